@@ -1,0 +1,162 @@
+#include "Common/zwxFileCommon.h"
+
+#include <wx/log.h>
+#include <wx/strconv.h>
+
+namespace zsFileCommon
+{
+wxString NextField(wxString& text, wxChar separator)
+{
+    wxString field;
+    bool inQuotes = false;
+    wxChar previous = ' ';
+    size_t pos = 0;
+    const size_t length = text.length();
+    while (pos < length)
+    {
+        const wxChar c = text[pos++];
+        if (c == '"')
+        {
+            const bool wasInQuotes = inQuotes;
+            inQuotes = !inQuotes;
+            if (!wasInQuotes && previous == '"')
+                field += '"';
+            if (separator == '"' && wasInQuotes)
+                break;
+        }
+        else if (c == separator && !inQuotes)
+        {
+            break;
+        }
+        else
+        {
+            field += c;
+        }
+        previous = c;
+    }
+    text.erase(0, pos);
+    return field;
+}
+
+wxArrayString SplitFields(wxString text, wxChar separator)
+{
+    wxArrayString fields;
+    while (!text.empty())
+        fields.Add(NextField(text, separator));
+    return fields;
+}
+
+wxString CsvQuote(wxString text)
+{
+    text.Replace("\r\n", "\n");
+    text.Replace("\"", "\"\"");
+    return "\"" + text + "\"";
+}
+
+wxString EscapeAmpersands(wxString text)
+{
+    if (text.empty())
+        return text;
+    text.Replace("&", "&amp;");
+    text.Replace("&amp;amp;", "&amp;");
+    return text;
+}
+
+void TrimLeading(wxString& text, wxString chars)
+{
+    if (text.empty() || chars.empty())
+        return;
+    size_t n = 0;
+    while (n < text.length() && chars.Find(text[n]) != wxNOT_FOUND)
+        ++n;
+    text.erase(0, n);
+}
+
+namespace
+{
+bool Normalized(const wxString& path, wxFileName& name)
+{
+    // Every normalization but case folding.
+    name.Assign(path);
+    return name.Normalize(wxPATH_NORM_ENV_VARS | wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE |
+                          wxPATH_NORM_LONG | wxPATH_NORM_SHORTCUT);
+}
+} // namespace
+
+wxString GetFolder(wxString path)
+{
+    wxFileName name;
+    return Normalized(path, name) ? name.GetPath(wxPATH_GET_VOLUME) : wxString();
+}
+
+wxString GetFullName(wxString path)
+{
+    wxFileName name;
+    return Normalized(path, name) ? name.GetFullName() : wxString();
+}
+
+wxString GetExtension(wxString path)
+{
+    wxFileName name;
+    return Normalized(path, name) ? name.GetExt() : wxString();
+}
+
+void UseByteExactFileNames()
+{
+    static wxMBConvUTF8 byteExact(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+    wxConvFileName = &byteExact;
+}
+
+wxString DisplayName(const wxString& text)
+{
+    // wxMBConvUTF8 maps an undecodable byte b to U+100000 + b.
+    constexpr wxUniChar::value_type base = 0x100000;
+    wxString shown;
+    shown.reserve(text.length());
+    for (wxUniChar c : text)
+    {
+        const auto v = c.GetValue();
+        if (v >= base && v < base + 0x100)
+            shown += wxString::Format("\\x%02X", static_cast<unsigned>(v - base));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+bool CanWriteFile(wxFileName file)
+{
+    const wxString path = DisplayName(file.GetFullPath());
+    if (!file.IsOk())
+    {
+        wxLogError("Error - invalid filename:\n%s\n", path);
+        return false;
+    }
+    if (!wxFileName::DirExists(file.GetPath(wxPATH_GET_VOLUME)))
+    {
+        wxLogError("Error - folder does not exist:\n%s\n", path);
+        return false;
+    }
+    if (!file.IsDirWritable())
+    {
+        wxLogError("Error - no write permission on this folder:\n%s\n", path);
+        return false;
+    }
+    if (file.FileExists() && !file.IsFileWritable())
+    {
+        wxLogError("Error - File is in use, or you do not have write permission:\n%s\n", path);
+        return false;
+    }
+    return true;
+}
+
+void OpenFailedMessage(wxString path)
+{
+    wxLogError("Error - Failed to open file:\n%s", DisplayName(path));
+}
+
+void DefaultViewerFailMessage(wxString path)
+{
+    wxLogError("Failed to open file in default viewer:\n%s", DisplayName(path));
+}
+} // namespace zsFileCommon

@@ -1,0 +1,243 @@
+// twinlode-cli: one duplicate search from the command line, on the desktop
+// program's engine. Progress goes to stderr, the final message to stdout.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+#include <wx/cmdline.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/strconv.h>
+#include <wx/thread.h>
+
+#include "Common/AppTexts.h"
+#include "Common/zwxFileCommon.h"
+#include "engine/WorkerThread.h"
+
+namespace
+{
+enum ExitStatus { kSummary = 0, kFailed = 1, kUsage = 2, kCancelled = 130 };
+
+std::atomic<bool> g_cancelRequested{false};
+
+extern "C" void OnInterrupt(int) { g_cancelRequested = true; }
+
+void WriteOut(FILE* stream, const wxString& text)
+{
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    fwrite(utf8.data(), 1, utf8.length(), stream);
+}
+
+// Receives the run: keeps the latest progress, and wakes main() at the end event.
+class TerminalReceiver : public WorkerReceiver, public wxEvtHandler
+{
+public:
+    void SetWorkerProgress(wxString text, int percent) override
+    {
+        wxCriticalSectionLocker lock(m_lock);
+        m_text = text;
+        m_percent = percent;
+    }
+    bool IsCancelRequested() override { return g_cancelRequested; }
+    wxEvtHandler* GetWorkerEventHandler() override { return this; }
+
+    // There is no event loop here: the end event is taken as it is queued.
+    void QueueEvent(wxEvent* event) override
+    {
+        delete event;
+        m_finished.Post();
+    }
+
+    bool WaitForEnd(int milliseconds) { return m_finished.WaitTimeout(milliseconds) == wxSEMA_NO_ERROR; }
+
+    void Latest(wxString& text, int& percent)
+    {
+        wxCriticalSectionLocker lock(m_lock);
+        text = m_text;
+        percent = m_percent;
+    }
+
+private:
+    wxCriticalSection m_lock;
+    wxString m_text;
+    int m_percent = 0;
+    wxSemaphore m_finished;
+};
+
+// Progress on stderr: redrawn in place on a terminal, one line per change otherwise.
+class ProgressLine
+{
+public:
+    explicit ProgressLine(bool quiet) : m_quiet(quiet), m_tty(isatty(STDERR_FILENO) == 1) {}
+
+    void Show(const wxString& text, int percent)
+    {
+        if (m_quiet || (text == m_lastText && percent == m_lastPercent))
+            return;
+        m_lastText = text;
+        m_lastPercent = percent;
+        const wxString line = wxString::Format("%3d%% %s", percent, text);
+        if (m_tty)
+        {
+            WriteOut(stderr, "\r\033[K" + line);
+            m_dirty = true;
+        }
+        else
+        {
+            WriteOut(stderr, line + "\n");
+        }
+        fflush(stderr);
+    }
+
+    void Finish()
+    {
+        if (m_dirty)
+            WriteOut(stderr, "\r\033[K");
+        fflush(stderr);
+    }
+
+private:
+    bool m_quiet;
+    bool m_tty;
+    bool m_dirty = false;
+    wxString m_lastText;
+    int m_lastPercent = -1;
+};
+
+// Arguments as wide strings that convert back to the exact bytes given (file names
+// need not be valid UTF-8), whatever the locale.
+std::vector<wxString> WideArguments(int argc, char** argv)
+{
+    std::vector<wxString> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(FileNameFromBytes(argv[i]));
+    return args;
+}
+
+// The same refusals as the desktop program's EXECUTE, for a terminal.
+bool CheckJob(const wxString& startFolder, const wxString& outputFile, bool force)
+{
+    if (outputFile.Contains(startFolder))
+    {
+        wxLogError("Error: Cannot write into the folders we are searching.\nPlease choose another Output Folder.\n");
+        return false;
+    }
+    if (!zsFileCommon::CanWriteFile(wxFileName(outputFile)))
+        return false;
+    if (wxFileExists(outputFile) && !force)
+    {
+        wxLogError("File already exists:\n\n%s\n\nUse --force to overwrite it.", zsFileCommon::DisplayName(outputFile));
+        return false;
+    }
+    return true;
+}
+
+wxString Absolute(const wxString& path)
+{
+    wxFileName name(path);
+    name.MakeAbsolute();
+    return name.GetFullPath();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer init;
+    if (!init.IsOk())
+    {
+        fputs("twinlode-cli: cannot initialise the toolkit\n", stderr);
+        return kFailed;
+    }
+    zsFileCommon::UseByteExactFileNames();
+    wxLog::SetActiveTarget(new wxLogStderr);
+    wxLog::DisableTimestamp();
+
+    static const wxCmdLineEntryDesc options[] = {
+        {wxCMD_LINE_SWITCH, "h", "help", "show this help", wxCMD_LINE_VAL_NONE, wxCMD_LINE_OPTION_HELP},
+        {wxCMD_LINE_SWITCH, nullptr, "version", "print the version and exit"},
+        {wxCMD_LINE_SWITCH, nullptr, "no-subfolders", "search the start folder only"},
+        {wxCMD_LINE_SWITCH, nullptr, "no-hidden", "skip hidden files and folders"},
+        {wxCMD_LINE_OPTION, nullptr, "filespec", "only files matching these patterns, e.g. \"*.cpp;*.h\""},
+        {wxCMD_LINE_SWITCH, nullptr, "landscape", "landscape pages for a PDF result"},
+        {wxCMD_LINE_SWITCH, nullptr, "force", "overwrite an existing output file"},
+        {wxCMD_LINE_SWITCH, "q", "quiet", "no progress on stderr"},
+        {wxCMD_LINE_PARAM, nullptr, nullptr, "START_FOLDER", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL},
+        {wxCMD_LINE_PARAM, nullptr, nullptr, "OUTPUT_FILE", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL},
+        {wxCMD_LINE_NONE}};
+
+    std::vector<wxString> args = WideArguments(argc, argv);
+    std::vector<wxChar*> wideArgv;
+    for (auto& a : args)
+        wideArgv.push_back(const_cast<wxChar*>(a.wc_str()));
+    wideArgv.push_back(nullptr);
+
+    wxCmdLineParser parser(options, argc, wideArgv.data());
+    parser.SetLogo(AppTexts::VersionText() +
+                   " - finds files with identical content.\nThe result format follows OUTPUT_FILE's "
+                   "extension: csv, htm/html, pdf, anything else plain text.");
+    switch (parser.Parse())
+    {
+    case -1: return kSummary;  // --help
+    case 0: break;
+    default: return kUsage;
+    }
+    if (parser.Found("version"))
+    {
+        WriteOut(stdout, AppTexts::VersionText() + "\n");
+        return kSummary;
+    }
+    if (parser.GetParamCount() != 2)
+    {
+        parser.Usage();
+        return kUsage;
+    }
+
+    TerminalReceiver receiver;
+    auto* worker = new WorkerThread(&receiver);
+    worker->m_startFolder = parser.GetParam(0);
+    worker->m_outputFile = Absolute(parser.GetParam(1));
+    worker->m_searchSubFolders = !parser.Found("no-subfolders");
+    worker->m_includeHidden = !parser.Found("no-hidden");
+    worker->m_useFilespec = parser.Found("filespec", &worker->m_filespec);
+    worker->m_pdfOrientation = parser.Found("landscape") ? 2 : 1;
+
+    if (!CheckJob(worker->m_startFolder, worker->m_outputFile, parser.Found("force")))
+    {
+        delete worker;
+        return kFailed;
+    }
+
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+
+    if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR)
+    {
+        wxLogError("Can't create thread!");
+        delete worker;
+        return kFailed;
+    }
+    // The worker deletes itself when it ends; it is not touched again.
+
+    ProgressLine progress(parser.Found("quiet"));
+    wxString text;
+    int percent = 0;
+    while (!receiver.WaitForEnd(100))
+    {
+        receiver.Latest(text, percent);
+        progress.Show(text, percent);
+    }
+    progress.Finish();
+
+    receiver.Latest(text, percent);
+    WriteOut(stdout, zsFileCommon::DisplayName(text) + "\n");
+    if (text.StartsWith("Search Cancelled."))
+        return kCancelled;
+    return text.StartsWith("Searched ") ? kSummary : kFailed;
+}

@@ -1,0 +1,75 @@
+// The run's working list of files and, after the last grouping step, the result model.
+//
+// Paths are kept as the bytes the file system gave us (folder table plus a name
+// arena), sizes and digests as numbers: a million entries then cost tens of
+// megabytes instead of the ~700 MB that one wide string per entry would take.
+// The writers read entries through the accessors below, which render exactly the
+// texts of the textual form "DIGEST,SIZE,PATH" (digest in upper-case hex, size
+// zero-padded to ten digits, the path as collected).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <wx/string.h>
+
+using Sha256Digest = std::array<std::uint8_t, 32>;
+
+class FileEntries
+{
+public:
+    struct Entry
+    {
+        std::uint64_t nameOffset = 0;
+        std::uint32_t folder = 0;
+        std::uint32_t nameLength = 0;
+        std::uint64_t size = 0;
+        Sha256Digest digest{};
+    };
+
+    // --- building (file collection) ---
+    // Folder paths are stored without a trailing separator, except the root.
+    std::uint32_t AddFolder(std::string path);
+    void AddFile(std::uint32_t folder, std::string_view name);
+    void Clear();
+
+    // --- working access ---
+    std::size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    Entry& operator[](std::size_t i) { return m_entries[i]; }
+    const Entry& operator[](std::size_t i) const { return m_entries[i]; }
+    std::vector<Entry>& Entries() { return m_entries; }
+    const std::vector<Entry>& Entries() const { return m_entries; }
+
+    // The path bytes, for opening the file.
+    std::string Path(std::size_t i) const;
+    std::string_view FolderBytes(const Entry& e) const { return m_folders[e.folder]; }
+    std::string_view NameBytes(const Entry& e) const
+    {
+        return std::string_view(m_names).substr(e.nameOffset, e.nameLength);
+    }
+    // Byte order of the full paths, without building them.
+    int ComparePaths(const Entry& a, const Entry& b) const;
+
+    // --- result model, as text for the writers ---
+    wxString DigestText(std::size_t i) const;  // 64 upper-case hexadecimal characters
+    wxString SizeField(std::size_t i) const;   // "%010llu": ten digits, more for huge files
+    wxString PathText(std::size_t i) const;    // full path, readable (see zsFileCommon::DisplayName)
+    wxString FolderText(std::size_t i) const;  // folder of the path, no trailing separator but at the root
+    wxString NameText(std::size_t i) const;    // file name with extension
+    // True for the first entry of a group (its digest differs from the previous entry's).
+    bool StartsGroup(std::size_t i) const;
+
+private:
+    std::vector<std::string> m_folders;
+    std::string m_names;
+    std::vector<Entry> m_entries;
+};
+
+// Bytes of a file name as a wxString that converts back to the same bytes.
+wxString FileNameFromBytes(std::string_view bytes);
+// The bytes a wxString file name stands for (inverse of FileNameFromBytes).
+std::string FileNameToBytes(const wxString& name);

@@ -1,0 +1,28 @@
+// SHA-256 of one file, read in large blocks by a plain read loop that feeds Crypto++
+// (measured faster than a FileSource pipeline), polling for cancel between blocks.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <cryptopp/sha.h>
+
+#include "engine/FileEntries.h"
+
+class FileHasher
+{
+public:
+    enum class Result { Ok, NotReadable, ReadError, Cancelled };
+
+    explicit FileHasher(std::function<bool()> cancelled);
+
+    // Opens `path` without following a link and without blocking on a special file;
+    // anything but a regular file is NotReadable. On ReadError, `error` says why.
+    Result Hash(const std::string& path, Sha256Digest& digest, wxString& error);
+
+private:
+    std::function<bool()> m_cancelled;
+    CryptoPP::SHA256 m_sha;
+    std::vector<unsigned char> m_buffer;
+};

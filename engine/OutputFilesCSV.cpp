@@ -1,0 +1,44 @@
+// Step 6, comma-separated values: one line per file, a blank line between groups.
+#include <wx/ffile.h>
+#include <wx/log.h>
+
+#include "Common/zwxFileCommon.h"
+#include "engine/WorkerThread.h"
+
+bool WorkerThread::OutputFilesCSV()
+{
+    wxFFile file(m_outputFile, "w");
+    bool ok = file.IsOpened();
+    if (!ok)
+        zsFileCommon::OpenFailedMessage(m_outputFile);
+
+    if (ok)
+        ok = file.Write("\xEF\xBB\xBF", 3) == 3 && !file.Error();
+    if (ok)
+    {
+        wxString header = "File Hash (SHA256),File Size,Path,File Name";
+        if (m_useFilespec && !m_filespec.empty())
+            header += ",Filespec:," + zsFileCommon::CsvQuote(m_filespec);
+        ok = file.Write(header + "\n\n", wxConvUTF8) && !file.Error();
+    }
+    for (std::size_t i = 0; ok && i < m_entries.size(); ++i)
+    {
+        if (CancelRequested())
+            return false;
+        if (i > 0 && m_entries.StartsGroup(i))
+            file.Write("\n", wxConvUTF8);
+        file.Write(wxString::Format("%s,%s,%s,%s\n", m_entries.DigestText(i), m_entries.SizeField(i),
+                                    zsFileCommon::CsvQuote(m_entries.FolderText(i)),
+                                    zsFileCommon::CsvQuote(m_entries.NameText(i))),
+                   wxConvUTF8);
+        ok = !file.Error();
+    }
+    if (ok)
+    {
+        file.Flush();
+        file.Close();
+        return true;
+    }
+    wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile));
+    return false;
+}

@@ -1,0 +1,26 @@
+// What a run needs from the window (or terminal) that follows it. The main window
+// implements it, and so does the command-line program; the worker never touches
+// anything else of its receiver.
+#pragma once
+
+#include <wx/event.h>
+#include <wx/string.h>
+
+class WorkerReceiver
+{
+public:
+    virtual ~WorkerReceiver() = default;
+
+    // Called on the worker thread; stores the latest status line and percentage.
+    // Must not block for long and must not touch a window.
+    virtual void SetWorkerProgress(wxString text, int percent) = 0;
+
+    // Called on the worker thread, often (per file, per block): must be cheap.
+    virtual bool IsCancelRequested() = 0;
+
+    // Where the end-of-run event (wxEVT_THREAD, ID_WORKER_EVENT, payload -1) is queued.
+    virtual wxEvtHandler* GetWorkerEventHandler() = 0;
+};
+
+// Reserved once per process with wxNewId; shared by the worker and the event tables.
+extern const int ID_WORKER_EVENT;

@@ -1,0 +1,61 @@
+// One run of the duplicate search on a detached background thread:
+//   step 1 collect files, 2-3 group by size, 4-5 group by SHA-256, 6 write the result.
+// Progress goes to the receiver through SetWorkerProgress; the end of the run is one
+// wxEVT_THREAD event (ID_WORKER_EVENT, payload -1) queued after the last report.
+#pragma once
+
+#include <cstdint>
+
+#include <wx/string.h>
+#include <wx/thread.h>
+
+#include "engine/FileEntries.h"
+#include "engine/WorkerReceiver.h"
+
+class WorkerThread : public wxThread
+{
+public:
+    explicit WorkerThread(WorkerReceiver* frame);
+
+    // The search job, copied in by the starter between construction and Run().
+    wxString m_startFolder;
+    wxString m_outputFile;
+    bool m_searchSubFolders = true;
+    bool m_includeHidden = true;
+    bool m_useFilespec = false;
+    wxString m_filespec;
+    std::int32_t m_pdfOrientation = 1;  // wxPORTRAIT (1) or wxLANDSCAPE (2)
+
+protected:
+    ExitCode Entry() override;
+
+private:
+    friend class WorkerThreadTest;
+
+    void FindFiles();
+    std::uint64_t CollectFiles();   // step 1
+    void CompareSizes();            // steps 2 and 3
+    void CompareHash();             // steps 4 and 5
+    bool WriteResult();             // step 6: the writer chosen by the extension
+
+    bool OutputFilesCSV();
+    bool OutputFilesTXT();
+    bool OutputFilesHTM();
+    bool OutputFilesPDF();
+
+    void ReportProgress(std::uint64_t done);
+    void SetStatus(const wxString& status);
+    // Polls the receiver; once true it stays true for the rest of the run.
+    bool CancelRequested();
+
+    WorkerReceiver* m_frame;
+    std::uint64_t m_filesFound = 0;
+    std::uint64_t m_progressTotal = 0;
+    std::uint64_t m_duplicates = 0;
+    wxString m_status;
+    FileEntries m_entries;
+
+    bool m_cancelled = false;
+    bool m_statusSent = false;  // m_status unchanged since the last report
+    int m_lastPercent = -1;
+};

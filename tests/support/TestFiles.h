@@ -1,0 +1,40 @@
+// Fixture helpers: a fresh temporary folder per test and small file builders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace testfiles
+{
+// A folder under $TMPDIR (or /tmp) that is removed, with everything in it, on destruction.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    // Path of `relative` inside the folder.
+    std::string operator/(const std::string& relative) const { return m_path + "/" + relative; }
+
+private:
+    std::string m_path;
+};
+
+// Creates the parent folders of `path` as needed, then the file with these bytes.
+void WriteFile(const std::string& path, const std::string& bytes);
+// A file of `size` bytes of a deterministic pattern seeded by `seed`.
+void MakeFileOfSize(const std::string& path, std::uint64_t size, unsigned seed = 0);
+void MakeDirs(const std::string& path);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+// Lines of a text (split at '\n'; a final '\n' adds no empty line).
+std::vector<std::string> Lines(const std::string& text);
+// Runs a shell command, returns its standard output; the exit status goes to *status.
+std::string RunCommand(const std::string& command, int* status = nullptr);
+} // namespace testfiles
