@@ -156,6 +156,7 @@ int main(int argc, char** argv)
     zsFileCommon::UseByteExactFileNames();
     wxLog::SetActiveTarget(new wxLogStderr);
     wxLog::DisableTimestamp();
+    wxLog::SetLogLevel(wxLOG_Info);
 
     static const wxCmdLineEntryDesc options[] = {
         {wxCMD_LINE_SWITCH, "h", "help", "show this help", wxCMD_LINE_VAL_NONE, wxCMD_LINE_OPTION_HELP},
