@@ -1,0 +1,61 @@
+#include "tests/support/RunWorker.h"
+#include <gtest/gtest.h>
+
+#include <wx/event.h>
+
+namespace testfiles
+{
+void RecordingReceiver::SetWorkerProgress(wxString text, int percent)
+{
+    if (onReport)
+        onReport(text, percent);
+    wxCriticalSectionLocker lock(m_lock);
+    m_result.reports.emplace_back(text, percent);
+}
+
+void RecordingReceiver::QueueEvent(wxEvent* event)
+{
+    {
+        wxCriticalSectionLocker lock(m_lock);
+        auto* threadEvent = dynamic_cast<wxThreadEvent*>(event);
+        m_result.endEventPayload = threadEvent && event->GetId() == ID_WORKER_EVENT ? threadEvent->GetInt() : 0;
+        m_result.endEventAfterLastReport = !m_result.reports.empty() && m_result.reports.back().second == 100;
+        m_ended = true;
+    }
+    delete event;
+    m_done.Post();
+}
+
+RunResult RecordingReceiver::Wait()
+{
+    m_done.Wait();
+    wxCriticalSectionLocker lock(m_lock);
+    if (!m_result.reports.empty())
+    {
+        m_result.finalMessage = m_result.reports.back().first;
+        m_result.finalPercent = m_result.reports.back().second;
+    }
+    return m_result;
+}
+
+RunResult RunJob(const Job& job, RecordingReceiver* receiver)
+{
+    RecordingReceiver own;
+    RecordingReceiver& r = receiver ? *receiver : own;
+    auto* worker = new WorkerThread(&r);
+    worker->m_startFolder = FileNameFromBytes(job.startFolder);
+    worker->m_outputFile = FileNameFromBytes(job.outputFile);
+    worker->m_searchSubFolders = job.searchSubFolders;
+    worker->m_includeHidden = job.includeHidden;
+    worker->m_useFilespec = job.useFilespec;
+    worker->m_filespec = wxString::FromUTF8(job.filespec);
+    worker->m_pdfOrientation = job.pdfOrientation;
+    if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR)
+    {
+        delete worker;
+        ADD_FAILURE() << "cannot start the worker";
+        return {};
+    }
+    return r.Wait();
+}
+} // namespace testfiles

@@ -1,0 +1,61 @@
+// Runs one WorkerThread to its end, as a front end would, and records what the
+// receiver got: every progress report, the final message, and the end event.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/thread.h>
+
+#include "engine/WorkerThread.h"
+
+namespace testfiles
+{
+struct Job
+{
+    std::string startFolder;
+    std::string outputFile;
+    bool searchSubFolders = true;
+    bool includeHidden = true;
+    bool useFilespec = false;
+    std::string filespec;
+    int pdfOrientation = 1;
+};
+
+struct RunResult
+{
+    std::vector<std::pair<wxString, int>> reports;  // every SetWorkerProgress call, in order
+    wxString finalMessage;                           // the last report's text
+    int finalPercent = 0;
+    int endEventPayload = 0;
+    bool endEventAfterLastReport = false;
+};
+
+class RecordingReceiver : public WorkerReceiver, public wxEvtHandler
+{
+public:
+    // Called with each report on the worker thread; may request cancel.
+    std::function<void(const wxString&, int)> onReport;
+    std::atomic<bool> cancel{false};
+
+    void SetWorkerProgress(wxString text, int percent) override;
+    bool IsCancelRequested() override { return cancel; }
+    wxEvtHandler* GetWorkerEventHandler() override { return this; }
+    void QueueEvent(wxEvent* event) override;
+
+    RunResult Wait();
+
+private:
+    wxCriticalSection m_lock;
+    RunResult m_result;
+    bool m_ended = false;
+    wxSemaphore m_done;
+};
+
+// Job paths are bytes (they may be invalid UTF-8); they reach the worker as the
+// wide strings that stand for those bytes.
+RunResult RunJob(const Job& job, RecordingReceiver* receiver = nullptr);
+} // namespace testfiles
