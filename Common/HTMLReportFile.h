@@ -1,1 +1,42 @@
+// Writes a report as an HTML 4.01 Transitional page in the house style. Each call
+// writes its piece straight to the file; nothing is assembled in memory, and
+// nothing is escaped: callers pass text that is already safe for HTML.
+// The writer reports nothing itself; callers test Error() after the writes whose
+// failure matters to them.
 #pragma once
+
+#include <cstdint>
+
+#include <wx/ffile.h>
+#include <wx/string.h>
+
+class HTMLReportFile : public wxFFile
+{
+public:
+    // Opens `path` for writing (created or truncated); IsOpened() tells whether it worked.
+    explicit HTMLReportFile(const wxString& path);
+
+    void WriteHeader(const wxString& background);
+    void LineBreak(int count);
+    void StartParagraph(const wxString& cssClass, const wxString& style);
+    void EndParagraph();
+    void WriteText(const wxString& text, bool bold);
+    void Heading(const wxString& text, int level, const wxString& style);
+    void EndTable();
+    // Ends the page, then flushes and closes the file.
+    void WriteFooter();
+
+private:
+    void Put(const wxString& text);
+
+    bool m_inParagraph = false;
+    std::int32_t m_rowDepth = 0;
+    std::int32_t m_cellDepth = 0;
+    std::int32_t m_tableDepth = 0;
+
+public:
+    // Inserted into the head as they stand.
+    wxString m_title = "HTML REPORT FORMAT";
+    wxString m_generator;
+    wxString m_fileName;  // name and extension of the output file
+};

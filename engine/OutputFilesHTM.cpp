@@ -1,12 +1,71 @@
-// Step 6 for HTM results: not built yet, so such a run fails instead of writing
-// something else under that name.
+// Step 6, HTML page: the start folder as a heading, then one paragraph per group
+// with its checksum line in bold and one path per line.
 #include <wx/log.h>
 
+#include "Common/AppTexts.h"
+#include "Common/HTMLReportFile.h"
 #include "Common/zwxFileCommon.h"
 #include "engine/WorkerThread.h"
 
+namespace
+{
+// Texts from outside the program go into the page escaped exactly once. Every
+// place they land is element content, so "&" and "<" are all that need care.
+wxString PageText(const wxString& text)
+{
+    wxString escaped = zsFileCommon::EscapeAmpersands(text);
+    escaped.Replace("<", "&lt;");
+    return escaped;
+}
+} // namespace
+
 bool WorkerThread::OutputFilesHTM()
 {
-    wxLogError("HTM result files are not available in this build: %s", zsFileCommon::DisplayName(m_outputFile));
+    HTMLReportFile html(m_outputFile);
+    bool ok = html.IsOpened();
+    if (!ok)
+        zsFileCommon::OpenFailedMessage(m_outputFile);
+
+    if (ok)
+        ok = html.Write("\xEF\xBB\xBF", 3) == 3 && !html.Error();
+    if (ok)
+    {
+        // The output name is as foreign as any path: a name holding "&" or "<"
+        // would otherwise turn into markup inside <title>.
+        html.m_fileName = PageText(zsFileCommon::DisplayName(html.m_fileName));
+        html.m_generator = PageText(AppTexts::VersionText());
+        html.m_title = "Twinlode";
+        if (m_useFilespec && !m_filespec.empty())
+            html.m_title += " - Filespec: " + PageText(m_filespec);
+        html.WriteHeader("#ffffff");
+        html.Heading(PageText(zsFileCommon::DisplayName(m_startFolder)), 3, wxString());
+        ok = !html.Error();
+    }
+    m_progressTotal = m_entries.size();
+    for (std::size_t i = 0; ok && i < m_entries.size(); ++i)
+    {
+        if (CancelRequested())
+            return false;
+        // A failed write still lets the current entry finish; the loop stops after it.
+        if (m_entries.StartsGroup(i))
+        {
+            wxString size = m_entries.SizeField(i);
+            zsFileCommon::TrimLeading(size, "0");
+            html.StartParagraph(wxString(), wxString());
+            html.LineBreak(1);
+            html.WriteText(
+                wxString::Format("Checksum (SHA256): %s, File Size: %s\n", m_entries.DigestText(i), size), true);
+            ok = !html.Error();
+        }
+        html.LineBreak(1);
+        html.WriteText(PageText(m_entries.PathText(i)) + "\n", false);
+        ok = ok && !html.Error();
+    }
+    if (ok)
+    {
+        html.WriteFooter();
+        return true;
+    }
+    wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile));
     return false;
 }
