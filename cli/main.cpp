@@ -155,7 +155,6 @@ int main(int argc, char** argv)
     }
     zsFileCommon::UseByteExactFileNames();
     wxLog::SetActiveTarget(new wxLogStderr);
-    wxLog::DisableTimestamp();
     wxLog::SetLogLevel(wxLOG_Info);
 
     static const wxCmdLineEntryDesc options[] = {

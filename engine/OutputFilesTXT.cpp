@@ -36,12 +36,9 @@ bool WorkerThread::OutputFilesTXT()
         file.Write(m_entries.PathText(i) + "\n", wxConvUTF8);
         ok = !file.Error();
     }
-    if (ok)
-    {
-        file.Flush();
-        file.Close();
+    // Buffered writes may fail only here (a full disk): a result cut short must not pass.
+    if (ok && file.Flush() && file.Close())
         return true;
-    }
     wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile));
     return false;
 }

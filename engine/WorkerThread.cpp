@@ -55,7 +55,7 @@ void WorkerThread::FindFiles()
     SetStatus("Step 1/6: Searching for files...");
     ReportProgress(0);
     const std::uint64_t found = CollectFiles();
-    if (m_cancelled)
+    if (CancelRequested())
         return;
     if (found == 0)
     {
@@ -67,10 +67,10 @@ void WorkerThread::FindFiles()
     m_progressTotal = found;
 
     CompareSizes();
-    if (m_cancelled)
+    if (CancelRequested())
         return;
     CompareHash();
-    if (m_cancelled)
+    if (CancelRequested())
         return;
 
     SetStatus("Step 6/6: Saving output file ...");

@@ -1,0 +1,190 @@
+// A whole run on a small tree: what the receiver hears, and the result files byte for byte.
+#include <algorithm>
+#include <map>
+
+#include "tests/engine/EngineFixture.h"
+
+using namespace enginetest;
+using testfiles::WriteFile;
+
+namespace
+{
+const std::string kHello = "hello\n";
+const std::string kDigits = "0123456789";
+
+class RunTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        WriteFile(Tree() + "/d/a.txt", kHello);
+        WriteFile(Tree() + "/e/a.txt", kHello);
+        WriteFile(Tree() + "/e/co,m\"ma.txt", kHello);
+        WriteFile(Tree() + "/b1.cpp", kDigits);
+        WriteFile(Tree() + "/sub/b2.cpp", kDigits);
+        WriteFile(Tree() + "/sub/b3.h", kDigits);
+        WriteFile(Tree() + "/unique.txt", "nothing like it");
+        WriteFile(Tree() + "/s1.txt", "aaaa");  // same size, other content
+        WriteFile(Tree() + "/s2.txt", "aaab");
+        WriteFile(Tree() + "/empty1.txt", "");
+        WriteFile(Tree() + "/empty2.txt", "");
+    }
+
+    // Groups in the order a result lists them: by digest, paths ascending.
+    std::vector<std::pair<std::string, std::vector<std::string>>> Groups() const
+    {
+        std::vector<std::pair<std::string, std::vector<std::string>>> groups = {
+            {Sha256Hex(kHello), {Tree() + "/d/a.txt", Tree() + "/e/a.txt", Tree() + "/e/co,m\"ma.txt"}},
+            {Sha256Hex(kDigits), {Tree() + "/b1.cpp", Tree() + "/sub/b2.cpp", Tree() + "/sub/b3.h"}},
+        };
+        std::sort(groups.begin(), groups.end());
+        return groups;
+    }
+
+    static std::string SizeOf(const std::string& digest)
+    {
+        return digest == Sha256Hex(kHello) ? "6" : "10";
+    }
+};
+
+std::string CsvQuoted(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+} // namespace
+
+TEST_F(RunTest, CsvResultByteForByte)
+{
+    const auto result = Run(Out("r.csv"));
+    EXPECT_EQ(Utf8(result.finalMessage), "Searched 11 Files.\nFound 6 duplicates.");
+
+    std::string expected = kBom + "File Hash (SHA256),File Size,Path,File Name\n\n";
+    bool first = true;
+    for (const auto& [digest, paths] : Groups())
+    {
+        if (!first)
+            expected += "\n";
+        first = false;
+        for (const auto& path : paths)
+        {
+            const auto slash = path.rfind('/');
+            const std::string size = SizeOf(digest);
+            expected += digest + "," + std::string(10 - size.size(), '0') + size + "," +
+                        CsvQuoted(path.substr(0, slash)) + "," + CsvQuoted(path.substr(slash + 1)) + "\n";
+        }
+    }
+    EXPECT_EQ(testfiles::ReadFile(Out("r.csv")), expected);
+}
+
+TEST_F(RunTest, CsvParsesBackWithQuotedNames)
+{
+    Run(Out("r.csv"));
+    const std::string script =
+        "import csv,sys\n"
+        "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+        "print('\\n'.join(r[2]+'/'+r[3] for r in rows[2:] if r))\n";
+    WriteFile(Out("parse.py"), script);
+    int status = -1;
+    const auto paths = testfiles::Lines(testfiles::RunCommand("python3 " + Out("parse.py") + " " + Out("r.csv"), &status));
+    ASSERT_EQ(status, 0);
+    std::vector<std::string> expected;
+    for (const auto& group : Groups())
+        expected.insert(expected.end(), group.second.begin(), group.second.end());
+    EXPECT_EQ(paths, expected);
+}
+
+TEST_F(RunTest, TextResultWithFilespecByteForByte)
+{
+    const auto result = Run(Out("r.txt"), true, "*.cpp;*.h;*.txt");
+    EXPECT_EQ(Utf8(result.finalMessage), "Searched 11 Files.\nFound 6 duplicates.");
+
+    std::string expected = kBom + "Twinlode\nFilespec: *.cpp;*.h;*.txt\n" + Tree() + "\n";
+    for (const auto& [digest, paths] : Groups())
+    {
+        expected += "\nChecksum (SHA256): " + digest + ", File Size: " + SizeOf(digest) + "\n";
+        for (const auto& path : paths)
+            expected += path + "\n";
+    }
+    EXPECT_EQ(testfiles::ReadFile(Out("r.txt")), expected);
+}
+
+TEST_F(RunTest, ReportsFollowTheStepsInOrder)
+{
+    const auto result = Run(Out("r.csv"), true, "*.cpp;*.h;*.txt");
+    ASSERT_GE(result.reports.size(), 4u);
+
+    const std::vector<std::pair<std::string, int>> stepOne = {
+        {"Step 1/6: Searching for files...", 1},
+        {"Step 1/6: Search 1/3 for files matching \"*.cpp\" ...", 1},
+        {"Step 1/6: Search 2/3 for files matching \"*.h\" ...", 33},
+        {"Step 1/6: Search 3/3 for files matching \"*.txt\" ...", 66},
+    };
+    for (size_t i = 0; i < stepOne.size(); ++i)
+    {
+        EXPECT_EQ(Utf8(result.reports[i].first), stepOne[i].first);
+        EXPECT_EQ(result.reports[i].second, stepOne[i].second);
+    }
+
+    // After step 1 the statuses come in step order, each step's percentages rise
+    // within 1..99, step 6 shows 99, and only the final message shows 100.
+    const std::vector<std::string> order = {"Step 2/6: Reading file sizes ...", "Step 3/6: Comparing file sizes ...",
+                                            "Step 4/6: Calculating file hashes ...",
+                                            "Step 5/6: Comparing file hashes ...", "Step 6/6: Saving output file ..."};
+    size_t step = 0;
+    int last = 0;
+    for (size_t i = stepOne.size(); i + 1 < result.reports.size(); ++i)
+    {
+        const std::string text = Utf8(result.reports[i].first);
+        const int percent = result.reports[i].second;
+        if (text != order.at(step))
+        {
+            ++step;
+            ASSERT_LT(step, order.size());
+            ASSERT_EQ(text, order[step]);
+            last = 0;
+        }
+        EXPECT_GE(percent, std::max(last, 1));
+        EXPECT_LE(percent, 99);
+        last = percent;
+    }
+    EXPECT_EQ(step, order.size() - 1);
+    EXPECT_EQ(result.reports[result.reports.size() - 2].second, 99);
+    EXPECT_EQ(result.finalPercent, 100);
+    EXPECT_EQ(result.endEventPayload, -1);
+    EXPECT_TRUE(result.endEventAfterLastReport);
+}
+
+TEST_F(RunTest, UniqueSizesWriteNoResult)
+{
+    testfiles::TempDir other;
+    WriteFile(other / "a", "1");
+    WriteFile(other / "b", "22");
+    testfiles::Job job;
+    job.startFolder = other.Path();
+    job.outputFile = Out("none.csv");
+    const auto result = testfiles::RunJob(job);
+
+    EXPECT_EQ(Utf8(result.finalMessage), "Searched 2 Files.\nFound 0 duplicates.");
+    EXPECT_FALSE(testfiles::Exists(Out("none.csv")));
+    std::vector<std::string> texts;
+    for (const auto& [text, percent] : result.reports)
+        texts.push_back(Utf8(text));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Step 4/6: Calculating file hashes ..."), 0);
+    EXPECT_EQ(result.reports[result.reports.size() - 2], std::make_pair(wxString("Step 6/6: Saving output file ..."), 1));
+}
+
+TEST_F(RunTest, ExtensionChoosesTheWriter)
+{
+    // Only the exact lower-case extensions select CSV; everything else is plain text.
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"r.csv", true}, {"r.CSV", false}, {"r.Txt", false}, {"noext", false}};
+    for (const auto& [name, isCsv] : cases)
+    {
+        Run(Out(name));
+        const std::string text = testfiles::ReadFile(Out(name));
+        EXPECT_EQ(text.rfind(kBom + (isCsv ? "File Hash (SHA256)" : "Twinlode\n"), 0), 0u) << name;
+    }
+}
