@@ -1,0 +1,260 @@
+// Result pages of real runs: the exact bytes, escaping of outside texts, and
+// whether browsers' parsers read the groups and paths back.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/html/HouseStyleHead.h"
+#include "tests/support/RunWorker.h"
+#include "tests/support/TestFiles.h"
+
+namespace
+{
+const std::string kAbc = "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";   // "abc"
+const std::string kA = "CA978112CA1BBDCAFAC231B39A23DC4DA786EFF8147C4E72B9807785AFEE48BB";     // "a"
+const std::string kSame = "0967115F2813A3541EAEF77DE9D9D5773F1C0C04314B0BBFE4FF3B3B1C55B5D5";  // "same"
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kVersion = "Twinlode Version 1.1";
+
+testfiles::Job HtmJob(const testfiles::TempDir& dir, const std::string& start, const std::string& outputName)
+{
+    testfiles::MakeDirs(dir / "out");
+    testfiles::Job job;
+    job.startFolder = start;
+    job.outputFile = dir / ("out/" + outputName);
+    return job;
+}
+
+std::string GroupStart(const std::string& digest, const std::string& size)
+{
+    return "<p><br>\n<b>Checksum (SHA256): " + digest + ", File Size: " + size + "\n</b>";
+}
+
+std::string PathLine(const std::string& path) { return "<br>\n" + path + "\n"; }
+
+TEST(OutputFilesHTM, TwoGroupsByteForByte)
+{
+    testfiles::TempDir dir;
+    const std::string in = dir / "in";
+    testfiles::WriteFile(in + "/abc-1.txt", "abc");
+    testfiles::WriteFile(in + "/abc-2.txt", "abc");
+    testfiles::WriteFile(in + "/a-1.txt", "a");
+    testfiles::WriteFile(in + "/a-2.txt", "a");
+    testfiles::WriteFile(in + "/sub/a-3.txt", "a");
+    testfiles::WriteFile(in + "/lonely.txt", "unique size");
+    const testfiles::Job job = HtmJob(dir, in, "report.htm");
+
+    const testfiles::RunResult run = testfiles::RunJob(job);
+
+    EXPECT_EQ(run.finalMessage, "Searched 6 Files.\nFound 5 duplicates.");
+    const std::string expected = kBom + htmltest::Head("report.htm", "Twinlode", kVersion, "#ffffff") + "<h3>" +
+                                 in + "</h3>\n" + GroupStart(kAbc, "3") + PathLine(in + "/abc-1.txt") +
+                                 PathLine(in + "/abc-2.txt") + "</p>\n" + GroupStart(kA, "1") +
+                                 PathLine(in + "/a-1.txt") + PathLine(in + "/a-2.txt") +
+                                 PathLine(in + "/sub/a-3.txt") + htmltest::kFooter;
+    EXPECT_EQ(testfiles::ReadFile(job.outputFile), expected);
+}
+
+TEST(OutputFilesHTM, SizeLosesItsLeadingZeros)
+{
+    testfiles::TempDir dir;
+    testfiles::MakeFileOfSize(dir / "in/one.bin", 1234, 7);
+    testfiles::MakeFileOfSize(dir / "in/two.bin", 1234, 7);
+    const testfiles::Job job = HtmJob(dir, dir / "in", "report.html");
+
+    testfiles::RunJob(job);
+
+    const std::string page = testfiles::ReadFile(job.outputFile);
+    EXPECT_NE(page.find(", File Size: 1234\n</b>"), std::string::npos) << page;
+}
+
+struct TitleCase
+{
+    const char* name;
+    bool useFilespec;
+    const char* filespec;
+    const char* titleLine;
+};
+
+class OutputFilesHTMTitle : public testing::TestWithParam<TitleCase>
+{
+};
+
+TEST_P(OutputFilesHTMTitle, TitleLineInTitleAndHeading)
+{
+    const TitleCase& c = GetParam();
+    testfiles::TempDir dir;
+    testfiles::WriteFile(dir / "in/a.txt", "same");
+    testfiles::WriteFile(dir / "in/b.txt", "same");
+    testfiles::Job job = HtmJob(dir, dir / "in", "report.htm");
+    job.useFilespec = c.useFilespec;
+    job.filespec = c.filespec;
+
+    const testfiles::RunResult run = testfiles::RunJob(job);
+
+    ASSERT_EQ(run.finalMessage, "Searched 2 Files.\nFound 2 duplicates.");
+    const std::string page = testfiles::ReadFile(job.outputFile);
+    const std::string line = c.titleLine;
+    EXPECT_NE(page.find("\t\t<title>report.htm - " + line + " - " + kVersion + "</title>\n"), std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<body>\n\n<h1>" + line + "</h1>\n<h3>"), std::string::npos) << page;
+}
+
+const TitleCase kTitleCases[] = {
+    {"FilespecOff", false, "*.txt", "Twinlode"},
+    {"FilespecOnButEmpty", true, "", "Twinlode"},
+    {"FilespecOn", true, "*.txt;*.dat", "Twinlode - Filespec: *.txt;*.dat"},
+    {"FilespecEscapedOnce", true, "*.txt;R&D<1>", "Twinlode - Filespec: *.txt;R&amp;D&lt;1>"},
+    {"FilespecEntityNotDoubled", true, "*.txt;&amp;", "Twinlode - Filespec: *.txt;&amp;"},
+};
+
+INSTANTIATE_TEST_SUITE_P(TitleLine, OutputFilesHTMTitle, testing::ValuesIn(kTitleCases),
+                         [](const testing::TestParamInfo<TitleCase>& info) { return info.param.name; });
+
+// One group of files whose names, folder, file specification and output name all
+// hold characters that mean something in HTML, plus a name that is not UTF-8.
+class OutputFilesHTMHostile : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* name : kNames)
+            testfiles::WriteFile(m_in + "/" + name, "same");
+        m_job = HtmJob(m_dir, m_in, "R&D <2>.htm");
+        m_job.useFilespec = true;
+        m_job.filespec = "*.txt;R&D <1>";
+        const testfiles::RunResult run = testfiles::RunJob(m_job);
+        ASSERT_EQ(run.finalMessage, "Searched 6 Files.\nFound 6 duplicates.");
+        m_page = testfiles::ReadFile(m_job.outputFile);
+        // A plain name for the outside tools, so no shell quoting is needed.
+        m_copy = m_dir / "copy.html";
+        testfiles::WriteFile(m_copy, m_page);
+    }
+
+    // In byte order, which is the order of the page.
+    static constexpr const char* kNames[] = {
+        "<i>tag<.txt", "A &amp; B.txt", "Tom & Jerry.txt", "caf\xE9.txt", "say \"hi\" 'there'.txt", "x > y.txt",
+    };
+
+    testfiles::TempDir m_dir;
+    const std::string m_in = m_dir / "in & <out>";
+    testfiles::Job m_job;
+    std::string m_page;
+    std::string m_copy;
+};
+
+TEST_F(OutputFilesHTMHostile, EscapesEachOutsideTextOnce)
+{
+    const std::string in = m_dir / "in &amp; &lt;out>";
+    const std::vector<std::string> pieces = {
+        "<title>R&amp;D &lt;2>.htm - Twinlode - Filespec: *.txt;R&amp;D &lt;1> - Twinlode Version 1.1</title>\n",
+        "<h1>Twinlode - Filespec: *.txt;R&amp;D &lt;1></h1>\n",
+        "<h3>" + in + "</h3>\n",
+        GroupStart(kSame, "4"),
+        PathLine(in + "/&lt;i>tag&lt;.txt"),
+        PathLine(in + "/A &amp; B.txt"),
+        PathLine(in + "/Tom &amp; Jerry.txt"),
+        PathLine(in + "/caf\\xE9.txt"),
+        PathLine(in + "/say \"hi\" 'there'.txt"),
+        PathLine(in + "/x > y.txt"),
+    };
+    std::string::size_type at = 0;
+    for (const std::string& piece : pieces)
+    {
+        const auto found = m_page.find(piece, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << piece << "\n" << m_page;
+        at = found + piece.size();
+    }
+    EXPECT_EQ(m_page.find("&amp;amp;"), std::string::npos);
+    EXPECT_EQ(m_page.find("<i>"), std::string::npos);
+    // A single group leaves its paragraph to the end of the body.
+    EXPECT_EQ(m_page.find("</p>"), std::string::npos);
+}
+
+TEST_F(OutputFilesHTMHostile, TidyFindsNoErrors)
+{
+    int status = -1;
+    const std::string report = testfiles::RunCommand("tidy -errors -q '" + m_copy + "' 2>&1", &status);
+    EXPECT_GE(status, 0);
+    EXPECT_LT(status, 2) << report;
+}
+
+TEST_F(OutputFilesHTMHostile, ParserReadsBackGroupsAndPaths)
+{
+    int status = -1;
+    const std::string text =
+        testfiles::RunCommand("python3 '" TWINLODE_READ_REPORT "' '" + m_copy + "'", &status);
+    ASSERT_EQ(status, 0) << text;
+
+    const std::string in = m_dir / "in & <out>";
+    const std::vector<std::string> expected = {
+        "title\tR&D <2>.htm - Twinlode - Filespec: *.txt;R&D <1> - Twinlode Version 1.1",
+        "h1\tTwinlode - Filespec: *.txt;R&D <1>",
+        "h3\t" + in,
+        "group\tChecksum (SHA256): " + kSame + ", File Size: 4",
+        "path\t" + in + "/<i>tag<.txt",
+        // A name already holding "&amp;" is taken as escaped, so it reads back as "&".
+        "path\t" + in + "/A & B.txt",
+        "path\t" + in + "/Tom & Jerry.txt",
+        "path\t" + in + "/caf\\xE9.txt",
+        "path\t" + in + "/say \"hi\" 'there'.txt",
+        "path\t" + in + "/x > y.txt",
+    };
+    EXPECT_EQ(testfiles::Lines(text), expected);
+}
+
+TEST(OutputFilesHTM, TwoGroupsPassTidyAndReadBack)
+{
+    testfiles::TempDir dir;
+    const std::string in = dir / "in";
+    testfiles::WriteFile(in + "/p.txt", "abc");
+    testfiles::WriteFile(in + "/q.txt", "abc");
+    testfiles::WriteFile(in + "/r.txt", "a");
+    testfiles::WriteFile(in + "/s.txt", "a");
+    const testfiles::Job job = HtmJob(dir, in, "report.htm");
+    testfiles::RunJob(job);
+
+    int status = -1;
+    const std::string report = testfiles::RunCommand("tidy -errors -q '" + job.outputFile + "' 2>&1", &status);
+    EXPECT_LT(status, 2) << report;
+    const std::string text =
+        testfiles::RunCommand("python3 '" TWINLODE_READ_REPORT "' '" + job.outputFile + "'", &status);
+    ASSERT_EQ(status, 0) << text;
+    const std::vector<std::string> expected = {
+        "title\treport.htm - Twinlode - Twinlode Version 1.1",
+        "h1\tTwinlode",
+        "h3\t" + in,
+        "group\tChecksum (SHA256): " + kAbc + ", File Size: 3",
+        "path\t" + in + "/p.txt",
+        "path\t" + in + "/q.txt",
+        "group\tChecksum (SHA256): " + kA + ", File Size: 1",
+        "path\t" + in + "/r.txt",
+        "path\t" + in + "/s.txt",
+    };
+    EXPECT_EQ(testfiles::Lines(text), expected);
+}
+
+TEST(OutputFilesHTM, MissingOutputFolderFailsWithoutAFile)
+{
+    testfiles::TempDir dir;
+    testfiles::WriteFile(dir / "in/a.txt", "same");
+    testfiles::WriteFile(dir / "in/b.txt", "same");
+    testfiles::Job job;
+    job.startFolder = dir / "in";
+    job.outputFile = dir / "missing/report.htm";
+
+    const testfiles::RunResult run = testfiles::RunJob(job);
+
+    const std::string message = run.finalMessage.utf8_string();
+    EXPECT_EQ(message.rfind("Search Failed.\n\n", 0), 0u) << message;
+    EXPECT_EQ(message.find("Searched"), std::string::npos) << message;
+    const auto opened = message.find("Error - Failed to open file:\n" + job.outputFile);
+    const auto output = message.find("Error on output file: " + job.outputFile + "\n");
+    ASSERT_NE(opened, std::string::npos) << message;
+    ASSERT_NE(output, std::string::npos) << message;
+    EXPECT_LT(opened, output);
+    EXPECT_EQ(message.find("Error on output file", output + 1), std::string::npos) << message;
+    EXPECT_FALSE(testfiles::Exists(job.outputFile));
+}
+} // namespace
