@@ -1,12 +1,70 @@
-// Step 6 for PDF results: not built yet, so such a run fails instead of writing
-// something else under that name.
+// Step 6, PDF document: the same content as the HTML page (title, start folder, one
+// paragraph per group with its checksum line in bold and one path per line),
+// composed in memory and saved in one piece at the end.
 #include <wx/log.h>
 
+#include "Common/AppTexts.h"
+#include "Common/PDFReportFile.h"
 #include "Common/zwxFileCommon.h"
 #include "engine/WorkerThread.h"
 
+namespace
+{
+// Texts from outside the program go into the markup escaped exactly once; they only
+// land in element content, so "&" and "<" are all that need care.
+wxString MarkupText(const wxString& text)
+{
+    wxString escaped = zsFileCommon::EscapeAmpersands(text);
+    escaped.Replace("<", "&lt;");
+    return escaped;
+}
+} // namespace
+
 bool WorkerThread::OutputFilesPDF()
 {
-    wxLogError("PDF result files are not available in this build: %s", zsFileCommon::DisplayName(m_outputFile));
-    return false;
+    PDFReportFile report(m_outputFile, m_pdfOrientation);
+    if (report.m_fileName.empty() || !report.m_pdf)
+    {
+        zsFileCommon::OpenFailedMessage(m_outputFile);
+        wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile));
+        return false;
+    }
+    report.m_creator = MarkupText(AppTexts::VersionText());
+    report.m_title = "Twinlode";
+    if (m_useFilespec && !m_filespec.empty())
+        report.m_title += " - Filespec: " + MarkupText(zsFileCommon::DisplayName(m_filespec));
+    report.WriteHeader();
+    report.Heading(MarkupText(zsFileCommon::DisplayName(m_startFolder)));
+
+    m_progressTotal = m_entries.size();
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+    {
+        if (CancelRequested())
+        {
+            // The writer would save what it holds when destroyed; a cancelled run writes nothing.
+            report.m_fileName.clear();
+            return false;
+        }
+        if (m_entries.StartsGroup(i))
+        {
+            wxString size = m_entries.SizeField(i);
+            zsFileCommon::TrimLeading(size, "0");
+            report.StartParagraph(wxString());
+            report.Write("<br />");
+            report.Write("<b>");
+            report.Write(wxString::Format("Checksum (SHA256): %s, File Size: %s\n", m_entries.DigestText(i), size));
+            report.Write("</b>");
+        }
+        report.Write("<br />");
+        report.Write(MarkupText(m_entries.PathText(i)) + "\n");
+    }
+    report.Write("<br />");
+    report.Write("<br />");
+    report.EndTables();
+    if (!report.Close())
+    {
+        wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile));
+        return false;
+    }
+    return true;
 }
