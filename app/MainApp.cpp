@@ -1,0 +1,63 @@
+#include "app/MainApp.h"
+
+#include <wx/convauto.h>
+#include <wx/log.h>
+#include <wx/apptrait.h>
+#include <wx/stdpaths.h>
+
+#include "Common/AppTexts.h"
+#include "Common/zwxFileCommon.h"
+#include "app/MainFrame.h"
+#include "app/ui/AboutDialog.h"
+#include "app/ui/MyLogGui.h"
+
+namespace
+{
+class MyAppTraits : public wxGUIAppTraits
+{
+public:
+    wxLog* CreateLogTarget() override { return new MyLogGui; }
+};
+} // namespace
+
+MainApp::MainApp()
+    : m_name(AppTexts::Name()),
+      m_vendor(AppTexts::Vendor()),
+      m_versionText(AppTexts::VersionText()),
+      m_copyright(AppTexts::Copyright()),
+      m_licence(AppTexts::Licence())
+{
+}
+
+wxAppTraits* MainApp::CreateTraits() { return new MyAppTraits; }
+
+wxFrame* MainApp::PrepareMainWindow()
+{
+    // Before any file name is converted, so names that are not UTF-8 survive.
+    zsFileCommon::UseByteExactFileNames();
+    wxConvAuto::SetFallbackEncoding(wxFONTENCODING_SYSTEM);
+    SetVendorName(m_vendor);
+    SetVendorDisplayName(m_vendor);
+    SetAppName(m_name);
+    SetAppDisplayName(m_name);
+    // Settings under $XDG_CONFIG_HOME, documents in the XDG documents folder.
+    wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+
+    auto* frame = new MainFrame;
+    m_busyCursor = *wxHOURGLASS_CURSOR;
+    return frame;
+}
+
+bool MainApp::OnInit()
+{
+    wxFrame* frame = PrepareMainWindow();
+    // Anything the preferences load reported is shown before the About box.
+    wxLog::FlushActive();
+    {
+        AboutDialog about(frame, m_name, m_versionText, m_copyright, m_licence, m_aboutText1, m_aboutText2);
+        about.m_startupMode = true;
+        about.ShowModal();
+        frame->Show();
+    }
+    return true;
+}

@@ -1,0 +1,32 @@
+// The application object: identity texts, the busy cursor, start-up with the About box.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/cursor.h>
+#include <wx/string.h>
+
+class MainApp : public wxApp
+{
+public:
+    MainApp();
+
+    bool OnInit() override;
+    wxAppTraits* CreateTraits() override;
+
+    // Read by the windows through wxGetApp(); fixed at construction.
+    const wxString m_name;
+    const wxString m_vendor;
+    const wxString m_versionText;
+    const wxString m_copyright;
+    const wxString m_licence;
+    const wxString m_aboutText1;
+    const wxString m_aboutText2;
+    wxCursor m_busyCursor;  // set by OnInit
+
+protected:
+    // What OnInit does before the About box: names, settings layout, main window,
+    // busy cursor. Returns the hidden main window.
+    wxFrame* PrepareMainWindow();
+};
+
+wxDECLARE_APP(MainApp);

@@ -1,0 +1,119 @@
+#include "app/MainFrame.h"
+
+#include <wx/menu.h>
+#include <wx/notifmsg.h>
+#include <wx/progdlg.h>
+#include <wx/utils.h>
+
+#include "Common/zwxFileCommonDialogs.h"
+#include "app/MainApp.h"
+#include "app/MainFrameIds.h"
+#include "app/ui/AboutDialog.h"
+#include "app/ui/Resources.h"
+
+// Defined here, above the event table that uses them: a table is built during
+// static initialisation, and only within one file is that order known.
+const int ID_BROWSE_START = wxNewId();
+const int ID_BROWSE_OUTPUT = wxNewId();
+const int ID_FILESPEC = wxNewId();
+const int ID_PROGRESS_TIMER = wxNewId();
+const int ID_MESSAGE = wxNewId();
+const int ID_SYSMENU_ABOUT = (wxNewId() + 16) / 16 * 16;
+
+// ID_WORKER_EVENT belongs to the engine's file and may not be set yet when this
+// table is built, so the worker's end event is bound in the constructor.
+wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
+    EVT_BUTTON(ID_BROWSE_START, MainFrame::OnBrowseStartFolder)
+    EVT_BUTTON(ID_BROWSE_OUTPUT, MainFrame::OnBrowseOutputFile)
+    EVT_BUTTON(wxID_OK, MainFrame::OnOK)
+    EVT_BUTTON(wxID_CANCEL, MainFrame::OnQuit)
+    EVT_MENU(ID_SYSMENU_ABOUT, MainFrame::OnAbout)
+    EVT_CONTEXT_MENU(MainFrame::OnContextMenu)
+    EVT_UPDATE_UI(wxID_OK, MainFrame::OnUpdateUI)
+    EVT_UPDATE_UI(ID_FILESPEC, MainFrame::OnUpdateUI)
+    EVT_CLOSE(MainFrame::OnClose)
+    EVT_SHOW(MainFrame::OnShow)
+    EVT_IDLE(MainFrame::OnIdle)
+    EVT_TIMER(ID_PROGRESS_TIMER, MainFrame::OnTimer)
+    EVT_MENU(ID_MESSAGE, MainFrame::OnMessage)
+wxEND_EVENT_TABLE()
+
+MainFrame::MainFrame() : m_progressTimer(this, ID_PROGRESS_TIMER)
+{
+    if (!CreateFrame())
+        return;
+    SetIcons(Resources::ProgramIcons());
+    SetTitle(wxGetApp().m_name);
+    m_notification =
+        std::make_unique<wxNotificationMessage>(wxGetApp().m_name, "message", this, wxICON_INFORMATION);
+    m_lastStartFolder = zsFileCommon::DocumentsFolder();
+    m_lastOutputFolder = m_lastStartFolder;
+    LoadPreferences();
+    Bind(wxEVT_THREAD, &MainFrame::OnWorkerEvent, this, ID_WORKER_EVENT);
+}
+
+MainFrame::~MainFrame()
+{
+    if (m_notification)
+        m_notification->Close();
+}
+
+void MainFrame::OnQuit(wxCommandEvent&) { Close(); }
+
+void MainFrame::OnClose(wxCloseEvent& event)
+{
+    if (m_progressDialog)
+    {
+        // The worker reports to this window until its end event: the window
+        // must outlive the run, so the run is cancelled first.
+        RequestCancel();
+        if (event.CanVeto())
+        {
+            m_closeAfterRun = true;
+            event.Veto();
+            return;
+        }
+        while (m_progressDialog)
+        {
+            wxMilliSleep(10);
+            wxTheApp->ProcessPendingEvents();
+        }
+    }
+    SavePreferences();
+    event.Skip();
+}
+
+void MainFrame::OnShow(wxShowEvent& event)
+{
+    if (event.IsShown())
+    {
+        Raise();
+        Refresh();
+    }
+    event.Skip();
+}
+
+void MainFrame::OnAbout(wxCommandEvent&)
+{
+    const MainApp& app = wxGetApp();
+    AboutDialog about(this, app.m_name, app.m_versionText, app.m_copyright, app.m_licence, app.m_aboutText1,
+                      app.m_aboutText2);
+    about.ShowModal();
+}
+
+void MainFrame::OnContextMenu(wxContextMenuEvent&)
+{
+    // GTK gives no access to the window menu: the About item lives here (and on F1).
+    wxMenu menu;
+    menu.Append(ID_SYSMENU_ABOUT, "&About " + wxGetApp().m_name + "...");
+    PopupMenu(&menu);
+}
+
+void MainFrame::OnUpdateUI(wxUpdateUIEvent& event)
+{
+    TransferDataFromWindow();
+    if (event.GetId() == wxID_OK)
+        event.Enable(!m_startFolder.empty() && !m_outputFile.empty());
+    else
+        event.Enable(m_useFilespec);
+}

@@ -1,0 +1,113 @@
+// The main window: the search job's inputs, EXECUTE and QUIT, the run control
+// (progress dialog, end of run) and the remembered folders.
+//   MainFrame.cpp             construction, event table, close, About
+//   MainFrameLayout.cpp       controls and sizers
+//   MainFrameBrowse.cpp       the two Browse buttons
+//   MainFrameRun.cpp          EXECUTE, worker start, progress, cancel
+//   MainFrameRunEnd.cpp       end event, final message, result viewer, notification
+//   MainFramePreferences.cpp  the settings file
+#pragma once
+
+#include <memory>
+
+#include <wx/frame.h>
+#include <wx/string.h>
+#include <wx/thread.h>
+#include <wx/timer.h>
+
+#include "engine/WorkerReceiver.h"
+
+class wxButton;
+class wxCheckBox;
+class wxContextMenuEvent;
+class wxGenericProgressDialog;
+class wxNotificationMessage;
+class wxPanel;
+class wxStaticText;
+class wxStdDialogButtonSizer;
+class wxTextCtrl;
+
+class MainFrame : public wxFrame, public WorkerReceiver
+{
+public:
+    MainFrame();
+    ~MainFrame() override;
+
+    // WorkerReceiver, called on the worker thread.
+    void SetWorkerProgress(wxString text, int percent) override;
+    bool IsCancelRequested() override;
+    wxEvtHandler* GetWorkerEventHandler() override;
+
+private:
+    friend class MainFrameTest;
+
+    bool CreateFrame();
+    void CreateControls();
+    void AddAboutCommand();
+
+    void OnBrowseStartFolder(wxCommandEvent& event);
+    void OnBrowseOutputFile(wxCommandEvent& event);
+    void OnOK(wxCommandEvent& event);
+    void OnQuit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void OnUpdateUI(wxUpdateUIEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void OnShow(wxShowEvent& event);
+    void OnIdle(wxIdleEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnWorkerEvent(wxThreadEvent& event);
+    void OnMessage(wxCommandEvent& event);
+
+    bool StartWorker();
+    void EndRun();
+    void RequestCancel();
+    void OpenResult();
+    void DoNotify(wxString text);
+
+    bool LoadPreferences();
+    void SavePreferences();
+
+    wxString m_lastStartFolder;
+    wxString m_lastOutputFolder;
+
+    wxPanel* m_panel = nullptr;
+    wxButton* m_browseStartButton = nullptr;
+    wxTextCtrl* m_startFolderText = nullptr;
+    wxCheckBox* m_subFoldersCheck = nullptr;
+    wxCheckBox* m_hiddenCheck = nullptr;
+    wxCheckBox* m_filespecCheck = nullptr;
+    wxTextCtrl* m_filespecText = nullptr;
+    wxStaticText* m_filespecNote = nullptr;
+    wxButton* m_browseOutputButton = nullptr;
+    wxTextCtrl* m_outputFileText = nullptr;
+    wxStdDialogButtonSizer* m_buttonSizer = nullptr;
+    wxButton* m_executeButton = nullptr;
+    wxButton* m_quitButton = nullptr;
+
+    // The search job; copied into the worker when a run starts.
+    wxString m_startFolder;
+    wxString m_outputFile;
+    std::unique_ptr<wxNotificationMessage> m_notification;
+    bool m_searchSubFolders = true;
+    bool m_includeHidden = true;
+    bool m_useFilespec = false;
+    wxString m_filespec;
+    int m_pdfOrientation = 1;
+
+    // Shared with the worker: always m_progressTextLock first, then
+    // m_progressPercentLock, then m_cancelLock.
+    wxCriticalSection m_progressTextLock;
+    wxString m_progressText;
+    wxGenericProgressDialog* m_progressDialog = nullptr;  // non-null while a run is going
+    bool m_cancelRequested = false;
+    int m_progressPercent = 0;
+    wxCriticalSection m_progressPercentLock;
+    wxTimer m_progressTimer;
+    wxCriticalSection m_cancelLock;
+
+    bool m_inProgressUpdate = false;  // inside the dialog's Update, which yields
+    bool m_closeAfterRun = false;     // the window was closed while a run was going
+
+    wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,12 @@
+// Identifiers of the main window's own controls, timer and events, reserved once
+// per process with wxNewId before any window exists (ID_WORKER_EVENT comes with
+// the engine).
+#pragma once
+
+extern const int ID_BROWSE_START;
+extern const int ID_BROWSE_OUTPUT;
+extern const int ID_FILESPEC;
+extern const int ID_PROGRESS_TIMER;
+extern const int ID_MESSAGE;
+// A multiple of 16 above a reserved id: the rule for window-menu commands.
+extern const int ID_SYSMENU_ABOUT;

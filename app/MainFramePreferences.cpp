@@ -1,0 +1,68 @@
+#include "app/MainFrame.h"
+
+#include <wx/app.h>
+#include <wx/convauto.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+
+#include "Common/zwxFileCommonDialogs.h"
+
+namespace
+{
+// $XDG_CONFIG_HOME/Twinlode/Twinlode.conf. Named explicitly: the toolkit would
+// derive ~/.Twinlode/Twinlode.conf and ignore the XDG layout.
+wxFileName PreferencesFile()
+{
+    const wxString app = wxTheApp->GetAppName();
+    return wxFileName(wxStandardPaths::Get().GetUserConfigDir() + wxFILE_SEP_PATH + app, app + ".conf");
+}
+
+wxFileConfig OpenPreferences(const wxFileName& file)
+{
+    return wxFileConfig(wxTheApp->GetAppName(), wxTheApp->GetVendorName(), file.GetFullPath(), wxEmptyString,
+                        wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
+}
+
+// Reads a remembered folder (environment variables expanded); anything that is
+// not an existing folder gives the documents folder.
+wxString ReadFolder(wxFileConfig& config, const wxString& key, const wxString& current)
+{
+    const wxString folder = config.Read(key, current);
+    return wxDirExists(folder) ? folder : zsFileCommon::DocumentsFolder();
+}
+} // namespace
+
+bool MainFrame::LoadPreferences()
+{
+    wxFileConfig config = OpenPreferences(PreferencesFile());
+    m_lastStartFolder = ReadFolder(config, "INIT/LAST_PATHIN", m_lastStartFolder);
+    m_lastOutputFolder = ReadFolder(config, "INIT/LAST_PATHOUT", m_lastOutputFolder);
+    return true;
+}
+
+void MainFrame::SavePreferences()
+{
+    const wxFileName file = PreferencesFile();
+    wxFileConfig config = OpenPreferences(file);
+    if (!file.IsOk())
+    {
+        DoNotify("Unable to save preferences. (E3)");
+        return;
+    }
+    if (!file.DirExists())
+    {
+        wxLogNull quiet;  // E2 below is the one report
+        wxFileName::Mkdir(file.GetPath(), 0777);
+    }
+    if (!file.DirExists())
+        DoNotify("Unable to save preferences. (E2)");
+    else if (!config.Write("INIT/LAST_PATHIN", m_lastStartFolder))
+        DoNotify("Unable to save preferences. (E1)");
+    else
+    {
+        config.Write("INIT/LAST_PATHOUT", m_lastOutputFolder);
+        config.Flush();
+    }
+}
