@@ -2,6 +2,7 @@
 // program's engine. Progress goes to stderr, the final message to stdout.
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -237,7 +238,13 @@ int main(int argc, char** argv)
 
     receiver.Latest(text, percent);
     WriteOut(stdout, zsFileCommon::DisplayName(text) + "\n");
+    int status = kFailed;
     if (text.StartsWith("Search Cancelled."))
-        return kCancelled;
-    return text.StartsWith("Searched ") ? kSummary : kFailed;
+        status = kCancelled;
+    else if (text.StartsWith("Searched "))
+        status = kSummary;
+    // The result file is closed before the end event is sent, but the detached worker may
+    // still be deleting itself: the toolkit's clean-up at exit would race with it.
+    fflush(nullptr);
+    std::_Exit(status);
 }

@@ -2,33 +2,14 @@
 
 #include <cerrno>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <wx/log.h>
+
+#include "engine/FileDescriptor.h"
 
 namespace
 {
 constexpr std::size_t kBlockSize = 1 << 20;
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-} // namespace
+}
 
 FileHasher::FileHasher(std::function<bool()> cancelled)
     : m_cancelled(std::move(cancelled)), m_buffer(kBlockSize)
@@ -37,29 +18,26 @@ FileHasher::FileHasher(std::function<bool()> cancelled)
 
 FileHasher::Result FileHasher::Hash(const std::string& path, Sha256Digest& digest, wxString& error)
 {
-    // O_NONBLOCK: a FIFO put in a file's place must not hang the run.
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st;
-    if (file.get() < 0 || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    const FileDescriptor file = OpenRegularFile(path);
+    if (!file.valid())
         return Result::NotReadable;
     posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     m_sha.Restart();
-    for (;;)
+    for (off_t offset = 0;;)
     {
         if (m_cancelled())
             return Result::Cancelled;
-        const ssize_t n = read(file.get(), m_buffer.data(), m_buffer.size());
-        if (n == 0)
-            break;
+        const long n = ReadFully(file.get(), m_buffer.data(), m_buffer.size(), offset);
         if (n < 0)
         {
-            if (errno == EINTR)
-                continue;
             error = wxSysErrorMsgStr(errno);
             return Result::ReadError;
         }
+        if (n == 0)
+            break;
         m_sha.Update(m_buffer.data(), static_cast<std::size_t>(n));
+        offset += n;
     }
     m_sha.Final(digest.data());
     return Result::Ok;

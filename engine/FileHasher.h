@@ -1,5 +1,5 @@
-// SHA-256 of one file, read in large blocks by a plain read loop that feeds Crypto++
-// (measured faster than a FileSource pipeline), polling for cancel between blocks.
+// SHA-256 of one whole file, read in large blocks by a plain read loop that feeds
+// Crypto++ (measured faster than a FileSource pipeline), polling for cancel between blocks.
 #pragma once
 
 #include <functional>
@@ -17,8 +17,7 @@ public:
 
     explicit FileHasher(std::function<bool()> cancelled);
 
-    // Opens `path` without following a link and without blocking on a special file;
-    // anything but a regular file is NotReadable. On ReadError, `error` says why.
+    // Anything but a regular file is NotReadable. On ReadError, `error` says why.
     Result Hash(const std::string& path, Sha256Digest& digest, wxString& error);
 
 private:

@@ -1,12 +1,33 @@
 // Steps 4 and 5: same-size files get their SHA-256; only digests that occur twice stay.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <wx/log.h>
 
 #include "Common/zwxFileCommon.h"
-#include "engine/FileHasher.h"
+#include "engine/CopyFinder.h"
 #include "engine/KeepRepeated.h"
 #include "engine/WorkerThread.h"
+
+namespace
+{
+// Runs of equal size in the list sorted by step 3, as [begin, end) index pairs.
+std::vector<std::pair<std::size_t, std::size_t>> SizeGroups(const std::vector<FileEntries::Entry>& entries)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> groups;
+    for (std::size_t begin = 0; begin < entries.size();)
+    {
+        std::size_t end = begin + 1;
+        while (end < entries.size() && entries[end].size == entries[begin].size)
+            ++end;
+        groups.emplace_back(begin, end);
+        begin = end;
+    }
+    return groups;
+}
+} // namespace
 
 void WorkerThread::CompareHash()
 {
@@ -17,28 +38,80 @@ void WorkerThread::CompareHash()
         return;
 
     SetStatus("Step 4/6: Calculating file hashes ...");
-    FileHasher hasher([this] { return CancelRequested(); });
+    ReportProgress(0);
+
+    // Size groups are independent: this thread and one helper take them in turn (the
+    // largest files come first, which keeps the two busy until the end). Only this
+    // thread reports and logs; the helper just decides outcomes.
+    const auto groups = SizeGroups(entries);
+    std::vector<CopyFinder::Outcome> outcomes(m);
+    std::atomic<std::size_t> nextGroup{0};
+    std::atomic<std::size_t> decided{0};
+    std::atomic<bool> stop{false};
+    auto work = [&](bool reporter) {
+        auto cancelled = [&, reporter] {
+            if (!stop && (reporter ? CancelRequested() : m_frame->IsCancelRequested()))
+                stop = true;
+            return stop.load();
+        };
+        auto progress = [&, reporter](std::size_t n) {
+            decided += n;
+            if (reporter)
+                ReportProgress(decided);
+        };
+        CopyFinder finder(cancelled, progress);
+        std::vector<std::string> paths;
+        for (std::size_t g; !cancelled() && (g = nextGroup++) < groups.size();)
+        {
+            const auto [begin, end] = groups[g];
+            paths.clear();
+            for (std::size_t i = begin; i < end; ++i)
+                paths.push_back(m_entries.Path(i));
+            finder.Process(paths, entries[begin].size, outcomes.data() + begin);
+        }
+    };
+
+    std::atomic<bool> helperDone{false};
+    std::thread helper;
+    if (groups.size() > 1 && std::thread::hardware_concurrency() > 1)
+        helper = std::thread([&] {
+            work(false);
+            helperDone = true;
+        });
+    work(true);
+    if (helper.joinable())
+    {
+        while (!helperDone)
+        {
+            ReportProgress(decided);
+            CancelRequested();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        helper.join();
+    }
+    if (CancelRequested())
+        return;
+
+    // Messages in list order, whichever thread met the file.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m; ++i)
     {
-        ReportProgress(i);
-        if (CancelRequested())
-            return;
-        const std::string path = m_entries.Path(i);
-        wxString error;
-        switch (hasher.Hash(path, entries[i].digest, error))
+        const CopyFinder::Outcome& outcome = outcomes[i];
+        switch (outcome.kind)
         {
-        case FileHasher::Result::Ok:
+        case CopyFinder::Outcome::Kind::Copy:
+            entries[i].digest = outcome.digest;
             entries[kept++] = entries[i];
             break;
-        case FileHasher::Result::NotReadable:
-            wxLogError("File is not Readable: %s", zsFileCommon::DisplayName(FileNameFromBytes(path)));
+        case CopyFinder::Outcome::Kind::NotReadable:
+            wxLogError("File is not Readable: %s", m_entries.PathText(i));
             break;
-        case FileHasher::Result::ReadError:
-            wxLogError("Error: %s, File: %s", error, zsFileCommon::DisplayName(FileNameFromBytes(path)));
+        case CopyFinder::Outcome::Kind::ReadError:
+            wxLogError("Error: %s, File: %s", outcome.error, m_entries.PathText(i));
             break;
-        case FileHasher::Result::Cancelled:
-            return;
+        case CopyFinder::Outcome::Kind::Unique:
+        case CopyFinder::Outcome::Kind::Cancelled:
+            break;
         }
     }
     entries.resize(kept);

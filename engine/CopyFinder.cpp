@@ -1,0 +1,227 @@
+#include "engine/CopyFinder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include <wx/log.h>
+
+#include "engine/FileDescriptor.h"
+
+namespace
+{
+// Files up to this size are read whole in the first stage.
+constexpr std::size_t kSmallFile = 64 * 1024;
+// The start and end blocks of larger files.
+constexpr std::size_t kEdgeBlock = 4096;
+// More copies than this are hashed one by one instead of being held open together.
+constexpr std::size_t kMaxLockstep = 128;
+// Memory for the lockstep buffers of one set of candidates.
+constexpr std::size_t kLockstepMemory = 8 << 20;
+
+std::size_t LockstepBlock(std::size_t members)
+{
+    return std::clamp<std::size_t>(kLockstepMemory / members, 64 << 10, 1 << 20);
+}
+} // namespace
+
+CopyFinder::CopyFinder(std::function<bool()> cancelled, std::function<void(std::size_t)> progress)
+    : m_cancelled(cancelled), m_progress(std::move(progress)), m_hasher(cancelled), m_block(kSmallFile + 1)
+{
+}
+
+void CopyFinder::Decide(Outcome& outcome, Outcome::Kind kind)
+{
+    outcome.kind = kind;
+    m_progress(1);
+}
+
+void CopyFinder::Process(const std::vector<std::string>& paths, std::uint64_t size, Outcome* outcomes)
+{
+    Indices all(paths.size());
+    for (std::size_t k = 0; k < all.size(); ++k)
+        all[k] = k;
+
+    if (size <= kSmallFile)
+    {
+        // One more byte than expected shows a file that grew since it was measured.
+        for (const Indices& candidates : SplitByBlock(paths, all, 0, kSmallFile + 1, outcomes))
+            HashEach(paths, candidates, outcomes);
+        return;
+    }
+    for (const Indices& headMatch : SplitByBlock(paths, all, 0, kEdgeBlock, outcomes))
+        for (const Indices& candidates :
+             SplitByBlock(paths, headMatch, static_cast<off_t>(size - kEdgeBlock), kEdgeBlock, outcomes))
+        {
+            if (candidates.size() > kMaxLockstep)
+                HashEach(paths, candidates, outcomes);
+            else
+                CompareInLockstep(paths, candidates, outcomes);
+        }
+}
+
+std::vector<CopyFinder::Indices> CopyFinder::SplitByBlock(const std::vector<std::string>& paths,
+                                                          const Indices& members, off_t offset, std::size_t length,
+                                                          Outcome* outcomes)
+{
+    // A fast hash of the block is enough to tell files apart here: files that collide
+    // are told apart later by their full contents.
+    std::unordered_map<std::size_t, Indices> classes;
+    for (std::size_t k : members)
+    {
+        if (m_cancelled())
+        {
+            outcomes[k].kind = Outcome::Kind::Cancelled;
+            continue;
+        }
+        const FileDescriptor file = OpenRegularFile(paths[k]);
+        if (!file.valid())
+        {
+            Decide(outcomes[k], Outcome::Kind::NotReadable);
+            continue;
+        }
+        const long n = ReadFully(file.get(), m_block.data(), length, offset);
+        if (n < 0)
+        {
+            outcomes[k].error = wxSysErrorMsgStr(errno);
+            Decide(outcomes[k], Outcome::Kind::ReadError);
+            continue;
+        }
+        const std::string_view bytes(reinterpret_cast<const char*>(m_block.data()), static_cast<std::size_t>(n));
+        classes[std::hash<std::string_view>{}(bytes)].push_back(k);
+    }
+
+    std::vector<Indices> survivors;
+    for (auto& [key, indices] : classes)
+    {
+        if (indices.size() == 1)
+            Decide(outcomes[indices.front()], Outcome::Kind::Unique);
+        else
+            survivors.push_back(std::move(indices));
+    }
+    // Keep the order of the files, so that the work (and any message) is the same run to run.
+    std::sort(survivors.begin(), survivors.end());
+    return survivors;
+}
+
+void CopyFinder::HashEach(const std::vector<std::string>& paths, const Indices& members, Outcome* outcomes)
+{
+    for (std::size_t k : members)
+    {
+        switch (m_hasher.Hash(paths[k], outcomes[k].digest, outcomes[k].error))
+        {
+        case FileHasher::Result::Ok: Decide(outcomes[k], Outcome::Kind::Copy); break;
+        case FileHasher::Result::NotReadable: Decide(outcomes[k], Outcome::Kind::NotReadable); break;
+        case FileHasher::Result::ReadError: Decide(outcomes[k], Outcome::Kind::ReadError); break;
+        case FileHasher::Result::Cancelled: outcomes[k].kind = Outcome::Kind::Cancelled; break;
+        }
+    }
+}
+
+void CopyFinder::CompareInLockstep(const std::vector<std::string>& paths, const Indices& members, Outcome* outcomes)
+{
+    struct Member
+    {
+        std::size_t index;
+        FileDescriptor file;
+        std::vector<unsigned char> buffer;
+        long length = 0;
+    };
+    // A set of members whose bytes have been equal so far, with the digest state of
+    // those bytes (fed once, from the first member).
+    struct Class
+    {
+        std::vector<Member*> members;
+        CryptoPP::SHA256 sha;
+    };
+
+    const std::size_t blockSize = LockstepBlock(members.size());
+    std::vector<Member> storage;
+    storage.reserve(members.size());
+    for (std::size_t k : members)
+    {
+        FileDescriptor file = OpenRegularFile(paths[k]);
+        if (!file.valid())
+        {
+            Decide(outcomes[k], Outcome::Kind::NotReadable);
+            continue;
+        }
+        posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        storage.push_back(Member{k, std::move(file), std::vector<unsigned char>(blockSize)});
+    }
+
+    std::vector<Class> classes(1);
+    for (Member& m : storage)
+        classes.front().members.push_back(&m);
+
+    for (off_t offset = 0; !classes.empty(); offset += static_cast<off_t>(blockSize))
+    {
+        if (m_cancelled())
+        {
+            for (const Class& c : classes)
+                for (const Member* m : c.members)
+                    outcomes[m->index].kind = Outcome::Kind::Cancelled;
+            return;
+        }
+        std::vector<Class> next;
+        for (Class& c : classes)
+        {
+            // Read this block of every member; a member that fails leaves its class.
+            std::vector<Member*> readable;
+            for (Member* m : c.members)
+            {
+                m->length = ReadFully(m->file.get(), m->buffer.data(), blockSize, offset);
+                if (m->length < 0)
+                {
+                    outcomes[m->index].error = wxSysErrorMsgStr(errno);
+                    Decide(outcomes[m->index], Outcome::Kind::ReadError);
+                }
+                else
+                {
+                    readable.push_back(m);
+                }
+            }
+            // Split by the bytes just read; the first member of each part stands for it.
+            std::vector<std::vector<Member*>> parts;
+            for (Member* m : readable)
+            {
+                auto same = std::find_if(parts.begin(), parts.end(), [m](const std::vector<Member*>& part) {
+                    const Member* first = part.front();
+                    return first->length == m->length &&
+                           std::memcmp(first->buffer.data(), m->buffer.data(), static_cast<std::size_t>(m->length)) == 0;
+                });
+                if (same == parts.end())
+                    parts.push_back({m});
+                else
+                    same->push_back(m);
+            }
+            for (auto& part : parts)
+            {
+                if (part.size() == 1)
+                {
+                    Decide(outcomes[part.front()->index], Outcome::Kind::Unique);
+                    continue;
+                }
+                Class split{std::move(part), parts.size() == 1 ? std::move(c.sha) : c.sha};
+                const Member* first = split.members.front();
+                if (first->length == 0)
+                {
+                    Sha256Digest digest;
+                    split.sha.Final(digest.data());
+                    for (const Member* m : split.members)
+                    {
+                        outcomes[m->index].digest = digest;
+                        Decide(outcomes[m->index], Outcome::Kind::Copy);
+                    }
+                    continue;
+                }
+                split.sha.Update(first->buffer.data(), static_cast<std::size_t>(first->length));
+                next.push_back(std::move(split));
+            }
+        }
+        classes = std::move(next);
+        m_progress(0);
+    }
+}

@@ -1,0 +1,136 @@
+// The shortcuts of the hashing stage (start and end blocks, lockstep comparison, one
+// digest per content) must give exactly what hashing every candidate would give. The
+// reference here groups files by reading them whole, independently of the engine.
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/engine/EngineFixture.h"
+
+using namespace enginetest;
+using testfiles::WriteFile;
+
+namespace
+{
+std::string RandomBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string bytes(size, '\0');
+    for (auto& c : bytes)
+        c = static_cast<char>(rng());
+    return bytes;
+}
+
+std::string Flip(std::string bytes, std::size_t at)
+{
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
+    return bytes;
+}
+
+// The CSV a run must write for these files: grouped by the size they had when the run
+// measured them and by their content now; unreadable files are left out.
+std::string ReferenceCsv(const std::map<std::string, std::uint64_t>& measured)
+{
+    std::map<std::pair<std::uint64_t, std::string>, std::vector<std::string>> byContent;
+    for (const auto& [path, size] : measured)
+    {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), R_OK) != 0)
+            continue;
+        byContent[{size, testfiles::ReadFile(path)}].push_back(path);
+    }
+    std::vector<std::pair<std::string, std::string>> lines;  // (digest + size, line)
+    for (const auto& [key, paths] : byContent)
+    {
+        if (paths.size() < 2)
+            continue;
+        const std::string digest = Sha256Hex(key.second);
+        const std::string size = std::to_string(key.first);
+        for (const auto& path : paths)
+        {
+            const auto slash = path.rfind('/');
+            lines.emplace_back(digest + size,
+                               digest + "," + std::string(10 - size.size(), '0') + size + ",\"" +
+                                   path.substr(0, slash) + "\",\"" + path.substr(slash + 1) + "\"\n");
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string csv = kBom + "File Hash (SHA256),File Size,Path,File Name\n\n";
+    for (std::size_t i = 0; i < lines.size(); ++i)
+    {
+        if (i > 0 && lines[i].second.substr(0, 64) != lines[i - 1].second.substr(0, 64))
+            csv += "\n";
+        csv += lines[i].second;
+    }
+    return csv;
+}
+
+class ShortcutsTest : public EngineTest
+{
+protected:
+    std::map<std::string, std::uint64_t> measured;
+
+    void Put(const std::string& name, const std::string& bytes)
+    {
+        WriteFile(Tree() + "/" + name, bytes);
+        measured[Tree() + "/" + name] = bytes.size();
+    }
+};
+} // namespace
+
+TEST_F(ShortcutsTest, SameGroupsAndBytesAsHashingEverything)
+{
+    // Larger than one lockstep block, so contents are compared over several blocks.
+    const std::string big = RandomBytes(2'500'000, 1);
+    for (const char* name : {"big/copy1", "big/copy2", "big/copy3", "big/copy4", "big/grows", "big/vanishes",
+                             "big/becomes-fifo"})
+        Put(name, big);
+    Put("big/last-byte-a", Flip(big, big.size() - 1));  // equal start, different end
+    Put("big/last-byte-b", Flip(big, big.size() - 1));
+    Put("big/first-byte", Flip(big, 0));                 // equal end, different start
+    Put("big/middle-a", Flip(big, 1'800'000));           // equal at both edges, differ in a later block
+    Put("big/middle-b", Flip(big, 1'800'000));
+    Put("big/middle-other", Flip(big, 1'800'001));
+    Put("big/shrinks", Flip(big, 1'800'000));
+
+    // More copies than are held open at once.
+    const std::string medium = RandomBytes(100'000, 2);
+    for (int i = 0; i < 140; ++i)
+        Put("many/copy" + std::to_string(i), medium);
+    Put("many/near", Flip(medium, 50'000));
+
+    // Small files are read whole.
+    const std::string small = RandomBytes(5'000, 3);
+    Put("small/a", small);
+    Put("small/b", small);
+    Put("small/c", Flip(small, 4'999));
+    Put("small/d", Flip(small, 4'999));
+    Put("small/e", Flip(small, 2'500));
+
+    // Files change between measuring and hashing.
+    const std::string grown = big + "tail";
+    testfiles::RecordingReceiver receiver;
+    receiver.onReport = [this, grown, done = false](const wxString& text, int) mutable {
+        if (done || !text.StartsWith("Step 4/6"))
+            return;
+        done = true;
+        WriteFile(Tree() + "/big/grows", grown);
+        ASSERT_EQ(truncate((Tree() + "/big/shrinks").c_str(), 1'000'000), 0);
+        ASSERT_EQ(unlink((Tree() + "/big/vanishes").c_str()), 0);
+        ASSERT_EQ(unlink((Tree() + "/big/becomes-fifo").c_str()), 0);
+        ASSERT_EQ(mkfifo((Tree() + "/big/becomes-fifo").c_str(), 0644), 0);
+    };
+
+    testfiles::Job job;
+    job.startFolder = Tree();
+    job.outputFile = Out("r.csv");
+    const auto result = testfiles::RunJob(job, &receiver);
+
+    const std::string message = Utf8(result.finalMessage);
+    EXPECT_NE(message.find("File is not Readable: " + Tree() + "/big/vanishes"), std::string::npos) << message;
+    EXPECT_NE(message.find("File is not Readable: " + Tree() + "/big/becomes-fifo"), std::string::npos) << message;
+    EXPECT_EQ(testfiles::ReadFile(Out("r.csv")), ReferenceCsv(measured));
+}
