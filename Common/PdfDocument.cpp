@@ -216,7 +216,8 @@ bool PdfDocument::SaveAsFile(const wxString& path) const
     Owned<std::FILE> file(wxFopen(path, "wb"));
     if (!file)
         return false;
-    bool ok = Render(file.get());
+    // Cairo does not always pass a failed write on to the surface's status.
+    bool ok = Render(file.get()) && !std::ferror(file.get());
     ok = std::fclose(file.release()) == 0 && ok;
     // Only a file of our making goes: a device or fifo given as the path stays.
     if (!ok && wxFileExists(path))
