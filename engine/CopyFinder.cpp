@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 
 #include <wx/log.h>
 
@@ -38,11 +37,18 @@ void CopyFinder::Decide(Outcome& outcome, Outcome::Kind kind)
     m_progress(1);
 }
 
-void CopyFinder::Process(const std::vector<std::string>& paths, std::uint64_t size, Outcome* outcomes)
+void CopyFinder::Failed(std::size_t k, Outcome* outcomes)
 {
-    Indices all(paths.size());
-    for (std::size_t k = 0; k < all.size(); ++k)
-        all[k] = k;
+    m_readErrors.emplace_back(k, wxSysErrorMsgStr(errno));
+    Decide(outcomes[k], Outcome::Kind::ReadError);
+}
+
+void CopyFinder::Process(const Paths& paths, std::size_t first, std::size_t count, std::uint64_t size,
+                         Outcome* outcomes)
+{
+    Indices all(count);
+    for (std::size_t k = 0; k < count; ++k)
+        all[k] = first + k;
 
     if (size <= kSmallFile)
     {
@@ -62,13 +68,14 @@ void CopyFinder::Process(const std::vector<std::string>& paths, std::uint64_t si
         }
 }
 
-std::vector<CopyFinder::Indices> CopyFinder::SplitByBlock(const std::vector<std::string>& paths,
+std::vector<CopyFinder::Indices> CopyFinder::SplitByBlock(const Paths& paths,
                                                           const Indices& members, off_t offset, std::size_t length,
                                                           Outcome* outcomes)
 {
     // A fast hash of the block is enough to tell files apart here: files that collide
     // are told apart later by their full contents.
-    std::unordered_map<std::size_t, Indices> classes;
+    std::vector<std::pair<std::size_t, std::size_t>> keyed;  // (hash, file)
+    keyed.reserve(members.size());
     for (std::size_t k : members)
     {
         if (m_cancelled())
@@ -76,7 +83,7 @@ std::vector<CopyFinder::Indices> CopyFinder::SplitByBlock(const std::vector<std:
             outcomes[k].kind = Outcome::Kind::Cancelled;
             continue;
         }
-        const FileDescriptor file = OpenRegularFile(paths[k]);
+        const FileDescriptor file = OpenRegularFile(paths(k));
         if (!file.valid())
         {
             Decide(outcomes[k], Outcome::Kind::NotReadable);
@@ -85,42 +92,57 @@ std::vector<CopyFinder::Indices> CopyFinder::SplitByBlock(const std::vector<std:
         const long n = ReadFully(file.get(), m_block.data(), length, offset);
         if (n < 0)
         {
-            outcomes[k].error = wxSysErrorMsgStr(errno);
-            Decide(outcomes[k], Outcome::Kind::ReadError);
+            Failed(k, outcomes);
             continue;
         }
         const std::string_view bytes(reinterpret_cast<const char*>(m_block.data()), static_cast<std::size_t>(n));
-        classes[std::hash<std::string_view>{}(bytes)].push_back(k);
+        keyed.emplace_back(std::hash<std::string_view>{}(bytes), k);
     }
+    std::sort(keyed.begin(), keyed.end());
 
     std::vector<Indices> survivors;
-    for (auto& [key, indices] : classes)
+    for (std::size_t begin = 0; begin < keyed.size();)
     {
-        if (indices.size() == 1)
-            Decide(outcomes[indices.front()], Outcome::Kind::Unique);
+        std::size_t end = begin + 1;
+        while (end < keyed.size() && keyed[end].first == keyed[begin].first)
+            ++end;
+        if (end - begin == 1)
+        {
+            Decide(outcomes[keyed[begin].second], Outcome::Kind::Unique);
+        }
         else
-            survivors.push_back(std::move(indices));
+        {
+            Indices part;
+            for (std::size_t j = begin; j < end; ++j)
+                part.push_back(keyed[j].second);
+            survivors.push_back(std::move(part));
+        }
+        begin = end;
     }
     // Keep the order of the files, so that the work (and any message) is the same run to run.
     std::sort(survivors.begin(), survivors.end());
     return survivors;
 }
 
-void CopyFinder::HashEach(const std::vector<std::string>& paths, const Indices& members, Outcome* outcomes)
+void CopyFinder::HashEach(const Paths& paths, const Indices& members, Outcome* outcomes)
 {
     for (std::size_t k : members)
     {
-        switch (m_hasher.Hash(paths[k], outcomes[k].digest, outcomes[k].error))
+        wxString error;
+        switch (m_hasher.Hash(paths(k), outcomes[k].digest, error))
         {
         case FileHasher::Result::Ok: Decide(outcomes[k], Outcome::Kind::Copy); break;
         case FileHasher::Result::NotReadable: Decide(outcomes[k], Outcome::Kind::NotReadable); break;
-        case FileHasher::Result::ReadError: Decide(outcomes[k], Outcome::Kind::ReadError); break;
+        case FileHasher::Result::ReadError:
+            m_readErrors.emplace_back(k, error);
+            Decide(outcomes[k], Outcome::Kind::ReadError);
+            break;
         case FileHasher::Result::Cancelled: outcomes[k].kind = Outcome::Kind::Cancelled; break;
         }
     }
 }
 
-void CopyFinder::CompareInLockstep(const std::vector<std::string>& paths, const Indices& members, Outcome* outcomes)
+void CopyFinder::CompareInLockstep(const Paths& paths, const Indices& members, Outcome* outcomes)
 {
     struct Member
     {
@@ -142,7 +164,7 @@ void CopyFinder::CompareInLockstep(const std::vector<std::string>& paths, const 
     storage.reserve(members.size());
     for (std::size_t k : members)
     {
-        FileDescriptor file = OpenRegularFile(paths[k]);
+        FileDescriptor file = OpenRegularFile(paths(k));
         if (!file.valid())
         {
             Decide(outcomes[k], Outcome::Kind::NotReadable);
@@ -175,8 +197,7 @@ void CopyFinder::CompareInLockstep(const std::vector<std::string>& paths, const 
                 m->length = ReadFully(m->file.get(), m->buffer.data(), blockSize, offset);
                 if (m->length < 0)
                 {
-                    outcomes[m->index].error = wxSysErrorMsgStr(errno);
-                    Decide(outcomes[m->index], Outcome::Kind::ReadError);
+                    Failed(m->index, outcomes);
                 }
                 else
                 {

@@ -23,29 +23,36 @@ class CopyFinder
 public:
     struct Outcome
     {
-        enum class Kind { Unique, Copy, NotReadable, ReadError, Cancelled };
+        enum class Kind : std::uint8_t { Unique, Copy, NotReadable, ReadError, Cancelled };
         Kind kind = Kind::Unique;
         Sha256Digest digest{};
-        wxString error;  // the reason of a ReadError
     };
+    using PathOf = std::function<std::string(std::size_t)>;
 
     // `cancelled` is polled per block; `progress(n)` is told each time n more files are
     // decided, and with 0 after each block read (a chance to report).
     CopyFinder(std::function<bool()> cancelled, std::function<void(std::size_t)> progress);
 
-    // Decides outcomes[k] for paths[k]; all files had `size` bytes when measured.
-    void Process(const std::vector<std::string>& paths, std::uint64_t size, Outcome* outcomes);
+    // Decides outcomes[first .. first + count) for the files pathOf(first ..); all of
+    // them had `size` bytes when measured.
+    void Process(const PathOf& pathOf, std::size_t first, std::size_t count, std::uint64_t size,
+                 Outcome* outcomes);
+
+    // Why each ReadError happened, by file index, in the order met.
+    std::vector<std::pair<std::size_t, wxString>> m_readErrors;
 
 private:
     using Indices = std::vector<std::size_t>;
+    using Paths = PathOf;
 
     // Splits `members` by the bytes at `offset` (up to `length`, the whole file when the
     // length exceeds its size); unique files and failures are decided here.
-    std::vector<Indices> SplitByBlock(const std::vector<std::string>& paths, const Indices& members,
+    std::vector<Indices> SplitByBlock(const Paths& paths, const Indices& members,
                                       off_t offset, std::size_t length, Outcome* outcomes);
-    void HashEach(const std::vector<std::string>& paths, const Indices& members, Outcome* outcomes);
-    void CompareInLockstep(const std::vector<std::string>& paths, const Indices& members, Outcome* outcomes);
+    void HashEach(const Paths& paths, const Indices& members, Outcome* outcomes);
+    void CompareInLockstep(const Paths& paths, const Indices& members, Outcome* outcomes);
     void Decide(Outcome& outcome, Outcome::Kind kind);
+    void Failed(std::size_t k, Outcome* outcomes);
 
     std::function<bool()> m_cancelled;
     std::function<void(std::size_t)> m_progress;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include <wx/log.h>
@@ -48,7 +49,8 @@ void WorkerThread::CompareHash()
     std::atomic<std::size_t> nextGroup{0};
     std::atomic<std::size_t> decided{0};
     std::atomic<bool> stop{false};
-    auto work = [&](bool reporter) {
+    const CopyFinder::PathOf pathOf = [this](std::size_t i) { return m_entries.Path(i); };
+    auto makeFinder = [&](bool reporter) {
         auto cancelled = [&, reporter] {
             if (!stop && (reporter ? CancelRequested() : m_frame->IsCancelRequested()))
                 stop = true;
@@ -59,26 +61,26 @@ void WorkerThread::CompareHash()
             if (reporter)
                 ReportProgress(decided);
         };
-        CopyFinder finder(cancelled, progress);
-        std::vector<std::string> paths;
-        for (std::size_t g; !cancelled() && (g = nextGroup++) < groups.size();)
+        return CopyFinder(cancelled, progress);
+    };
+    auto work = [&](CopyFinder& finder) {
+        for (std::size_t g; !stop && (g = nextGroup++) < groups.size();)
         {
             const auto [begin, end] = groups[g];
-            paths.clear();
-            for (std::size_t i = begin; i < end; ++i)
-                paths.push_back(m_entries.Path(i));
-            finder.Process(paths, entries[begin].size, outcomes.data() + begin);
+            finder.Process(pathOf, begin, end - begin, entries[begin].size, outcomes.data());
         }
     };
 
+    CopyFinder mine = makeFinder(true);
+    CopyFinder helpers = makeFinder(false);
     std::atomic<bool> helperDone{false};
     std::thread helper;
     if (groups.size() > 1 && std::thread::hardware_concurrency() > 1)
         helper = std::thread([&] {
-            work(false);
+            work(helpers);
             helperDone = true;
         });
-    work(true);
+    work(mine);
     if (helper.joinable())
     {
         while (!helperDone)
@@ -93,6 +95,8 @@ void WorkerThread::CompareHash()
         return;
 
     // Messages in list order, whichever thread met the file.
+    std::map<std::size_t, wxString> readErrors(mine.m_readErrors.begin(), mine.m_readErrors.end());
+    readErrors.insert(helpers.m_readErrors.begin(), helpers.m_readErrors.end());
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m; ++i)
     {
@@ -107,7 +111,7 @@ void WorkerThread::CompareHash()
             wxLogError("File is not Readable: %s", m_entries.PathText(i));
             break;
         case CopyFinder::Outcome::Kind::ReadError:
-            wxLogError("Error: %s, File: %s", outcome.error, m_entries.PathText(i));
+            wxLogError("Error: %s, File: %s", readErrors[i], m_entries.PathText(i));
             break;
         case CopyFinder::Outcome::Kind::Unique:
         case CopyFinder::Outcome::Kind::Cancelled:
