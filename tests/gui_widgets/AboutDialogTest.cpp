@@ -139,6 +139,11 @@ struct RowsCase
     const char* extraLine;
 };
 
+void PrintTo(const RowsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class AboutDialogRows : public testing::TestWithParam<RowsCase>
 {
 };

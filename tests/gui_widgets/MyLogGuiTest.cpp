@@ -102,6 +102,11 @@ struct LogCase
     bool copies;
 };
 
+void PrintTo(const LogCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class MyLogGuiSingle : public testing::TestWithParam<LogCase>
 {
 };

@@ -15,6 +15,11 @@ struct BitmapCase
     int height;
 };
 
+void PrintTo(const BitmapCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ResourcesBitmap : public testing::TestWithParam<BitmapCase>
 {
 };
