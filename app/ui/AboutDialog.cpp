@@ -136,7 +136,7 @@ void AboutDialog::OnInitDialog(wxInitDialogEvent& event)
     if (m_startupMode)
     {
         m_okButton->Hide();
-        Centre(wxBOTH);
+        CentreOnScreen(wxBOTH);
         m_timer->StartOnce(1000);
     }
     event.Skip();

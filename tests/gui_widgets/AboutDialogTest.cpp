@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/frame.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -27,9 +28,9 @@ private:
 };
 
 std::unique_ptr<AboutDialog> MakeDialog(const wxString& buildSuffix = "",
-                                        const wxString& extraLine = "")
+                                        const wxString& extraLine = "", wxWindow* parent = nullptr)
 {
-    return std::make_unique<AboutDialog>(nullptr, AppTexts::Name(), AppTexts::VersionText(),
+    return std::make_unique<AboutDialog>(parent, AppTexts::Name(), AppTexts::VersionText(),
                                          AppTexts::Copyright(), AppTexts::Licence(), buildSuffix,
                                          extraLine);
 }
@@ -86,7 +87,9 @@ wxImage Capture(const wxWindow& dialog, const wxString& fileName)
 
 TEST(AboutDialog, StartupModeHidesOKAndClosesItself)
 {
-    auto dialog = MakeDialog();
+    // Like the main window at start-up: hidden, and not in the middle of the screen.
+    wxFrame parent(nullptr, wxID_ANY, "main", wxPoint(0, 0), wxSize(200, 150));
+    auto dialog = MakeDialog("", "", &parent);
     dialog->m_startupMode = true;
     bool okShown = true;
     bool centred = false;
