@@ -24,6 +24,7 @@ void MyLogGui::DoShowSingleLogMessage(const wxString& message, const wxString& t
     {
         // OK answers as Copy; Cancel, the default, is labelled OK.
         wxMessageDialog dialog(parent, message, title, style | wxOK | wxCANCEL | wxCANCEL_DEFAULT);
+        // wxGTK's native box shows no window icon of its own; other ports use this one.
         dialog.SetIcon(Resources::ProgramIcon());
         dialog.SetOKCancelLabels(wxID_COPY, wxID_OK);
         if (dialog.ShowModal() == wxID_OK)
