@@ -31,7 +31,7 @@ MainApp::MainApp()
 
 wxAppTraits* MainApp::CreateTraits() { return new MyAppTraits; }
 
-wxFrame* MainApp::PrepareMainWindow()
+void MainApp::SetUp()
 {
     // Before any file name is converted, so names that are not UTF-8 survive.
     zsFileCommon::UseByteExactFileNames();
@@ -42,15 +42,14 @@ wxFrame* MainApp::PrepareMainWindow()
     SetAppDisplayName(m_name);
     // Settings under $XDG_CONFIG_HOME, documents in the XDG documents folder.
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
-
-    auto* frame = new MainFrame;
+    // The animated cursor file is a Windows one; the stock wait cursor stands in.
     m_busyCursor = *wxHOURGLASS_CURSOR;
-    return frame;
 }
 
 bool MainApp::OnInit()
 {
-    wxFrame* frame = PrepareMainWindow();
+    SetUp();
+    auto* frame = new MainFrame;
     // Anything the preferences load reported is shown before the About box.
     wxLog::FlushActive();
     {

@@ -24,9 +24,9 @@ public:
     wxCursor m_busyCursor;  // set by OnInit
 
 protected:
-    // What OnInit does before the About box: names, settings layout, main window,
-    // busy cursor. Returns the hidden main window.
-    wxFrame* PrepareMainWindow();
+    // What OnInit does before it creates the main window: file-name conversion,
+    // names, settings layout, busy cursor.
+    void SetUp();
 };
 
 wxDECLARE_APP(MainApp);

@@ -52,11 +52,9 @@ MainFrame::MainFrame() : m_progressTimer(this, ID_PROGRESS_TIMER)
     Bind(wxEVT_THREAD, &MainFrame::OnWorkerEvent, this, ID_WORKER_EVENT);
 }
 
-MainFrame::~MainFrame()
-{
-    if (m_notification)
-        m_notification->Close();
-}
+// A shown notification times out by itself; wxGTK asserts when one that was
+// never shown is closed.
+MainFrame::~MainFrame() = default;
 
 void MainFrame::OnQuit(wxCommandEvent&) { Close(); }
 

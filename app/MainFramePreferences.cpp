@@ -54,7 +54,8 @@ void MainFrame::SavePreferences()
     if (!file.DirExists())
     {
         wxLogNull quiet;  // E2 below is the one report
-        wxFileName::Mkdir(file.GetPath(), 0777);
+        // With the parents: $XDG_CONFIG_HOME may not exist yet on a new account.
+        wxFileName::Mkdir(file.GetPath(), 0777, wxPATH_MKDIR_FULL);
     }
     if (!file.DirExists())
         DoNotify("Unable to save preferences. (E2)");

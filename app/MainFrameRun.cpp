@@ -135,9 +135,11 @@ void MainFrame::OnTimer(wxTimerEvent& event)
         return;
 
     wxCriticalSectionLocker textLock(m_progressTextLock);
-    const wxString message = m_cancelRequested
-                                 ? "Cancelling...\n" + m_progressText + "\nPlease wait\n"
-                                 : "Processing...\n" + m_progressText + "\nPlease wait or press [Cancel]\n";
+    auto message = [this] {
+        return zsFileCommon::DisplayName(m_cancelRequested
+                                             ? "Cancelling...\n" + m_progressText + "\nPlease wait\n"
+                                             : "Processing...\n" + m_progressText + "\nPlease wait or press [Cancel]\n");
+    };
     wxCriticalSectionLocker percentLock(m_progressPercentLock);
     // The final 100% is left out: at its maximum the dialog runs a modal loop of
     // its own, in which the end event would destroy it.
@@ -145,11 +147,20 @@ void MainFrame::OnTimer(wxTimerEvent& event)
     bool goOn;
     {
         UpdateGuard inUpdate(m_inProgressUpdate);
-        goOn = m_progressDialog->Update(value, zsFileCommon::DisplayName(message));
+        goOn = m_progressDialog->Update(value, message());
     }
     if (!goOn)
     {
-        wxCriticalSectionLocker cancelLock(m_cancelLock);
-        m_cancelRequested = true;
+        {
+            wxCriticalSectionLocker cancelLock(m_cancelLock);
+            m_cancelRequested = true;
+        }
+        // A cancelled dialog ignores updates; resumed, it can say that the run is
+        // stopping, and its Cancel button stays off.
+        m_progressDialog->Resume();
+        if (wxWindow* cancel = m_progressDialog->FindWindow(wxID_CANCEL))
+            cancel->Disable();
+        UpdateGuard inUpdate(m_inProgressUpdate);
+        m_progressDialog->Update(value, message());
     }
 }

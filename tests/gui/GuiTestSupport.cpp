@@ -1,0 +1,104 @@
+#include "tests/gui/GuiTestSupport.h"
+
+#include <cstdlib>
+
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/modalhook.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
+
+#include "tests/support/TestFiles.h"
+
+namespace guitest
+{
+namespace
+{
+class RecordingLog : public wxLog
+{
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override
+    {
+        Logged().push_back({level, message.utf8_string()});
+    }
+};
+
+void RecordAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
+{
+    Failures().push_back("assertion " + cond.utf8_string() + " (" + msg.utf8_string() + ") at " +
+                         file.utf8_string() + ":" + std::to_string(line) + " in " + func.utf8_string());
+}
+
+// Consulted after any wxTEST_DIALOG hook: a dialog that no test answers is
+// cancelled and recorded instead of waiting for a user.
+class UnexpectedDialogs : public wxModalDialogHook
+{
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        Failures().push_back("unexpected dialog: " + dialog->GetTitle().utf8_string());
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+} // namespace
+
+std::vector<LogEntry>& Logged()
+{
+    static std::vector<LogEntry> entries;
+    return entries;
+}
+
+std::vector<std::string>& Failures()
+{
+    static std::vector<std::string> failures;
+    return failures;
+}
+
+void ClearRecords()
+{
+    Logged().clear();
+    Failures().clear();
+}
+
+bool WasLogged(wxLogLevel level, const std::string& text)
+{
+    for (const LogEntry& e : Logged())
+        if (e.level == level && e.text == text)
+            return true;
+    return false;
+}
+
+void InstallRecorders()
+{
+    delete wxLog::SetActiveTarget(new RecordingLog);
+    wxSetAssertHandler(RecordAssert);
+    static UnexpectedDialogs fallback;
+    fallback.Register();
+}
+
+bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds)
+{
+    if (done())
+        return true;
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activate(&loop);
+    wxStopWatch clock;
+    wxTimer check;
+    check.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (done() || clock.Time() > maxMilliseconds)
+            loop.Exit();
+    });
+    check.Start(10);
+    loop.Run();
+    return done();
+}
+
+void InstallFakeViewer(const std::string& binFolder)
+{
+    testfiles::WriteFile(binFolder + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$TWINLODE_TEST_OPENED\"\n");
+    testfiles::RunCommand("chmod +x '" + binFolder + "/xdg-open'");
+    const char* path = std::getenv("PATH");
+    setenv("PATH", (binFolder + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+}
+} // namespace guitest

@@ -1,0 +1,42 @@
+// What the GUI tests share: the records of the log target, the assertion handler
+// and unexpected dialogs, an event pump with a deadline, and the fake viewer.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <wx/log.h>
+#include <wx/string.h>
+
+// Test failures show texts, not arrays of character codes.
+inline void PrintTo(const wxString& text, std::ostream* os) { *os << '"' << text.utf8_string() << '"'; }
+
+namespace guitest
+{
+struct LogEntry
+{
+    wxLogLevel level;
+    std::string text;
+};
+
+// Everything logged on the GUI thread since the last Clear().
+std::vector<LogEntry>& Logged();
+// Failed toolkit assertions and dialogs that no test expected.
+std::vector<std::string>& Failures();
+void ClearRecords();
+bool WasLogged(wxLogLevel level, const std::string& text);
+
+// Installs the recording log target, the assertion handler and the fallback
+// dialog answer (Cancel). Call once, after the toolkit is up.
+void InstallRecorders();
+
+// Runs the event loop until `done` holds or `maxMilliseconds` have passed;
+// returns done().
+bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds = 20000);
+
+// The fake xdg-open writes the path it was given to $TWINLODE_TEST_OPENED.
+// Puts it first on PATH; call once, before the toolkit starts.
+void InstallFakeViewer(const std::string& binFolder);
+} // namespace guitest
