@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include <wx/log.h>
@@ -11,7 +12,8 @@
 
 namespace
 {
-// Files up to this size are read whole in the first stage.
+// Files up to this size are hashed at once: one open and one read cost less than
+// opening them again after a first comparison.
 constexpr std::size_t kSmallFile = 64 * 1024;
 // The start and end blocks of larger files.
 constexpr std::size_t kEdgeBlock = 4096;
@@ -20,14 +22,16 @@ constexpr std::size_t kMaxLockstep = 128;
 // Memory for the lockstep buffers of one set of candidates.
 constexpr std::size_t kLockstepMemory = 8 << 20;
 
-std::size_t LockstepBlock(std::size_t members)
+// Per member; one more byte than the file so that its end is seen in the same read.
+std::size_t LockstepBlock(std::size_t members, std::uint64_t size)
 {
-    return std::clamp<std::size_t>(kLockstepMemory / members, 64 << 10, 1 << 20);
+    const std::size_t block = std::clamp<std::size_t>(kLockstepMemory / members, 64 << 10, 1 << 20);
+    return static_cast<std::size_t>(std::min<std::uint64_t>(block, size + 1));
 }
 } // namespace
 
 CopyFinder::CopyFinder(std::function<bool()> cancelled, std::function<void(std::size_t)> progress)
-    : m_cancelled(cancelled), m_progress(std::move(progress)), m_hasher(cancelled), m_block(kSmallFile + 1)
+    : m_cancelled(cancelled), m_progress(std::move(progress)), m_hasher(cancelled), m_block(kEdgeBlock)
 {
 }
 
@@ -37,38 +41,32 @@ void CopyFinder::Decide(Outcome& outcome, Outcome::Kind kind)
     m_progress(1);
 }
 
+bool CopyFinder::HashedWhole(std::uint64_t size) { return size <= kSmallFile; }
+
 void CopyFinder::Failed(std::size_t k, Outcome* outcomes)
 {
     m_readErrors.emplace_back(k, wxSysErrorMsgStr(errno));
     Decide(outcomes[k], Outcome::Kind::ReadError);
 }
 
-void CopyFinder::Process(const Paths& paths, std::size_t first, std::size_t count, std::uint64_t size,
+void CopyFinder::Process(const Opener& open, std::size_t first, std::size_t count, std::uint64_t size,
                          Outcome* outcomes)
 {
     Indices all(count);
     for (std::size_t k = 0; k < count; ++k)
         all[k] = first + k;
-
-    if (size <= kSmallFile)
-    {
-        // One more byte than expected shows a file that grew since it was measured.
-        for (const Indices& candidates : SplitByBlock(paths, all, 0, kSmallFile + 1, outcomes))
-            HashEach(paths, candidates, outcomes);
-        return;
-    }
-    for (const Indices& headMatch : SplitByBlock(paths, all, 0, kEdgeBlock, outcomes))
+    for (const Indices& headMatch : SplitByBlock(open, all, 0, kEdgeBlock, outcomes))
         for (const Indices& candidates :
-             SplitByBlock(paths, headMatch, static_cast<off_t>(size - kEdgeBlock), kEdgeBlock, outcomes))
+             SplitByBlock(open, headMatch, static_cast<off_t>(size - kEdgeBlock), kEdgeBlock, outcomes))
         {
             if (candidates.size() > kMaxLockstep)
-                HashEach(paths, candidates, outcomes);
+                HashEach(open, candidates, outcomes);
             else
-                CompareInLockstep(paths, candidates, outcomes);
+                CompareInLockstep(open, candidates, size, outcomes);
         }
 }
 
-std::vector<CopyFinder::Indices> CopyFinder::SplitByBlock(const Paths& paths,
+std::vector<CopyFinder::Indices> CopyFinder::SplitByBlock(const Opener& open,
                                                           const Indices& members, off_t offset, std::size_t length,
                                                           Outcome* outcomes)
 {
@@ -83,13 +81,13 @@ std::vector<CopyFinder::Indices> CopyFinder::SplitByBlock(const Paths& paths,
             outcomes[k].kind = Outcome::Kind::Cancelled;
             continue;
         }
-        const FileDescriptor file = OpenRegularFile(paths(k));
-        if (!file.valid())
+        const OpenFile file = open(k);
+        if (!file.fd.valid())
         {
             Decide(outcomes[k], Outcome::Kind::NotReadable);
             continue;
         }
-        const long n = ReadFully(file.get(), m_block.data(), length, offset);
+        const long n = ReadFully(file, m_block.data(), length, offset);
         if (n < 0)
         {
             Failed(k, outcomes);
@@ -124,15 +122,20 @@ std::vector<CopyFinder::Indices> CopyFinder::SplitByBlock(const Paths& paths,
     return survivors;
 }
 
-void CopyFinder::HashEach(const Paths& paths, const Indices& members, Outcome* outcomes)
+void CopyFinder::HashEach(const Opener& open, const Indices& members, Outcome* outcomes)
 {
     for (std::size_t k : members)
     {
+        const OpenFile file = open(k);
+        if (!file.fd.valid())
+        {
+            Decide(outcomes[k], Outcome::Kind::NotReadable);
+            continue;
+        }
         wxString error;
-        switch (m_hasher.Hash(paths(k), outcomes[k].digest, error))
+        switch (m_hasher.Hash(file, outcomes[k].digest, error))
         {
         case FileHasher::Result::Ok: Decide(outcomes[k], Outcome::Kind::Copy); break;
-        case FileHasher::Result::NotReadable: Decide(outcomes[k], Outcome::Kind::NotReadable); break;
         case FileHasher::Result::ReadError:
             m_readErrors.emplace_back(k, error);
             Decide(outcomes[k], Outcome::Kind::ReadError);
@@ -142,13 +145,14 @@ void CopyFinder::HashEach(const Paths& paths, const Indices& members, Outcome* o
     }
 }
 
-void CopyFinder::CompareInLockstep(const Paths& paths, const Indices& members, Outcome* outcomes)
+void CopyFinder::CompareInLockstep(const Opener& open, const Indices& members, std::uint64_t size,
+                                   Outcome* outcomes)
 {
     struct Member
     {
         std::size_t index;
-        FileDescriptor file;
-        std::vector<unsigned char> buffer;
+        OpenFile file;
+        std::unique_ptr<unsigned char[]> buffer;
         long length = 0;
     };
     // A set of members whose bytes have been equal so far, with the digest state of
@@ -159,19 +163,19 @@ void CopyFinder::CompareInLockstep(const Paths& paths, const Indices& members, O
         CryptoPP::SHA256 sha;
     };
 
-    const std::size_t blockSize = LockstepBlock(members.size());
+    const std::size_t blockSize = LockstepBlock(members.size(), size);
     std::vector<Member> storage;
     storage.reserve(members.size());
     for (std::size_t k : members)
     {
-        FileDescriptor file = OpenRegularFile(paths(k));
-        if (!file.valid())
+        OpenFile file = open(k);
+        if (!file.fd.valid())
         {
             Decide(outcomes[k], Outcome::Kind::NotReadable);
             continue;
         }
-        posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-        storage.push_back(Member{k, std::move(file), std::vector<unsigned char>(blockSize)});
+        posix_fadvise(file.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        storage.push_back(Member{k, std::move(file), std::unique_ptr<unsigned char[]>(new unsigned char[blockSize])});
     }
 
     std::vector<Class> classes(1);
@@ -194,7 +198,7 @@ void CopyFinder::CompareInLockstep(const Paths& paths, const Indices& members, O
             std::vector<Member*> readable;
             for (Member* m : c.members)
             {
-                m->length = ReadFully(m->file.get(), m->buffer.data(), blockSize, offset);
+                m->length = ReadFully(m->file, m->buffer.get(), blockSize, offset);
                 if (m->length < 0)
                 {
                     Failed(m->index, outcomes);
@@ -211,7 +215,7 @@ void CopyFinder::CompareInLockstep(const Paths& paths, const Indices& members, O
                 auto same = std::find_if(parts.begin(), parts.end(), [m](const std::vector<Member*>& part) {
                     const Member* first = part.front();
                     return first->length == m->length &&
-                           std::memcmp(first->buffer.data(), m->buffer.data(), static_cast<std::size_t>(m->length)) == 0;
+                           std::memcmp(first->buffer.get(), m->buffer.get(), static_cast<std::size_t>(m->length)) == 0;
                 });
                 if (same == parts.end())
                     parts.push_back({m});
@@ -238,7 +242,7 @@ void CopyFinder::CompareInLockstep(const Paths& paths, const Indices& members, O
                     }
                     continue;
                 }
-                split.sha.Update(first->buffer.data(), static_cast<std::size_t>(first->length));
+                split.sha.Update(first->buffer.get(), static_cast<std::size_t>(first->length));
                 next.push_back(std::move(split));
             }
         }

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 
 class FileDescriptor
 {
 public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
     ~FileDescriptor()
     {
         if (m_fd >= 0)
@@ -29,27 +31,43 @@ public:
     bool valid() const { return m_fd >= 0; }
 
 private:
-    int m_fd;
+    int m_fd = -1;
+};
+
+struct OpenFile
+{
+    FileDescriptor fd;
+    std::uint64_t size = 0;  // the length when opened
 };
 
 // Opens a regular file for reading without following a link and without blocking on
 // a FIFO put in its place; anything that is not a regular file gives an invalid descriptor.
-inline FileDescriptor OpenRegularFile(const std::string& path)
+// `name` is relative to the open folder `folder`.
+inline OpenFile OpenRegularFileAt(int folder, const char* name)
 {
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    OpenFile file{FileDescriptor(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC))};
     struct stat st;
-    if (file.valid() && (fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)))
-        return FileDescriptor();
+    if (file.fd.valid() && (fstat(file.fd.get(), &st) != 0 || !S_ISREG(st.st_mode)))
+        return OpenFile{};
+    file.size = static_cast<std::uint64_t>(st.st_size);
     return file;
 }
 
-// pread until `size` bytes or end of file; returns the count, or -1 with errno set.
-inline long ReadFully(int fd, unsigned char* buffer, std::size_t size, off_t offset)
+// pread until `size` bytes or the end of `file`; returns the count, or -1 with errno set.
+// A short read that reaches the length seen at opening is taken as the end: asking
+// again only to be told 0 would double the reads of small files.
+inline long ReadFully(const OpenFile& file, unsigned char* buffer, std::size_t size, off_t offset)
 {
     std::size_t done = 0;
     while (done < size)
     {
-        const ssize_t n = pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
+        const ssize_t n = pread(file.fd.get(), buffer + done, size - done, offset + static_cast<off_t>(done));
+        if (n > 0 && static_cast<std::size_t>(n) < size - done &&
+            static_cast<std::uint64_t>(offset) + done + static_cast<std::size_t>(n) >= file.size)
+        {
+            done += static_cast<std::size_t>(n);
+            break;
+        }
         if (n == 0)
             break;
         if (n < 0)

@@ -4,7 +4,6 @@
 
 #include <wx/log.h>
 
-#include "engine/FileDescriptor.h"
 
 namespace
 {
@@ -16,19 +15,17 @@ FileHasher::FileHasher(std::function<bool()> cancelled)
 {
 }
 
-FileHasher::Result FileHasher::Hash(const std::string& path, Sha256Digest& digest, wxString& error)
+FileHasher::Result FileHasher::Hash(const OpenFile& file, Sha256Digest& digest, wxString& error)
 {
-    const FileDescriptor file = OpenRegularFile(path);
-    if (!file.valid())
-        return Result::NotReadable;
-    posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    if (file.size > m_buffer.size())
+        posix_fadvise(file.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     m_sha.Restart();
     for (off_t offset = 0;;)
     {
         if (m_cancelled())
             return Result::Cancelled;
-        const long n = ReadFully(file.get(), m_buffer.data(), m_buffer.size(), offset);
+        const long n = ReadFully(file, m_buffer.data(), m_buffer.size(), offset);
         if (n < 0)
         {
             error = wxSysErrorMsgStr(errno);
@@ -38,6 +35,8 @@ FileHasher::Result FileHasher::Hash(const std::string& path, Sha256Digest& diges
             break;
         m_sha.Update(m_buffer.data(), static_cast<std::size_t>(n));
         offset += n;
+        if (static_cast<std::size_t>(n) < m_buffer.size() && static_cast<std::uint64_t>(offset) >= file.size)
+            break;
     }
     m_sha.Final(digest.data());
     return Result::Ok;

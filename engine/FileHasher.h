@@ -1,4 +1,4 @@
-// SHA-256 of one whole file, read in large blocks by a plain read loop that feeds
+// SHA-256 of one whole open file, read in large blocks by a plain read loop that feeds
 // Crypto++ (measured faster than a FileSource pipeline), polling for cancel between blocks.
 #pragma once
 
@@ -8,17 +8,18 @@
 
 #include <cryptopp/sha.h>
 
+#include "engine/FileDescriptor.h"
 #include "engine/FileEntries.h"
 
 class FileHasher
 {
 public:
-    enum class Result { Ok, NotReadable, ReadError, Cancelled };
+    enum class Result { Ok, ReadError, Cancelled };
 
     explicit FileHasher(std::function<bool()> cancelled);
 
-    // Anything but a regular file is NotReadable. On ReadError, `error` says why.
-    Result Hash(const std::string& path, Sha256Digest& digest, wxString& error);
+    // On ReadError, `error` says why.
+    Result Hash(const OpenFile& file, Sha256Digest& digest, wxString& error);
 
 private:
     std::function<bool()> m_cancelled;

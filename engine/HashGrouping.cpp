@@ -9,6 +9,7 @@
 
 #include "Common/zwxFileCommon.h"
 #include "engine/CopyFinder.h"
+#include "engine/FolderHandles.h"
 #include "engine/KeepRepeated.h"
 #include "engine/WorkerThread.h"
 
@@ -41,15 +42,39 @@ void WorkerThread::CompareHash()
     SetStatus("Step 4/6: Calculating file hashes ...");
     ReportProgress(0);
 
-    // Size groups are independent: this thread and one helper take them in turn (the
-    // largest files come first, which keeps the two busy until the end). Only this
-    // thread reports and logs; the helper just decides outcomes.
-    const auto groups = SizeGroups(entries);
+    // The work is cut into independent items that this thread and one helper take in
+    // turn: each size group of larger files (largest first), then the small files in
+    // chunks, in folder order so that each folder is opened once. Only this thread
+    // reports and logs; the helper just decides outcomes.
+    struct Item
+    {
+        std::size_t begin, end;
+        bool small;
+    };
+    std::vector<Item> items;
+    std::size_t smallBegin = m;
+    for (const auto& [begin, end] : SizeGroups(entries))
+    {
+        if (CopyFinder::HashedWhole(entries[begin].size))
+        {
+            smallBegin = begin;
+            break;
+        }
+        items.push_back({begin, end, false});
+    }
+    std::vector<std::size_t> smallFiles(m - smallBegin);
+    for (std::size_t k = 0; k < smallFiles.size(); ++k)
+        smallFiles[k] = smallBegin + k;
+    std::stable_sort(smallFiles.begin(), smallFiles.end(),
+                     [&entries](std::size_t a, std::size_t b) { return entries[a].folder < entries[b].folder; });
+    constexpr std::size_t kChunk = 2048;
+    for (std::size_t begin = 0; begin < smallFiles.size(); begin += kChunk)
+        items.push_back({begin, std::min(begin + kChunk, smallFiles.size()), true});
+
     std::vector<CopyFinder::Outcome> outcomes(m);
-    std::atomic<std::size_t> nextGroup{0};
+    std::atomic<std::size_t> nextItem{0};
     std::atomic<std::size_t> decided{0};
     std::atomic<bool> stop{false};
-    const CopyFinder::PathOf pathOf = [this](std::size_t i) { return m_entries.Path(i); };
     auto makeFinder = [&](bool reporter) {
         auto cancelled = [&, reporter] {
             if (!stop && (reporter ? CancelRequested() : m_frame->IsCancelRequested()))
@@ -64,10 +89,21 @@ void WorkerThread::CompareHash()
         return CopyFinder(cancelled, progress);
     };
     auto work = [&](CopyFinder& finder) {
-        for (std::size_t g; !stop && (g = nextGroup++) < groups.size();)
+        FolderHandles folders(m_entries);
+        const CopyFinder::Opener open = [&](std::size_t i) { return folders.Open(entries[i]); };
+        std::vector<std::size_t> chunk;
+        for (std::size_t k; !stop && (k = nextItem++) < items.size();)
         {
-            const auto [begin, end] = groups[g];
-            finder.Process(pathOf, begin, end - begin, entries[begin].size, outcomes.data());
+            const Item& item = items[k];
+            if (item.small)
+            {
+                chunk.assign(smallFiles.begin() + item.begin, smallFiles.begin() + item.end);
+                finder.HashEach(open, chunk, outcomes.data());
+            }
+            else
+            {
+                finder.Process(open, item.begin, item.end - item.begin, entries[item.begin].size, outcomes.data());
+            }
         }
     };
 
@@ -75,7 +111,7 @@ void WorkerThread::CompareHash()
     CopyFinder helpers = makeFinder(false);
     std::atomic<bool> helperDone{false};
     std::thread helper;
-    if (groups.size() > 1 && std::thread::hardware_concurrency() > 1)
+    if (items.size() > 1 && std::thread::hardware_concurrency() > 1)
         helper = std::thread([&] {
             work(helpers);
             helperDone = true;

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include "engine/FolderHandles.h"
+
 #include "engine/KeepRepeated.h"
 #include "engine/WorkerThread.h"
 
@@ -10,10 +12,11 @@ namespace
 {
 // Length of a regular file, or 0 for anything that is gone, unreadable or no longer
 // a regular file: such entries are dropped together with the empty files.
-std::uint64_t RegularFileSize(const std::string& path)
+std::uint64_t RegularFileSize(FolderHandles& folders, const FileEntries::Entry& entry)
 {
+    const int folder = folders.Folder(entry);
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (folder < 0 || fstatat(folder, folders.Name(entry), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return 0;
     return static_cast<std::uint64_t>(st.st_size);
 }
@@ -28,13 +31,14 @@ void WorkerThread::CompareSizes()
         return;
 
     SetStatus("Step 2/6: Reading file sizes ...");
+    FolderHandles folders(m_entries);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i)
     {
         ReportProgress(i);
         if (CancelRequested())
             return;
-        entries[i].size = RegularFileSize(m_entries.Path(i));
+        entries[i].size = RegularFileSize(folders, entries[i]);
         if (entries[i].size != 0)
             entries[kept++] = entries[i];
     }
