@@ -20,7 +20,7 @@ constexpr std::size_t kEdgeBlock = 4096;
 // More copies than this are hashed one by one instead of being held open together.
 constexpr std::size_t kMaxLockstep = 128;
 // Memory for the lockstep buffers of one set of candidates.
-constexpr std::size_t kLockstepMemory = 8 << 20;
+constexpr std::size_t kLockstepMemory = 2 << 20;
 
 // Per member; one more byte than the file so that its end is seen in the same read.
 std::size_t LockstepBlock(std::size_t members, std::uint64_t size)

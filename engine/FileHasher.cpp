@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr std::size_t kBlockSize = 1 << 20;
+constexpr std::size_t kBlockSize = 256 << 10;
 }
 
 FileHasher::FileHasher(std::function<bool()> cancelled)
