@@ -3,6 +3,8 @@
 #include <wx/log.h>
 #include <wx/strconv.h>
 
+#include <algorithm>
+
 namespace zsFileCommon
 {
 wxString NextField(wxString& text, wxChar separator)
@@ -48,17 +50,18 @@ wxArrayString SplitFields(wxString text, wxChar separator)
 
 wxString CsvQuote(wxString text)
 {
-    text.Replace("\r\n", "\n");
-    text.Replace("\"", "\"\"");
-    return "\"" + text + "\"";
+    text.Replace(wxS("\r\n"), wxS("\n"));
+    text.Replace(wxS("\""), wxS("\"\""));
+    // Wide literals: a narrow one is converted through the C library on every call.
+    return wxS("\"") + text + wxS("\"");
 }
 
 wxString EscapeAmpersands(wxString text)
 {
     if (text.empty())
         return text;
-    text.Replace("&", "&amp;");
-    text.Replace("&amp;amp;", "&amp;");
+    text.Replace(wxS("&"), wxS("&amp;"));
+    text.Replace(wxS("&amp;amp;"), wxS("&amp;"));
     return text;
 }
 
@@ -111,6 +114,11 @@ wxString DisplayName(const wxString& text)
 {
     // wxMBConvUTF8 maps an undecodable byte b to U+100000 + b.
     constexpr wxUniChar::value_type base = 0x100000;
+    const auto isMapped = [](wchar_t c) { return static_cast<wxUniChar::value_type>(c) >= base &&
+                                                 static_cast<wxUniChar::value_type>(c) < base + 0x100; };
+    const wxStringCharType* begin = text.wx_str();
+    if (std::none_of(begin, begin + text.length(), isMapped))
+        return text;  // the common case: every byte was valid UTF-8
     wxString shown;
     shown.reserve(text.length());
     for (wxUniChar c : text)

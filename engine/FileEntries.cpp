@@ -1,6 +1,7 @@
 #include "engine/FileEntries.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <wx/strconv.h>
@@ -100,7 +101,9 @@ wxString FileEntries::DigestText(std::size_t i) const
 
 wxString FileEntries::SizeField(std::size_t i) const
 {
-    return wxString::Format("%010llu", static_cast<unsigned long long>(m_entries[i].size));
+    char text[24];
+    const int n = std::snprintf(text, sizeof text, "%010llu", static_cast<unsigned long long>(m_entries[i].size));
+    return wxString::FromAscii(text, static_cast<size_t>(n));
 }
 
 wxString FileEntries::PathText(std::size_t i) const

@@ -2,7 +2,11 @@
 
 int FolderHandles::Folder(const FileEntries::Entry& entry)
 {
-    // Files of a folder come together in the list, so a small cache hits nearly always.
+    // Files of a folder come together in the list, so a small cache hits nearly always,
+    // and most often on the folder asked for last.
+    const Slot& last = m_slots[(m_nextVictim + m_slots.size() - 1) % m_slots.size()];
+    if (last.used && last.folder == entry.folder)
+        return last.handle.get();
     for (const Slot& slot : m_slots)
         if (slot.used && slot.folder == entry.folder)
             return slot.handle.get();

@@ -27,10 +27,11 @@ bool WorkerThread::OutputFilesCSV()
             return false;
         if (i > 0 && m_entries.StartsGroup(i))
             file.Write("\n", wxConvUTF8);
-        file.Write(wxString::Format("%s,%s,%s,%s\n", m_entries.DigestText(i), m_entries.SizeField(i),
-                                    zsFileCommon::CsvQuote(m_entries.FolderText(i)),
-                                    zsFileCommon::CsvQuote(m_entries.NameText(i))),
-                   wxConvUTF8);
+        // "%s,%s,%s,%s\n", built by appending: formatting was the main cost of this step.
+        wxString line = m_entries.DigestText(i);
+        line << ',' << m_entries.SizeField(i) << ',' << zsFileCommon::CsvQuote(m_entries.FolderText(i)) << ','
+             << zsFileCommon::CsvQuote(m_entries.NameText(i)) << '\n';
+        file.Write(line, wxConvUTF8);
         ok = !file.Error();
     }
     // Buffered writes may fail only here (a full disk): a result cut short must not pass.
