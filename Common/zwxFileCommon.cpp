@@ -65,6 +65,13 @@ wxString EscapeAmpersands(wxString text)
     return text;
 }
 
+wxString EscapeMarkupText(wxString text)
+{
+    text.Replace(wxS("&"), wxS("&amp;"));
+    text.Replace(wxS("<"), wxS("&lt;"));
+    return text;
+}
+
 void TrimLeading(wxString& text, wxString chars)
 {
     if (text.empty() || chars.empty())

@@ -19,6 +19,10 @@ wxArrayString SplitFields(wxString text, wxChar separator);
 wxString CsvQuote(wxString text);
 // "&" -> "&amp;" without doubling an "&amp;" that is already there.
 wxString EscapeAmpersands(wxString text);
+// A text from outside (a path, a typed pattern) as HTML or XML element content:
+// every "&" becomes "&amp;" (a name holding "&amp;" means those five characters)
+// and every "<" becomes "&lt;".
+wxString EscapeMarkupText(wxString text);
 // Strips leading characters that occur in `chars`.
 void TrimLeading(wxString& text, wxString chars);
 

@@ -7,18 +7,6 @@
 #include "Common/zwxFileCommon.h"
 #include "engine/WorkerThread.h"
 
-namespace
-{
-// Texts from outside the program go into the page escaped exactly once. Every
-// place they land is element content, so "&" and "<" are all that need care.
-wxString PageText(const wxString& text)
-{
-    wxString escaped = zsFileCommon::EscapeAmpersands(text);
-    escaped.Replace("<", "&lt;");
-    return escaped;
-}
-} // namespace
-
 bool WorkerThread::OutputFilesHTM()
 {
     HTMLReportFile html(m_outputFile);
@@ -32,13 +20,13 @@ bool WorkerThread::OutputFilesHTM()
     {
         // The output name is as foreign as any path: a name holding "&" or "<"
         // would otherwise turn into markup inside <title>.
-        html.m_fileName = PageText(zsFileCommon::DisplayName(html.m_fileName));
-        html.m_generator = PageText(AppTexts::VersionText());
+        html.m_fileName = zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(html.m_fileName));
+        html.m_generator = zsFileCommon::EscapeMarkupText(AppTexts::VersionText());
         html.m_title = "Twinlode";
         if (m_useFilespec && !m_filespec.empty())
-            html.m_title += " - Filespec: " + PageText(m_filespec);
+            html.m_title += " - Filespec: " + zsFileCommon::EscapeMarkupText(m_filespec);
         html.WriteHeader("#ffffff");
-        html.Heading(PageText(zsFileCommon::DisplayName(m_startFolder)), 3, wxString());
+        html.Heading(zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(m_startFolder)), 3, wxString());
         ok = !html.Error();
     }
     m_progressTotal = m_entries.size();
@@ -58,7 +46,7 @@ bool WorkerThread::OutputFilesHTM()
             ok = !html.Error();
         }
         html.LineBreak(1);
-        html.WriteText(PageText(m_entries.PathText(i)) + "\n", false);
+        html.WriteText(zsFileCommon::EscapeMarkupText(m_entries.PathText(i)) + "\n", false);
         ok = ok && !html.Error();
     }
     if (ok)

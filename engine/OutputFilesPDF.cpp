@@ -8,18 +8,6 @@
 #include "Common/zwxFileCommon.h"
 #include "engine/WorkerThread.h"
 
-namespace
-{
-// Texts from outside the program go into the markup escaped exactly once; they only
-// land in element content, so "&" and "<" are all that need care.
-wxString MarkupText(const wxString& text)
-{
-    wxString escaped = zsFileCommon::EscapeAmpersands(text);
-    escaped.Replace("<", "&lt;");
-    return escaped;
-}
-} // namespace
-
 bool WorkerThread::OutputFilesPDF()
 {
     PDFReportFile report(m_outputFile, m_pdfOrientation);
@@ -29,12 +17,12 @@ bool WorkerThread::OutputFilesPDF()
         wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile));
         return false;
     }
-    report.m_creator = MarkupText(AppTexts::VersionText());
+    report.m_creator = zsFileCommon::EscapeMarkupText(AppTexts::VersionText());
     report.m_title = "Twinlode";
     if (m_useFilespec && !m_filespec.empty())
-        report.m_title += " - Filespec: " + MarkupText(zsFileCommon::DisplayName(m_filespec));
+        report.m_title += " - Filespec: " + zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(m_filespec));
     report.WriteHeader();
-    report.Heading(MarkupText(zsFileCommon::DisplayName(m_startFolder)));
+    report.Heading(zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(m_startFolder)));
 
     m_progressTotal = m_entries.size();
     for (std::size_t i = 0; i < m_entries.size(); ++i)
@@ -56,7 +44,7 @@ bool WorkerThread::OutputFilesPDF()
             report.Write("</b>");
         }
         report.Write("<br />");
-        report.Write(MarkupText(m_entries.PathText(i)) + "\n");
+        report.Write(zsFileCommon::EscapeMarkupText(m_entries.PathText(i)) + "\n");
     }
     report.Write("<br />");
     report.Write("<br />");

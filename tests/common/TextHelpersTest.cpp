@@ -45,6 +45,22 @@ INSTANTIATE_TEST_SUITE_P(Cases, EscapeAmpersandsTest,
                                          Conversion{"a < b > \"c\" 'd'", "a < b > \"c\" 'd'"},
                                          Conversion{"&lt;", "&amp;lt;"}, Conversion{"&amp;amp;", "&amp;amp;"}));
 
+class EscapeMarkupTextTest : public testing::TestWithParam<Conversion>
+{
+};
+
+TEST_P(EscapeMarkupTextTest, Escapes)
+{
+    EXPECT_EQ(zsFileCommon::EscapeMarkupText(GetParam().input), GetParam().expected);
+}
+
+// Outside texts are literal: an "&amp;" in a file name is escaped like any other "&".
+INSTANTIATE_TEST_SUITE_P(Cases, EscapeMarkupTextTest,
+                         testing::Values(Conversion{"", ""}, Conversion{"Tom & Jerry", "Tom &amp; Jerry"},
+                                         Conversion{"A &amp; B", "A &amp;amp; B"},
+                                         Conversion{"</title><script>", "&lt;/title>&lt;script>"},
+                                         Conversion{"\"q\" 'a' > b", "\"q\" 'a' > b"}));
+
 struct TrimCase
 {
     const char* text;

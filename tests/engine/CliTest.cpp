@@ -1,4 +1,6 @@
 // The command-line front end: exit statuses, refusals, and locale independence.
+#include <unistd.h>
+
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;
@@ -73,3 +75,22 @@ TEST_F(CliTest, ResultDoesNotDependOnTheLocale)
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(results[0], results[2]);
 }
+
+TEST_F(CliTest, CtrlCCancelsTheRun)
+{
+    // Two large sparse files of one size: they cost no disk, and hashing them takes
+    // long enough to be interrupted half-way.
+    testfiles::TempDir big;
+    for (const char* name : {"/a", "/b"})
+    {
+        WriteFile(big.Path() + name, "");
+        ASSERT_EQ(truncate((big.Path() + name).c_str(), 40LL << 30), 0);
+    }
+    int status = -1;
+    const std::string out = testfiles::RunCommand(
+        "python3 " TWINLODE_TEST_DIR "/interrupt_cli.py " TWINLODE_CLI " " + big.Path() + " " + Out("r.csv"), &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(out, "130\nSearch Cancelled.\n");
+    EXPECT_FALSE(testfiles::Exists(Out("r.csv")));
+}
+

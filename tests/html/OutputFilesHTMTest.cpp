@@ -106,7 +106,8 @@ const TitleCase kTitleCases[] = {
     {"FilespecOnButEmpty", true, "", "Twinlode"},
     {"FilespecOn", true, "*.txt;*.dat", "Twinlode - Filespec: *.txt;*.dat"},
     {"FilespecEscapedOnce", true, "*.txt;R&D<1>", "Twinlode - Filespec: *.txt;R&amp;D&lt;1>"},
-    {"FilespecEntityNotDoubled", true, "*.txt;&amp;", "Twinlode - Filespec: *.txt;&amp;"},
+    // What was typed is shown as typed, "&amp;" included.
+    {"FilespecEntityShownAsTyped", true, "*.txt;&amp;", "Twinlode - Filespec: *.txt;&amp;amp;"},
 };
 
 INSTANTIATE_TEST_SUITE_P(TitleLine, OutputFilesHTMTitle, testing::ValuesIn(kTitleCases),
@@ -153,7 +154,7 @@ TEST_F(OutputFilesHTMHostile, EscapesEachOutsideTextOnce)
         "<h3>" + in + "</h3>\n",
         GroupStart(kSame, "4"),
         PathLine(in + "/&lt;i>tag&lt;.txt"),
-        PathLine(in + "/A &amp; B.txt"),
+        PathLine(in + "/A &amp;amp; B.txt"),
         PathLine(in + "/Tom &amp; Jerry.txt"),
         PathLine(in + "/caf\\xE9.txt"),
         PathLine(in + "/say \"hi\" 'there'.txt"),
@@ -166,7 +167,6 @@ TEST_F(OutputFilesHTMHostile, EscapesEachOutsideTextOnce)
         ASSERT_NE(found, std::string::npos) << "missing or out of order: " << piece << "\n" << m_page;
         at = found + piece.size();
     }
-    EXPECT_EQ(m_page.find("&amp;amp;"), std::string::npos);
     EXPECT_EQ(m_page.find("<i>"), std::string::npos);
     // A single group leaves its paragraph to the end of the body.
     EXPECT_EQ(m_page.find("</p>"), std::string::npos);
@@ -194,8 +194,8 @@ TEST_F(OutputFilesHTMHostile, ParserReadsBackGroupsAndPaths)
         "h3\t" + in,
         "group\tChecksum (SHA256): " + kSame + ", File Size: 4",
         "path\t" + in + "/<i>tag<.txt",
-        // A name already holding "&amp;" is taken as escaped, so it reads back as "&".
-        "path\t" + in + "/A & B.txt",
+        // A name holding "&amp;" reads back as it is on disk.
+        "path\t" + in + "/A &amp; B.txt",
         "path\t" + in + "/Tom & Jerry.txt",
         "path\t" + in + "/caf\\xE9.txt",
         "path\t" + in + "/say \"hi\" 'there'.txt",
