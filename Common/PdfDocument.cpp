@@ -75,18 +75,22 @@ public:
     {
     }
 
-    void Paint()
+    // False when the save was aborted.
+    bool Paint()
     {
         const auto& starts = m_doc.m_pageStarts;
         std::size_t next = 0;
         for (std::size_t i = 0; i < m_doc.m_blocks.size(); ++i)
         {
+            if (m_doc.m_aborted())
+                return false;
             for (; next < starts.size() && starts[next].firstBlock == i; ++next)
                 StartPage(starts[next].landscape);
             Draw(m_doc.m_blocks[i]);
         }
         for (; next < starts.size(); ++next)
             StartPage(starts[next].landscape);
+        return true;
     }
 
 private:
@@ -247,8 +251,7 @@ bool PdfDocument::Render(std::FILE* file) const
     pango_cairo_context_set_font_options(context.get(), options.get());
     pango_context_set_round_glyph_positions(context.get(), FALSE);
 
-    Painter(*this, cr.get(), context.get()).Paint();
-    const bool drawn = cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
+    const bool drawn = Painter(*this, cr.get(), context.get()).Paint() && cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
     cr.reset();
     cairo_surface_finish(surface.get());
     return drawn && cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;

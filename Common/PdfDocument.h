@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,12 @@ public:
     // and logs an error.
     void WriteXml(const wxString& markup);
 
+    // Polled between paragraphs while saving: laying out a long report takes seconds,
+    // and a user who cancels should not wait for it.
+    void SetAbortCheck(std::function<bool()> aborted) { m_aborted = std::move(aborted); }
+
     // Writes the document to `path`. False when the file cannot be created or
-    // written; then no file is left behind. Logs nothing.
+    // written, or the save was aborted; then no file is left behind. Logs nothing.
     bool SaveAsFile(const wxString& path) const;
 
 private:
@@ -97,4 +102,5 @@ private:
     wxString m_author;
     wxString m_title;
     wxString m_subject;
+    std::function<bool()> m_aborted = [] { return false; };
 };

@@ -49,8 +49,11 @@ bool WorkerThread::OutputFilesPDF()
     report.Write("<br />");
     report.Write("<br />");
     report.EndTables();
+    report.m_pdf->SetAbortCheck([this] { return CancelRequested(); });
     if (!report.Close())
     {
+        if (CancelRequested())
+            return false;
         wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile));
         return false;
     }

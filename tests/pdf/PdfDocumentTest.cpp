@@ -215,4 +215,16 @@ TEST_F(PdfDocumentTest, AFailedWriteReportsFalse)
     EXPECT_FALSE(doc.SaveAsFile("/dev/full"));
     EXPECT_TRUE(testfiles::Exists("/dev/full"));
 }
+
+TEST_F(PdfDocumentTest, AnAbortedSaveLeavesNoFile)
+{
+    PdfDocument doc = Report();
+    for (int i = 0; i < 300; ++i)
+        doc.WriteXml("<p>line " + std::to_string(i) + "</p>");
+    int asked = 0;
+    doc.SetAbortCheck([&asked] { return ++asked > 100; });
+    EXPECT_FALSE(doc.SaveAsFile(Out()));
+    EXPECT_EQ(asked, 101);  // it stopped at the first "yes"
+    EXPECT_FALSE(testfiles::Exists(Out()));
+}
 } // namespace
