@@ -31,7 +31,7 @@ std::size_t LockstepBlock(std::size_t members, std::uint64_t size)
 } // namespace
 
 CopyFinder::CopyFinder(std::function<bool()> cancelled, std::function<void(std::size_t)> progress)
-    : m_cancelled(cancelled), m_progress(std::move(progress)), m_hasher(cancelled), m_block(kEdgeBlock)
+    : m_cancelled(cancelled), m_progress(std::move(progress)), m_hasher(cancelled), m_block(kSmallFile + 1)
 {
 }
 
@@ -47,6 +47,36 @@ void CopyFinder::Failed(std::size_t k, Outcome* outcomes)
 {
     m_readErrors.emplace_back(k, wxSysErrorMsgStr(errno));
     Decide(outcomes[k], Outcome::Kind::ReadError);
+}
+
+void CopyFinder::KeyEach(const Opener& open, const std::vector<std::size_t>& members, std::uint64_t* keys,
+                         Outcome* outcomes)
+{
+    for (std::size_t k : members)
+    {
+        if (m_cancelled())
+        {
+            outcomes[k].kind = Outcome::Kind::Cancelled;
+            continue;
+        }
+        const OpenFile file = open(k);
+        if (!file.fd.valid())
+        {
+            Decide(outcomes[k], Outcome::Kind::NotReadable);
+            continue;
+        }
+        // One byte more than a small file holds: one that grew since it was measured
+        // gets a key of its own.
+        const long n = ReadFully(file, m_block.data(), m_block.size(), 0);
+        if (n < 0)
+        {
+            Failed(k, outcomes);
+            continue;
+        }
+        keys[k] = std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(m_block.data()), static_cast<std::size_t>(n)));
+        outcomes[k].kind = Outcome::Kind::Keyed;
+    }
 }
 
 void CopyFinder::Process(const Opener& open, std::size_t first, std::size_t count, std::uint64_t size,

@@ -1,6 +1,7 @@
 // Within one set of files of the same size, finds the files that have a byte-identical
-// copy in the set, and their SHA-256. Small files are simply hashed (one open, one read).
-// Larger ones go through stages ordered by increasing I/O cost:
+// copy in the set, and their SHA-256. Small files are read whole once for a fast key,
+// and only those whose key another file shares are hashed. Larger ones go through
+// stages ordered by increasing I/O cost:
 //   1. a block at the start, compared by a fast hash;
 //   2. a block at the end;
 //   3. a full read of the survivors in lockstep: one SHA-256 pass per distinct content,
@@ -24,7 +25,8 @@ class CopyFinder
 public:
     struct Outcome
     {
-        enum class Kind : std::uint8_t { Unique, Copy, NotReadable, ReadError, Cancelled };
+        // Keyed: read and given a fast key (KeyEach), not decided yet.
+        enum class Kind : std::uint8_t { Unique, Keyed, Copy, NotReadable, ReadError, Cancelled };
         Kind kind = Kind::Unique;
         Sha256Digest digest{};
     };
@@ -35,8 +37,14 @@ public:
     // decided, and with 0 after each block read (a chance to report).
     CopyFinder(std::function<bool()> cancelled, std::function<void(std::size_t)> progress);
 
-    // Whether files of this size are simply hashed (HashEach) rather than compared in stages.
+    // Whether files of this size are read whole at once (KeyEach, then HashEach for
+    // those whose key is not unique) rather than compared in stages.
     static bool HashedWhole(std::uint64_t size);
+
+    // Reads each of these files whole and gives it a fast key of its bytes: files
+    // with different keys differ. outcomes[k] becomes Keyed, or a failure.
+    void KeyEach(const Opener& open, const std::vector<std::size_t>& members, std::uint64_t* keys,
+                 Outcome* outcomes);
 
     // Decides outcomes[first .. first + count) for the files open(first ..), which all
     // had `size` bytes when measured (a size that is not HashedWhole).

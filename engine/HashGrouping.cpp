@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 #include <thread>
+#include <tuple>
 
 #include <wx/log.h>
 
@@ -29,6 +30,23 @@ std::vector<std::pair<std::size_t, std::size_t>> SizeGroups(const std::vector<Fi
     }
     return groups;
 }
+
+// Chunks of `count` positions, [begin, end).
+std::vector<std::pair<std::size_t, std::size_t>> Chunks(std::size_t count)
+{
+    constexpr std::size_t kChunk = 2048;
+    std::vector<std::pair<std::size_t, std::size_t>> chunks;
+    for (std::size_t begin = 0; begin < count; begin += kChunk)
+        chunks.emplace_back(begin, std::min(begin + kChunk, count));
+    return chunks;
+}
+
+// Sorted so that the files of a folder come together and each folder is opened once.
+void SortByFolder(std::vector<std::size_t>& indices, const std::vector<FileEntries::Entry>& entries)
+{
+    std::stable_sort(indices.begin(), indices.end(),
+                     [&entries](std::size_t a, std::size_t b) { return entries[a].folder < entries[b].folder; });
+}
 } // namespace
 
 void WorkerThread::CompareHash()
@@ -42,37 +60,7 @@ void WorkerThread::CompareHash()
     SetStatus("Step 4/6: Calculating file hashes ...");
     ReportProgress(0);
 
-    // The work is cut into independent items that this thread and one helper take in
-    // turn: each size group of larger files (largest first), then the small files in
-    // chunks, in folder order so that each folder is opened once. Only this thread
-    // reports and logs; the helper just decides outcomes.
-    struct Item
-    {
-        std::size_t begin, end;
-        bool small;
-    };
-    std::vector<Item> items;
-    std::size_t smallBegin = m;
-    for (const auto& [begin, end] : SizeGroups(entries))
-    {
-        if (CopyFinder::HashedWhole(entries[begin].size))
-        {
-            smallBegin = begin;
-            break;
-        }
-        items.push_back({begin, end, false});
-    }
-    std::vector<std::size_t> smallFiles(m - smallBegin);
-    for (std::size_t k = 0; k < smallFiles.size(); ++k)
-        smallFiles[k] = smallBegin + k;
-    std::stable_sort(smallFiles.begin(), smallFiles.end(),
-                     [&entries](std::size_t a, std::size_t b) { return entries[a].folder < entries[b].folder; });
-    constexpr std::size_t kChunk = 2048;
-    for (std::size_t begin = 0; begin < smallFiles.size(); begin += kChunk)
-        items.push_back({begin, std::min(begin + kChunk, smallFiles.size()), true});
-
     std::vector<CopyFinder::Outcome> outcomes(m);
-    std::atomic<std::size_t> nextItem{0};
     std::atomic<std::size_t> decided{0};
     std::atomic<bool> stop{false};
     auto makeFinder = [&](bool reporter) {
@@ -88,45 +76,103 @@ void WorkerThread::CompareHash()
         };
         return CopyFinder(cancelled, progress);
     };
-    auto work = [&](CopyFinder& finder) {
-        FolderHandles folders(m_entries);
-        const CopyFinder::Opener open = [&](std::size_t i) { return folders.Open(entries[i]); };
-        std::vector<std::size_t> chunk;
-        for (std::size_t k; !stop && (k = nextItem++) < items.size();)
+    CopyFinder mine = makeFinder(true);
+    CopyFinder helpers = makeFinder(false);
+
+    // Runs work(finder, open, k) for every k below count, on this thread and one helper
+    // taking them in turn. Only this thread reports and logs.
+    auto inParallel = [&](std::size_t count, auto work) {
+        std::atomic<std::size_t> next{0};
+        auto loop = [&](CopyFinder& finder) {
+            FolderHandles folders(m_entries);
+            const CopyFinder::Opener open = [&](std::size_t i) { return folders.Open(entries[i]); };
+            for (std::size_t k; !stop && (k = next++) < count;)
+                work(finder, open, k);
+        };
+        std::atomic<bool> helperDone{false};
+        std::thread helper;
+        if (count > 1 && std::thread::hardware_concurrency() > 1)
+            helper = std::thread([&] {
+                loop(helpers);
+                helperDone = true;
+            });
+        loop(mine);
+        if (helper.joinable())
         {
-            const Item& item = items[k];
-            if (item.small)
+            while (!helperDone)
             {
-                chunk.assign(smallFiles.begin() + item.begin, smallFiles.begin() + item.end);
-                finder.HashEach(open, chunk, outcomes.data());
+                ReportProgress(decided);
+                CancelRequested();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
-            else
-            {
-                finder.Process(open, item.begin, item.end - item.begin, entries[item.begin].size, outcomes.data());
-            }
+            helper.join();
         }
     };
 
-    CopyFinder mine = makeFinder(true);
-    CopyFinder helpers = makeFinder(false);
-    std::atomic<bool> helperDone{false};
-    std::thread helper;
-    if (items.size() > 1 && std::thread::hardware_concurrency() > 1)
-        helper = std::thread([&] {
-            work(helpers);
-            helperDone = true;
-        });
-    work(mine);
-    if (helper.joinable())
+    // Size groups of larger files (largest first, as step 3 sorted them) are compared
+    // in stages; the small files are keyed meanwhile.
+    std::vector<std::pair<std::size_t, std::size_t>> largeGroups;
+    std::vector<std::size_t> smallFiles;
+    for (const auto& [begin, end] : SizeGroups(entries))
     {
-        while (!helperDone)
-        {
-            ReportProgress(decided);
-            CancelRequested();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        helper.join();
+        if (!CopyFinder::HashedWhole(entries[begin].size))
+            largeGroups.emplace_back(begin, end);
+        else
+            for (std::size_t i = begin; i < end; ++i)
+                smallFiles.push_back(i);
     }
+    SortByFolder(smallFiles, entries);
+    const auto smallChunks = Chunks(smallFiles.size());
+    std::vector<std::uint64_t> keys(m);
+    inParallel(largeGroups.size() + smallChunks.size(), [&](CopyFinder& finder, const CopyFinder::Opener& open,
+                                                            std::size_t k) {
+        if (k < largeGroups.size())
+        {
+            const auto [begin, end] = largeGroups[k];
+            finder.Process(open, begin, end - begin, entries[begin].size, outcomes.data());
+            return;
+        }
+        const auto [begin, end] = smallChunks[k - largeGroups.size()];
+        const std::vector<std::size_t> chunk(smallFiles.begin() + begin, smallFiles.begin() + end);
+        finder.KeyEach(open, chunk, keys.data(), outcomes.data());
+    });
+    if (CancelRequested())
+        return;
+
+    // A small file whose size and key no other file shares is unique; the others are hashed.
+    std::vector<std::size_t> keyed;
+    for (std::size_t i : smallFiles)
+        if (outcomes[i].kind == CopyFinder::Outcome::Kind::Keyed)
+            keyed.push_back(i);
+    std::sort(keyed.begin(), keyed.end(), [&](std::size_t a, std::size_t b) {
+        return std::tie(entries[a].size, keys[a], a) < std::tie(entries[b].size, keys[b], b);
+    });
+    std::vector<std::size_t> toHash;
+    for (std::size_t begin = 0; begin < keyed.size();)
+    {
+        std::size_t end = begin + 1;
+        const auto same = [&](std::size_t a, std::size_t b) {
+            return entries[a].size == entries[b].size && keys[a] == keys[b];
+        };
+        while (end < keyed.size() && same(keyed[begin], keyed[end]))
+            ++end;
+        if (end - begin == 1)
+        {
+            outcomes[keyed[begin]].kind = CopyFinder::Outcome::Kind::Unique;
+            ++decided;
+        }
+        else
+        {
+            toHash.insert(toHash.end(), keyed.begin() + begin, keyed.begin() + end);
+        }
+        begin = end;
+    }
+    SortByFolder(toHash, entries);
+    const auto hashChunks = Chunks(toHash.size());
+    inParallel(hashChunks.size(), [&](CopyFinder& finder, const CopyFinder::Opener& open, std::size_t k) {
+        const std::vector<std::size_t> chunk(toHash.begin() + hashChunks[k].first, toHash.begin() + hashChunks[k].second);
+        finder.HashEach(open, chunk, outcomes.data());
+    });
     if (CancelRequested())
         return;
 
@@ -150,6 +196,7 @@ void WorkerThread::CompareHash()
             wxLogError("Error: %s, File: %s", readErrors[i], m_entries.PathText(i));
             break;
         case CopyFinder::Outcome::Kind::Unique:
+        case CopyFinder::Outcome::Kind::Keyed:
         case CopyFinder::Outcome::Kind::Cancelled:
             break;
         }

@@ -15,7 +15,8 @@ public:
     // Must not block for long and must not touch a window.
     virtual void SetWorkerProgress(wxString text, int percent) = 0;
 
-    // Called on the worker thread, often (per file, per block): must be cheap.
+    // Called by the run's threads (the worker and its hashing helper), often: per
+    // file, per block. Must be cheap and thread-safe.
     virtual bool IsCancelRequested() = 0;
 
     // Where the end-of-run event (wxEVT_THREAD, ID_WORKER_EVENT, payload -1) is queued.
