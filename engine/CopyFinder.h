@@ -30,7 +30,7 @@ public:
         Kind kind = Kind::Unique;
         Sha256Digest digest{};
     };
-    // Opens file k as OpenRegularFile does.
+    // Opens file k as OpenRegularFileAt does.
     using Opener = std::function<OpenFile(std::size_t)>;
 
     // `cancelled` is polled per block; `progress(n)` is told each time n more files are

@@ -21,7 +21,11 @@ public:
     explicit DirStream(int fd) : m_dir(fd >= 0 ? fdopendir(fd) : nullptr)
     {
         if (fd >= 0 && !m_dir)
+        {
+            const int error = errno;  // the caller reports why fdopendir failed
             close(fd);
+            errno = error;
+        }
     }
     ~DirStream()
     {

@@ -47,7 +47,7 @@ inline OpenFile OpenRegularFileAt(int folder, const char* name)
 {
     OpenFile file{FileDescriptor(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC))};
     struct stat st;
-    if (file.fd.valid() && (fstat(file.fd.get(), &st) != 0 || !S_ISREG(st.st_mode)))
+    if (!file.fd.valid() || fstat(file.fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return OpenFile{};
     file.size = static_cast<std::uint64_t>(st.st_size);
     return file;

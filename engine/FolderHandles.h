@@ -19,7 +19,7 @@ public:
     int Folder(const FileEntries::Entry& entry);
     const char* Name(const FileEntries::Entry& entry);
 
-    // Opens the entry's file as OpenRegularFile does.
+    // Opens the entry's file as OpenRegularFileAt does.
     OpenFile Open(const FileEntries::Entry& entry);
 
 private:
