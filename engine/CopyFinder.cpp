@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include <wx/log.h>
@@ -49,33 +50,42 @@ void CopyFinder::Failed(std::size_t k, Outcome* outcomes)
     Decide(outcomes[k], Outcome::Kind::ReadError);
 }
 
+std::optional<std::uint64_t> CopyFinder::BlockKey(const Opener& open, std::size_t k, off_t offset,
+                                                  std::size_t length, Outcome* outcomes)
+{
+    if (m_cancelled())
+    {
+        outcomes[k].kind = Outcome::Kind::Cancelled;
+        return std::nullopt;
+    }
+    const OpenFile file = open(k);
+    if (!file.fd.valid())
+    {
+        Decide(outcomes[k], Outcome::Kind::NotReadable);
+        return std::nullopt;
+    }
+    const long n = ReadFully(file, m_block.data(), length, offset);
+    if (n < 0)
+    {
+        Failed(k, outcomes);
+        return std::nullopt;
+    }
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(m_block.data()), static_cast<std::size_t>(n)));
+}
+
 void CopyFinder::KeyEach(const Opener& open, const std::vector<std::size_t>& members, std::uint64_t* keys,
                          Outcome* outcomes)
 {
     for (std::size_t k : members)
     {
-        if (m_cancelled())
-        {
-            outcomes[k].kind = Outcome::Kind::Cancelled;
-            continue;
-        }
-        const OpenFile file = open(k);
-        if (!file.fd.valid())
-        {
-            Decide(outcomes[k], Outcome::Kind::NotReadable);
-            continue;
-        }
         // One byte more than a small file holds: one that grew since it was measured
         // gets a key of its own.
-        const long n = ReadFully(file, m_block.data(), m_block.size(), 0);
-        if (n < 0)
+        if (const auto key = BlockKey(open, k, 0, m_block.size(), outcomes))
         {
-            Failed(k, outcomes);
-            continue;
+            keys[k] = *key;
+            outcomes[k].kind = Outcome::Kind::Keyed;
         }
-        keys[k] = std::hash<std::string_view>{}(
-            std::string_view(reinterpret_cast<const char*>(m_block.data()), static_cast<std::size_t>(n)));
-        outcomes[k].kind = Outcome::Kind::Keyed;
     }
 }
 
@@ -105,27 +115,8 @@ std::vector<CopyFinder::Indices> CopyFinder::SplitByBlock(const Opener& open,
     std::vector<std::pair<std::size_t, std::size_t>> keyed;  // (hash, file)
     keyed.reserve(members.size());
     for (std::size_t k : members)
-    {
-        if (m_cancelled())
-        {
-            outcomes[k].kind = Outcome::Kind::Cancelled;
-            continue;
-        }
-        const OpenFile file = open(k);
-        if (!file.fd.valid())
-        {
-            Decide(outcomes[k], Outcome::Kind::NotReadable);
-            continue;
-        }
-        const long n = ReadFully(file, m_block.data(), length, offset);
-        if (n < 0)
-        {
-            Failed(k, outcomes);
-            continue;
-        }
-        const std::string_view bytes(reinterpret_cast<const char*>(m_block.data()), static_cast<std::size_t>(n));
-        keyed.emplace_back(std::hash<std::string_view>{}(bytes), k);
-    }
+        if (const auto key = BlockKey(open, k, offset, length, outcomes))
+            keyed.emplace_back(*key, k);
     std::sort(keyed.begin(), keyed.end());
 
     std::vector<Indices> survivors;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ public:
 private:
     using Indices = std::vector<std::size_t>;
 
+    // A fast key of file k's `length` bytes at `offset`; none when the file is decided
+    // (cannot be read) or the run is cancelled.
+    std::optional<std::uint64_t> BlockKey(const Opener& open, std::size_t k, off_t offset, std::size_t length,
+                                          Outcome* outcomes);
     // Splits `members` by their `length` bytes at `offset`; unique files and failures
     // are decided here.
     std::vector<Indices> SplitByBlock(const Opener& open, const Indices& members,
