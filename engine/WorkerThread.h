@@ -30,8 +30,6 @@ protected:
     ExitCode Entry() override;
 
 private:
-    friend class WorkerThreadTest;
-
     void FindFiles();
     std::uint64_t CollectFiles();   // step 1
     void CompareSizes();            // steps 2 and 3
