@@ -124,7 +124,7 @@ class Writer
 public:
     explicit Writer(uint64_t seed) : seed_(seed), buf_(kBuf) {}
 
-    // Writes spec's bytes to name inside the open folder dirfd.
+    // Writes the bytes that f describes to name inside the open folder dirfd.
     void Write(int dirfd, const std::string& name, const std::string& shownPath, const FileSpec& f)
     {
         const int fd = openat(dirfd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
