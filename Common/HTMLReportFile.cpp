@@ -123,7 +123,7 @@ void HTMLReportFile::EndTable()
     m_inParagraph = false;
 }
 
-void HTMLReportFile::WriteFooter()
+bool HTMLReportFile::WriteFooter()
 {
     LineBreak(2);
     while (m_tableDepth > 0)
@@ -133,6 +133,7 @@ void HTMLReportFile::WriteFooter()
     // An open paragraph is closed by the end of the body.
     m_inParagraph = false;
     Put("\n</body>\n</html>\n");
-    Flush();
-    Close();
+    // Buffered writes fail only now when the disk is full: the caller must hear of it.
+    const bool written = !Error() && Flush();
+    return Close() && written;
 }

@@ -23,8 +23,9 @@ public:
     void WriteText(const wxString& text, bool bold);
     void Heading(const wxString& text, int level, const wxString& style);
     void EndTable();
-    // Ends the page, then flushes and closes the file.
-    void WriteFooter();
+    // Ends the page, then flushes and closes the file; false when the last writes,
+    // the flush or the close failed.
+    bool WriteFooter();
 
 private:
     void Put(const wxString& text);

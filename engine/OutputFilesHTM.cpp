@@ -49,11 +49,8 @@ bool WorkerThread::OutputFilesHTM()
         html.WriteText(zsFileCommon::EscapeMarkupText(m_entries.PathText(i)) + "\n", false);
         ok = ok && !html.Error();
     }
-    if (ok)
-    {
-        html.WriteFooter();
+    if (ok && html.WriteFooter())
         return true;
-    }
     wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile));
     return false;
 }

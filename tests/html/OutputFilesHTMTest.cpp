@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/html/HouseStyleHead.h"
 #include "tests/support/RunWorker.h"
@@ -256,5 +257,20 @@ TEST(OutputFilesHTM, MissingOutputFolderFailsWithoutAFile)
     EXPECT_LT(opened, output);
     EXPECT_EQ(message.find("Error on output file", output + 1), std::string::npos) << message;
     EXPECT_FALSE(testfiles::Exists(job.outputFile));
+}
+TEST(OutputFilesHTM, AFullDiskIsAFailure)
+{
+    // A page small enough to sit in the stdio buffer fails only when it is flushed.
+    testfiles::TempDir dir;
+    testfiles::WriteFile(dir / "in/a.txt", "same");
+    testfiles::WriteFile(dir / "in/b.txt", "same");
+    ASSERT_EQ(symlink("/dev/full", (dir / "report.htm").c_str()), 0);
+    testfiles::Job job;
+    job.startFolder = dir / "in";
+    job.outputFile = dir / "report.htm";
+
+    const std::string message = testfiles::RunJob(job).finalMessage.utf8_string();
+    EXPECT_EQ(message.rfind("Search Failed.\n\n", 0), 0u) << message;
+    EXPECT_NE(message.find("Error on output file: " + job.outputFile + "\n"), std::string::npos) << message;
 }
 } // namespace
