@@ -64,31 +64,31 @@ void MainFrame::CreateControls()
     startGroup->Add(m_startFolderText, 1, wxALL | wxEXPAND, 5);
     column->Add(startGroup, 0, groupFlags, 10);
 
-    auto* specGroup = makeGroup(wxVERTICAL, _("Specifications:"));
-    wxStaticBox* specBox = specGroup->GetStaticBox();
-    m_subFoldersCheck = new wxCheckBox(specBox, wxID_ANY, _("search in sub-folders"), wxDefaultPosition,
+    auto* optionsGroup = makeGroup(wxVERTICAL, _("Specifications:"));
+    wxStaticBox* optionsBox = optionsGroup->GetStaticBox();
+    m_subFoldersCheck = new wxCheckBox(optionsBox, wxID_ANY, _("search in sub-folders"), wxDefaultPosition,
                                        wxDefaultSize, 0, wxGenericValidator(&m_searchSubFolders), "check");
-    specGroup->Add(m_subFoldersCheck, 1, wxALL, 5);
-    m_hiddenCheck = new wxCheckBox(specBox, wxID_ANY, _("include hidden files"), wxDefaultPosition, wxDefaultSize,
+    optionsGroup->Add(m_subFoldersCheck, 1, wxALL, 5);
+    m_hiddenCheck = new wxCheckBox(optionsBox, wxID_ANY, _("include hidden files"), wxDefaultPosition, wxDefaultSize,
                                    0, wxGenericValidator(&m_includeHidden), "check");
-    specGroup->Add(m_hiddenCheck, 1, wxALL, 5);
+    optionsGroup->Add(m_hiddenCheck, 1, wxALL, 5);
 
     auto* filespecGrid = new wxFlexGridSizer(0, 2, 0, 0);
     filespecGrid->AddGrowableCol(1, 0);
     filespecGrid->SetFlexibleDirection(wxBOTH);
     filespecGrid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
-    m_filespecCheck = new wxCheckBox(specBox, wxID_ANY, _("matching this filespec:"), wxDefaultPosition,
+    m_filespecCheck = new wxCheckBox(optionsBox, wxID_ANY, _("matching this filespec:"), wxDefaultPosition,
                                      wxDefaultSize, 0, wxGenericValidator(&m_useFilespec), "check");
     filespecGrid->Add(m_filespecCheck, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
-    m_filespecText = new wxTextCtrl(specBox, ID_FILESPEC, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
+    m_filespecText = new wxTextCtrl(optionsBox, ID_FILESPEC, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
                                     wxTextValidator(wxFILTER_NONE, &m_filespec), "text");
     filespecGrid->Add(m_filespecText, 0, wxALL | wxEXPAND | wxALIGN_CENTER_VERTICAL, 5);
-    specGroup->Add(filespecGrid, 1, wxEXPAND, 5);
+    optionsGroup->Add(filespecGrid, 1, wxEXPAND, 5);
     m_filespecNote = new wxStaticText(
-        specBox, wxID_ANY, _("     Note: multiple filespecs are allowed here, separated by semicolon, e.g. *.cpp;*.h"),
+        optionsBox, wxID_ANY, _("     Note: multiple filespecs are allowed here, separated by semicolon, e.g. *.cpp;*.h"),
         wxDefaultPosition, wxDefaultSize, 0, "staticText");
-    specGroup->Add(m_filespecNote, 0, wxALL, 5);
-    column->Add(specGroup, 0, groupFlags, 10);
+    optionsGroup->Add(m_filespecNote, 0, wxALL, 5);
+    column->Add(optionsGroup, 0, groupFlags, 10);
 
     auto* outputGroup = makeGroup(wxHORIZONTAL, _("Output File:"));
     wxStaticBox* outputBox = outputGroup->GetStaticBox();
