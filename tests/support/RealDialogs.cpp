@@ -60,6 +60,12 @@ RealDialogs::~RealDialogs()
 
 int RealDialogs::Enter(wxDialog* dialog)
 {
+    // The generic message box passes the hook once itself and once more as a wxDialog.
+    if (dialog == m_open)
+    {
+        ++m_depth;
+        return wxID_NONE;
+    }
     Shown seen;
     seen.title = dialog->GetTitle();
     if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
@@ -72,6 +78,7 @@ int RealDialogs::Enter(wxDialog* dialog)
         m_onShown(seen);
     m_shown.push_back(seen);
     m_open = dialog;
+    m_depth = 1;
     m_closing = false;
     m_idlePasses = 0;
     wxWakeUpIdle();
@@ -80,7 +87,7 @@ int RealDialogs::Enter(wxDialog* dialog)
 
 void RealDialogs::Exit(wxDialog* dialog)
 {
-    if (dialog == m_open)
+    if (dialog == m_open && --m_depth == 0)
         m_open = nullptr;
 }
 

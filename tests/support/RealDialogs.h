@@ -47,6 +47,7 @@ private:
     std::function<void(const Shown&)> m_onShown;
     std::vector<Shown> m_shown;
     wxDialog* m_open = nullptr;
+    int m_depth = 0;  // hook entries of m_open not yet left
     bool m_closing = false;
     int m_idlePasses = 0;
 };
