@@ -39,6 +39,25 @@ int OverwritePrompt(wxWindow* parent, wxString path)
     return dialog.ShowModal();
 }
 
+namespace
+{
+// GTK's save dialog keeps a name typed without an extension as it is: the
+// selected filter's extension ("*.htm" gives htm) is added here.
+wxString WithFilterExtension(const wxString& path, const wxString& wildcard, int filterIndex)
+{
+    if (path.empty() || !GetExtension(path).empty())
+        return path;
+    wxArrayString descriptions;
+    wxArrayString filters;
+    if (filterIndex < 0 || filterIndex >= int(wxParseCommonDialogsFilter(wildcard, descriptions, filters)))
+        return path;
+    const wxString pattern = filters[filterIndex].BeforeFirst(';');
+    if (!pattern.StartsWith("*.") || pattern.find_first_of("*?", 2) != wxString::npos)
+        return path;
+    return path + pattern.Mid(1);
+}
+} // namespace
+
 int ChooseOutputFile(wxWindow* parent, wxString wildcard, wxString& folder, wxString& path, wxString& extension,
                      wxString title)
 {
@@ -53,9 +72,10 @@ int ChooseOutputFile(wxWindow* parent, wxString wildcard, wxString& folder, wxSt
     if (answer != wxID_OK)
         return answer;
 
-    path = dialog.GetPath();
+    path = WithFilterExtension(dialog.GetPath(), wildcard, dialog.GetFilterIndex());
     extension = GetExtension(path).Lower();
-    folder = dialog.GetDirectory();
+    // GetDirectory() is the folder the dialog shows, not the one of a typed full path.
+    folder = GetFolder(path);
     if (path.empty() || !CanWriteFile(wxFileName(path)))
         return wxID_CANCEL;
     return wxID_OK;

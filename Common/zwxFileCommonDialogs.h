@@ -18,6 +18,8 @@ int OverwritePrompt(wxWindow* parent, wxString path);
 
 // Save dialog over `folder`/`path`. wxID_OK only for a writable choice; the
 // references are updated as soon as the dialog answers OK, so act on them only then.
+// A name without an extension gets the selected filter's; `folder` becomes the
+// chosen file's folder.
 int ChooseOutputFile(wxWindow* parent, wxString wildcard, wxString& folder, wxString& path, wxString& extension,
                      wxString title);
 // Folder dialog; `folder` is updated on wxID_OK. Returns the dialog's answer.

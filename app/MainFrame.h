@@ -11,6 +11,7 @@
 #include <memory>
 
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/string.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
@@ -63,7 +64,10 @@ private:
     void EndRun();
     void RequestCancel();
     void OpenResult();
-    void DoNotify(wxString text);
+    void ReturnFocus();
+    // Shows `text` as a desktop notification; without a notification service it
+    // is logged at `fallbackLevel`.
+    void DoNotify(wxString text, wxLogLevel fallbackLevel = wxLOG_Warning);
 
     bool LoadPreferences();
     void SavePreferences();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <wx/control.h>
+#include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -34,6 +36,17 @@ public:
 private:
     bool& m_flag;
 };
+
+// The dialog grows to its longest line and stays where it was placed: a long
+// file specification in a status line would push it past the screen's edge.
+// Each line is shortened in the middle to a width that fits any screen.
+wxString FitStatusLines(const wxString& text, wxWindow& dialog)
+{
+    wxClientDC dc(&dialog);
+    dc.SetFont(dialog.GetFont());
+    return wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, dialog.GetCharWidth() * 60,
+                                wxELLIPSIZE_FLAGS_EXPAND_TABS);
+}
 } // namespace
 
 void MainFrame::OnOK(wxCommandEvent&)
@@ -136,19 +149,25 @@ void MainFrame::OnTimer(wxTimerEvent& event)
 
     wxCriticalSectionLocker textLock(m_progressTextLock);
     auto message = [this] {
-        return zsFileCommon::DisplayName(m_cancelRequested
-                                             ? "Cancelling...\n" + m_progressText + "\nPlease wait\n"
-                                             : "Processing...\n" + m_progressText + "\nPlease wait or press [Cancel]\n");
+        return FitStatusLines(
+            zsFileCommon::DisplayName(m_cancelRequested
+                                          ? "Cancelling...\n" + m_progressText + "\nPlease wait\n"
+                                          : "Processing...\n" + m_progressText + "\nPlease wait or press [Cancel]\n"),
+            *m_progressDialog);
     };
     wxCriticalSectionLocker percentLock(m_progressPercentLock);
     // The final 100% is left out: at its maximum the dialog runs a modal loop of
     // its own, in which the end event would destroy it.
     const int value = std::min(m_progressPercent, 99);
+    const wxSize sizeBefore = m_progressDialog->GetSize();
     bool goOn;
     {
         UpdateGuard inUpdate(m_inProgressUpdate);
         goOn = m_progressDialog->Update(value, message());
     }
+    // Grown to a new line, the dialog would keep its left edge.
+    if (m_progressDialog->GetSize() != sizeBefore)
+        m_progressDialog->CentreOnParent();
     if (!goOn)
     {
         {

@@ -1,6 +1,9 @@
 #include "app/MainFrame.h"
 
+#include <utility>
+
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/log.h>
 #include <wx/notifmsg.h>
 #include <wx/progdlg.h>
@@ -25,7 +28,9 @@ void MainFrame::EndRun()
         delete m_progressDialog;
         m_progressDialog = nullptr;
         wxWakeUpIdle();
-        DoNotify("Execution complete.");
+        // The summary box follows at once: a desktop without notifications needs
+        // no second box in front of it.
+        DoNotify("Execution complete.", wxLOG_Info);
     }
     if (wxIsBusy())
         wxEndBusyCursor();
@@ -34,6 +39,10 @@ void MainFrame::EndRun()
         // Closed during the run: the cancelled run's outcome is not shown.
         m_progressText.clear();
         Close();
+    }
+    else if (m_progressText.empty())
+    {
+        ReturnFocus();  // no summary box follows to hand the focus back
     }
     wxLog::FlushActive();
 }
@@ -53,7 +62,9 @@ void MainFrame::OnMessage(wxCommandEvent&)
     if (m_progressDialog || m_progressText.empty())
         return;
 
-    const wxString text = zsFileCommon::DisplayName(m_progressText);
+    // Taken out before anything is shown: a message box runs a nested event loop
+    // whose idle events would otherwise show this text and open the result again.
+    const wxString text = zsFileCommon::DisplayName(std::exchange(m_progressText, wxString()));
     const int blank = text.Find("\n\n");
     if (blank == wxNOT_FOUND)
     {
@@ -68,8 +79,17 @@ void MainFrame::OnMessage(wxCommandEvent&)
     wxLog::FlushActive();
 
     OpenResult();
-    m_progressText.clear();
     wxLog::FlushActive();
+    ReturnFocus();
+}
+
+void MainFrame::ReturnFocus()
+{
+    // The progress dialog disabled this window and took the focus with it; GTK
+    // gives the window back without a focused control, and F1 would do nothing.
+    Raise();
+    if (!FindFocus() || !IsDescendant(FindFocus()))
+        m_executeButton->SetFocus();
 }
 
 void MainFrame::OpenResult()
@@ -82,7 +102,7 @@ void MainFrame::OpenResult()
         zsFileCommon::DefaultViewerFailMessage(m_outputFile);
 }
 
-void MainFrame::DoNotify(wxString text)
+void MainFrame::DoNotify(wxString text, wxLogLevel fallbackLevel)
 {
     if (m_notification)
     {
@@ -92,5 +112,5 @@ void MainFrame::DoNotify(wxString text)
             return;
     }
     // No notification service on this desktop: the text goes to the log instead.
-    wxLogWarning("%s", text);
+    wxLogGeneric(fallbackLevel, "%s", text);
 }

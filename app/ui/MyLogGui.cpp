@@ -2,7 +2,8 @@
 
 #include <wx/app.h>
 #include <wx/clipbrd.h>
-#include <wx/msgdlg.h>
+#include <wx/msgout.h>
+#include <wx/msgdlg.h>  // also declares wxGenericMessageDialog
 
 #include "app/ui/Resources.h"
 
@@ -17,14 +18,26 @@ void CopyToClipboard(const wxString& text)
 }
 } // namespace
 
+void MyLogGui::DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info)
+{
+    // Side notes, such as a notification the desktop could not show: nothing
+    // modal may stand in front of the user for them.
+    if (level == wxLOG_Info)
+    {
+        wxMessageOutputStderr().Output(message);
+        return;
+    }
+    wxLogGui::DoLogRecord(level, message, info);
+}
+
 void MyLogGui::DoShowSingleLogMessage(const wxString& message, const wxString& title, int style)
 {
     wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
     if (style & wxICON_ERROR)
     {
-        // OK answers as Copy; Cancel, the default, is labelled OK.
-        wxMessageDialog dialog(parent, message, title, style | wxOK | wxCANCEL | wxCANCEL_DEFAULT);
-        // wxGTK's native box shows no window icon of its own; other ports use this one.
+        // OK answers as Copy; Cancel, the default, is labelled OK. GTK's native box
+        // leaves the error icon out; the toolkit's own box draws it.
+        wxGenericMessageDialog dialog(parent, message, title, style | wxOK | wxCANCEL | wxCANCEL_DEFAULT);
         dialog.SetIcon(Resources::ProgramIcon());
         dialog.SetOKCancelLabels(wxID_COPY, wxID_OK);
         if (dialog.ShowModal() == wxID_OK)

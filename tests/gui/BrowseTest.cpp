@@ -69,3 +69,50 @@ TEST_F(MainFrameTest, CancelledOutputChooserChangesNothing)
     EXPECT_EQ(LastOutputFolder(), before);
     EXPECT_TRUE(OutputFileText()->GetValue().empty());
 }
+
+namespace
+{
+struct TypedCase
+{
+    const char* name;
+    const char* typed;
+    int filter;  // Comma Separated, Plain Text, HTML, PDF
+    const char* chosen;
+};
+
+class TypedOutputName : public MainFrameTest, public testing::WithParamInterface<TypedCase>
+{
+};
+
+TEST_P(TypedOutputName, GetsTheSelectedFiltersExtension)
+{
+    const TypedCase c = GetParam();
+    testfiles::MakeDirs(m_dir / "results");
+    LastOutputFolder() = wxString::FromUTF8(m_dir / "results");
+
+    wxTEST_DIALOG(Click(BrowseOutputButton()), TypeName(c.typed, c.filter));
+
+    EXPECT_EQ(OutputFile(), wxString::FromUTF8(m_dir / (std::string("results/") + c.chosen)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TypedOutputName,
+                         testing::Values(TypedCase{"Csv", "dupes", 0, "dupes.csv"},
+                                         TypedCase{"Txt", "dupes", 1, "dupes.txt"},
+                                         TypedCase{"Htm", "dupes", 2, "dupes.htm"},
+                                         TypedCase{"Pdf", "dupes", 3, "dupes.pdf"},
+                                         TypedCase{"OwnExtensionKept", "dupes.TXT", 2, "dupes.TXT"}),
+                         [](const testing::TestParamInfo<TypedCase>& info) { return info.param.name; });
+} // namespace
+
+TEST_F(MainFrameTest, TypedFullPathSetsTheRememberedOutputFolderToItsFolder)
+{
+    testfiles::MakeDirs(m_dir / "a/b");
+    testfiles::MakeDirs(m_dir / "a/c");
+    LastOutputFolder() = wxString::FromUTF8(m_dir / "a/c");
+    const wxString typed = wxString::FromUTF8(m_dir / "a/b/z.csv");
+
+    wxTEST_DIALOG(Click(BrowseOutputButton()), TypeName(typed, 0));
+
+    EXPECT_EQ(OutputFile(), typed);
+    EXPECT_EQ(LastOutputFolder(), wxString::FromUTF8(m_dir / "a/b"));
+}

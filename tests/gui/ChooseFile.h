@@ -1,10 +1,14 @@
-// Answers the program's save dialog as a user who picked `path`. The GTK chooser
-// reports a name only once its folder has loaded, so the test waits for that.
+// Answers the program's save dialog as a user would. ChooseFile picks `path`;
+// TypeName types `typed` into the name field (a bare name or a whole path) with
+// a filter selected, leaving the folder the dialog shows as it was. The GTK
+// chooser reports a name only once its folder has loaded, so both wait for that.
 #pragma once
 
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/testing.h>
+
+#include "tests/support/TypeFileName.h"
 
 class ChooseFile : public wxExpectModalBase<wxFileDialog>
 {
@@ -22,4 +26,24 @@ protected:
 
 private:
     wxString m_path;
+};
+
+class TypeName : public wxExpectModalBase<wxFileDialog>
+{
+public:
+    TypeName(const wxString& typed, int filterIndex) : m_typed(typed), m_filterIndex(filterIndex) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override
+    {
+        dialog->SetFilterIndex(m_filterIndex);
+        TypeFileName(*dialog, m_typed);
+        for (int i = 0; i < 1000 && dialog->GetPath().empty(); ++i)
+            wxEventLoopBase::GetActive()->Yield(true);
+        return wxID_OK;
+    }
+
+private:
+    wxString m_typed;
+    int m_filterIndex;
 };

@@ -1,8 +1,13 @@
 #include "tests/gui/GuiTestSupport.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
 
 #include <wx/dialog.h>
+#include <wx/dir.h>
 #include <wx/evtloop.h>
 #include <wx/modalhook.h>
 #include <wx/stopwatch.h>
@@ -33,14 +38,25 @@ void RecordAssert(const wxString& file, int line, const wxString& func, const wx
 // cancelled and recorded instead of waiting for a user.
 class UnexpectedDialogs : public wxModalDialogHook
 {
+public:
+    bool caught = true;
+
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (!caught)
+            return wxID_NONE;
         Failures().push_back("unexpected dialog: " + dialog->GetTitle().utf8_string());
         return wxID_CANCEL;
     }
     void Exit(wxDialog*) override {}
 };
+
+UnexpectedDialogs& Fallback()
+{
+    static UnexpectedDialogs fallback;
+    return fallback;
+}
 } // namespace
 
 std::vector<LogEntry>& Logged()
@@ -73,8 +89,30 @@ void InstallRecorders()
 {
     delete wxLog::SetActiveTarget(new RecordingLog);
     wxSetAssertHandler(RecordAssert);
-    static UnexpectedDialogs fallback;
-    fallback.Register();
+    Fallback().Register();
+}
+
+void CatchUnexpectedDialogs(bool caught) { Fallback().caught = caught; }
+
+int ChildProcesses()
+{
+    int count = 0;
+    const std::string me = std::to_string(getpid());
+    wxDir proc("/proc");
+    wxString entry;
+    for (bool more = proc.GetFirst(&entry, wxEmptyString, wxDIR_DIRS); more; more = proc.GetNext(&entry))
+    {
+        std::ifstream stat("/proc/" + entry.ToStdString() + "/stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+            continue;
+        // pid (name) state ppid ...: the name may hold spaces and parentheses.
+        std::istringstream rest(line.substr(line.rfind(')') + 2));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        count += ppid == me;
+    }
+    return count;
 }
 
 bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds)

@@ -32,6 +32,13 @@ bool WasLogged(wxLogLevel level, const std::string& text);
 // dialog answer (Cancel). Call once, after the toolkit is up.
 void InstallRecorders();
 
+// With false, dialogs that no test answers are shown for real (see RealDialogs).
+void CatchUnexpectedDialogs(bool caught);
+
+// Processes started by this one that have not been reaped yet: a launched viewer
+// has done its work once none is left.
+int ChildProcesses();
+
 // Runs the event loop until `done` holds or `maxMilliseconds` have passed;
 // returns done().
 bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds = 20000);

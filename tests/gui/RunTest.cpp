@@ -44,7 +44,7 @@ TEST_F(RunTest, RunsToTheEndAndOpensTheResult)
 
     ASSERT_TRUE(PumpUntilRunOver());
     EXPECT_FALSE(wxIsBusy());
-    EXPECT_TRUE(guitest::WasLogged(wxLOG_Warning, "Execution complete."));
+    EXPECT_TRUE(guitest::WasLogged(wxLOG_Info, "Execution complete."));
     EXPECT_TRUE(guitest::WasLogged(wxLOG_Message, "Searched 4 Files.\nFound 2 duplicates."));
     EXPECT_TRUE(testfiles::Exists(Result()));
     ASSERT_TRUE(guitest::PumpUntil([this] { return testfiles::Exists(OpenedRecord()); }));

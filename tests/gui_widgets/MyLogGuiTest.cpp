@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <wx/testing.h>
 
 #include "app/ui/MyLogGui.h"
+#include "tests/support/RealDialogs.h"
 
 namespace
 {
@@ -23,14 +25,15 @@ struct SeenBox
     bool hasIcon = false;
 };
 
-// Answers the message box with `answer` after noting what it looked like.
-class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox>
+// Answers the message box (GTK's own or the toolkit's generic one) with `answer`
+// after noting what it looked like.
+class ExpectMessageBox : public wxExpectModalBase<wxMessageDialogBase, ExpectMessageBox>
 {
 public:
     ExpectMessageBox(int answer, SeenBox* seen) : m_answer(answer), m_seen(seen) {}
 
 protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
+    int OnInvoked(wxMessageDialogBase* dialog) const override
     {
         m_seen->shown = true;
         m_seen->message = dialog->GetMessage();
@@ -76,10 +79,10 @@ wxString ClipboardText()
     return data.GetText();
 }
 
-// The stock labels as the message box reports them.
+// The stock labels as the error box (the toolkit's generic one) reports them.
 wxString StockLabelsOfBox(int okId, int cancelId, bool ok)
 {
-    wxMessageDialog reference(nullptr, "", "", wxOK | wxCANCEL);
+    wxGenericMessageDialog reference(nullptr, "", "", wxOK | wxCANCEL);
     reference.SetOKCancelLabels(okId, cancelId);
     return ok ? reference.GetOKLabel() : reference.GetCancelLabel();
 }
@@ -186,5 +189,34 @@ TEST(MyLogGui, TwoErrorsShareTheToolkitsLogDialog)
         wxTEST_DIALOG(wxLog::FlushActive(), ExpectAnyDialog(&wasMessageBox));
     }
     EXPECT_FALSE(wasMessageBox);
+}
+TEST(MyLogGui, ErrorBoxOnScreenShowsTheErrorIconAndCopyAndOK)
+{
+    RealDialogs boxes;
+    {
+        LogGuiScope scope;
+        wxLogError("Cannot write the file.");
+        wxLog::FlushActive();
+    }
+    ASSERT_EQ(boxes.All().size(), 1u);
+    const RealDialogs::Shown& box = boxes.All()[0];
+    EXPECT_TRUE(box.errorIconShown);
+    using Button = std::pair<int, wxString>;
+    std::vector<Button> buttons = box.buttons;
+    std::sort(buttons.begin(), buttons.end());
+    EXPECT_EQ(buttons, (std::vector<Button>{{wxID_OK, wxStripMenuCodes(wxGetStockLabel(wxID_COPY))},
+                                                {wxID_CANCEL, wxStripMenuCodes(wxGetStockLabel(wxID_OK))}}));
+    EXPECT_EQ(box.defaultButton, wxID_CANCEL);
+}
+
+TEST(MyLogGui, InformationalRecordsShowNoBox)
+{
+    RealDialogs boxes;
+    {
+        LogGuiScope scope;
+        wxLogInfo("Execution complete.");
+        wxLog::FlushActive();
+    }
+    EXPECT_TRUE(boxes.All().empty());
 }
 } // namespace
