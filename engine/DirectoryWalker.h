@@ -3,13 +3,19 @@
 // Symbolic links are neither followed nor collected (a link reported as a copy of
 // its target would invite deleting the only real data); FIFOs, sockets and devices
 // are skipped without being opened. A folder that cannot be opened or read is
-// logged with its path and the walk goes on.
+// logged with its path, once per walker, and the walk goes on.
+//
+// Each folder is opened by its name relative to its parent's handle, so trees whose
+// paths exceed PATH_MAX are walked completely, and a folder swapped for a link while
+// the walk runs is not followed. Names are taken in byte order, folder by folder, so
+// the same tree always gives the same list.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "engine/FileEntries.h"
 
@@ -22,16 +28,18 @@ struct WalkOptions
 class DirectoryWalker
 {
 public:
-    // `accept` decides on a file name; `cancelled` is polled per entry.
-    DirectoryWalker(WalkOptions options, std::function<bool(std::string_view name)> accept,
-                    std::function<bool()> cancelled);
+    // `cancelled` is polled per entry.
+    DirectoryWalker(WalkOptions options, std::function<bool()> cancelled);
 
-    // Appends the accepted files under `start` (bytes of the path) to `out`;
-    // returns how many were appended. Stops early when cancelled.
-    std::uint64_t Walk(const std::string& start, FileEntries& out);
+    // Appends the files under `start` (bytes of the path) whose names `accept` takes
+    // to `out`; returns how many were appended. Stops early when cancelled.
+    std::uint64_t Walk(const std::string& start, const std::function<bool(std::string_view name)>& accept,
+                       FileEntries& out);
 
 private:
+    void LogFolderError(int error, const std::string& path);
+
     WalkOptions m_options;
-    std::function<bool(std::string_view)> m_accept;
     std::function<bool()> m_cancelled;
+    std::unordered_set<std::string> m_reported;  // folders already logged
 };

@@ -7,10 +7,16 @@
 
 namespace
 {
+// An empty piece collects every file.
+bool Matches(const wxString& piece, const wxString& name)
+{
+    return piece.empty() || wxMatchWild(piece, name, false);
+}
+
 bool MatchesAny(const wxArrayString& pieces, size_t count, const wxString& name)
 {
     for (size_t k = 0; k < count; ++k)
-        if (wxMatchWild(pieces[k], name, false))
+        if (Matches(pieces[k], name))
             return true;
     return false;
 }
@@ -19,15 +25,15 @@ bool MatchesAny(const wxArrayString& pieces, size_t count, const wxString& name)
 std::uint64_t WorkerThread::CollectFiles()
 {
     m_entries.Clear();
-    const WalkOptions options{m_searchSubFolders, m_includeHidden};
-    const std::string start = FileNameToBytes(m_startFolder);
-    auto cancelled = [this] { return CancelRequested(); };
+    // "T", "T/" and "T//" are one folder: one spelling gives the same paths and the
+    // same result file, headers included.
+    const std::string start(WithoutTrailingSeparators(FileNameToBytes(m_startFolder)));
+    m_startFolder = FileNameFromBytes(start);
 
+    // One walker for all pieces, so that a folder it cannot open is logged once.
+    DirectoryWalker walker({m_searchSubFolders, m_includeHidden}, [this] { return CancelRequested(); });
     if (!m_useFilespec || m_filespec.empty())
-    {
-        DirectoryWalker walker(options, [](std::string_view) { return true; }, cancelled);
-        return walker.Walk(start, m_entries);
-    }
+        return walker.Walk(start, [](std::string_view) { return true; }, m_entries);
 
     const wxArrayString pieces = zsFileCommon::SplitFields(m_filespec, ';');
     const size_t n = pieces.size();
@@ -42,10 +48,9 @@ std::uint64_t WorkerThread::CollectFiles()
         // walk; collecting it again would report the file as a copy of itself.
         auto accept = [&pieces, i](std::string_view bytes) {
             const wxString name = FileNameFromBytes(bytes);
-            return wxMatchWild(pieces[i], name, false) && !MatchesAny(pieces, i, name);
+            return Matches(pieces[i], name) && !MatchesAny(pieces, i, name);
         };
-        DirectoryWalker walker(options, accept, cancelled);
-        found += walker.Walk(start, m_entries);
+        found += walker.Walk(start, accept, m_entries);
     }
     return found;
 }

@@ -8,11 +8,11 @@
 
 #include "Common/zwxFileCommon.h"
 
-std::uint32_t FileEntries::AddFolder(std::string path)
+std::uint32_t FileEntries::AddFolder(std::string path, std::uint32_t parent)
 {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
+    path.resize(WithoutTrailingSeparators(path).size());
     m_folders.push_back(std::move(path));
+    m_parents.push_back(parent);
     return static_cast<std::uint32_t>(m_folders.size() - 1);
 }
 
@@ -29,6 +29,7 @@ void FileEntries::AddFile(std::uint32_t folder, std::string_view name)
 void FileEntries::Clear()
 {
     m_folders.clear();
+    m_parents.clear();
     m_names.clear();
     m_entries.clear();
 }
@@ -37,6 +38,16 @@ namespace
 {
 bool IsRoot(std::string_view folder) { return folder == "/"; }
 } // namespace
+
+std::string_view FileEntries::FolderName(std::uint32_t folder) const
+{
+    const std::string_view path = m_folders[folder];
+    const std::uint32_t parent = m_parents[folder];
+    if (parent == kNoParent)
+        return path;
+    const std::string_view above = m_folders[parent];
+    return path.substr(above.size() + (IsRoot(above) ? 0 : 1));
+}
 
 std::string FileEntries::Path(std::size_t i) const
 {
@@ -124,6 +135,13 @@ wxString FileEntries::NameText(std::size_t i) const
 bool FileEntries::StartsGroup(std::size_t i) const
 {
     return i == 0 || m_entries[i].digest != m_entries[i - 1].digest;
+}
+
+std::string_view WithoutTrailingSeparators(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
 }
 
 wxString FileNameFromBytes(std::string_view bytes)

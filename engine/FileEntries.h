@@ -30,9 +30,14 @@ public:
         Sha256Digest digest{};
     };
 
+    // A folder with no parent in the table: the start folder of a walk.
+    static constexpr std::uint32_t kNoParent = UINT32_MAX;
+
     // --- building (file collection) ---
-    // Folder paths are stored without a trailing separator, except the root.
-    std::uint32_t AddFolder(std::string path);
+    // Folder paths are stored without a trailing separator, except the root. A folder
+    // below `parent` has the path of its parent, a separator and its own name, so that
+    // it can be opened by its name relative to its parent.
+    std::uint32_t AddFolder(std::string path, std::uint32_t parent = kNoParent);
     void AddFile(std::uint32_t folder, std::string_view name);
     void Clear();
 
@@ -47,6 +52,10 @@ public:
     // The path bytes, for opening the file.
     std::string Path(std::size_t i) const;
     std::string_view FolderBytes(const Entry& e) const { return m_folders[e.folder]; }
+    std::string_view FolderPath(std::uint32_t folder) const { return m_folders[folder]; }
+    std::uint32_t Parent(std::uint32_t folder) const { return m_parents[folder]; }
+    // The folder's last name (its whole path when it has no parent).
+    std::string_view FolderName(std::uint32_t folder) const;
     std::string_view NameBytes(const Entry& e) const
     {
         return std::string_view(m_names).substr(e.nameOffset, e.nameLength);
@@ -65,9 +74,13 @@ public:
 
 private:
     std::vector<std::string> m_folders;
+    std::vector<std::uint32_t> m_parents;
     std::string m_names;
     std::vector<Entry> m_entries;
 };
+
+// `path` without trailing separators; the root stays "/".
+std::string_view WithoutTrailingSeparators(std::string_view path);
 
 // Bytes of a file name as a wxString that converts back to the same bytes.
 wxString FileNameFromBytes(std::string_view bytes);

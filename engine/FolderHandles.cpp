@@ -1,22 +1,48 @@
 #include "engine/FolderHandles.h"
 
-int FolderHandles::Folder(const FileEntries::Entry& entry)
+#include <cerrno>
+
+int FolderHandles::Handle(const Slot& slot)
+{
+    if (!slot.handle.valid())
+        errno = slot.error;
+    return slot.handle.get();
+}
+
+int FolderHandles::Folder(std::uint32_t folder)
 {
     // Files of a folder come together in the list, so a small cache hits nearly always,
     // and most often on the folder asked for last.
     const Slot& last = m_slots[(m_nextVictim + m_slots.size() - 1) % m_slots.size()];
-    if (last.used && last.folder == entry.folder)
-        return last.handle.get();
+    if (last.used && last.folder == folder)
+        return Handle(last);
     for (const Slot& slot : m_slots)
-        if (slot.used && slot.folder == entry.folder)
-            return slot.handle.get();
+        if (slot.used && slot.folder == folder)
+            return Handle(slot);
+
+    // The start folder is opened by its path, following a link as the walk did.
+    const std::uint32_t parent = m_entries.Parent(folder);
+    int fd = -1;
+    if (parent == FileEntries::kNoParent)
+    {
+        fd = open(std::string(m_entries.FolderPath(folder)).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    else
+    {
+        const int above = Folder(parent);
+        if (above >= 0)
+            fd = openat(above, std::string(m_entries.FolderName(folder)).c_str(),
+                        O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }
+    const int error = errno;
+
     Slot& slot = m_slots[m_nextVictim];
     m_nextVictim = (m_nextVictim + 1) % m_slots.size();
-    slot.folder = entry.folder;
+    slot.folder = folder;
     slot.used = true;
-    slot.handle = FileDescriptor(
-        open(std::string(m_entries.FolderBytes(entry)).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    return slot.handle.get();
+    slot.handle = FileDescriptor(fd);
+    slot.error = fd >= 0 ? 0 : error;
+    return Handle(slot);
 }
 
 const char* FolderHandles::Name(const FileEntries::Entry& entry)

@@ -1,6 +1,10 @@
 // Open handles on the folders of a FileEntries list, so that files are opened and
 // measured relative to their folder instead of resolving every full path again
 // (path lookup was the largest single cost of a run over many small files).
+//
+// Each folder is opened by its name relative to its parent's handle and without
+// following a link, as the walk opened it: a folder replaced by a link since the walk
+// is not entered, and paths longer than PATH_MAX still open.
 #pragma once
 
 #include <string>
@@ -14,22 +18,26 @@ class FolderHandles
 public:
     explicit FolderHandles(const FileEntries& entries) : m_entries(entries), m_slots(kSlots) {}
 
-    // A handle on the folder of `entry` (invalid when it cannot be opened), and the
-    // entry's name as a C string valid until the next call.
-    int Folder(const FileEntries::Entry& entry);
+    // A handle on the folder of `entry`, or -1 with errno saying why it cannot be
+    // opened; and the entry's name as a C string valid until the next call.
+    int Folder(const FileEntries::Entry& entry) { return Folder(entry.folder); }
     const char* Name(const FileEntries::Entry& entry);
 
     // Opens the entry's file as OpenRegularFileAt does.
     OpenFile Open(const FileEntries::Entry& entry);
 
 private:
+    int Folder(std::uint32_t folder);
+
     static constexpr std::size_t kSlots = 64;  // a few per thread, far below the descriptor limit
     struct Slot
     {
         std::uint32_t folder = 0;
         FileDescriptor handle;
+        int error = 0;  // why the handle is invalid
         bool used = false;
     };
+    int Handle(const Slot& slot);
 
     const FileEntries& m_entries;
     std::vector<Slot> m_slots;

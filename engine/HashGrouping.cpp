@@ -176,33 +176,40 @@ void WorkerThread::CompareHash()
     if (CancelRequested())
         return;
 
-    // Messages in list order, whichever thread met the file.
+    // Files that could not be read are logged in the order step 2 sorted them
+    // (largest first, then by path, descending), whichever thread met them.
     std::map<std::size_t, wxString> readErrors(mine.m_readErrors.begin(), mine.m_readErrors.end());
     readErrors.insert(helpers.m_readErrors.begin(), helpers.m_readErrors.end());
-    std::size_t kept = 0;
+    std::vector<std::size_t> failed;
+    for (std::size_t i = 0; i < m; ++i)
+        if (outcomes[i].kind == CopyFinder::Outcome::Kind::NotReadable ||
+            outcomes[i].kind == CopyFinder::Outcome::Kind::ReadError)
+            failed.push_back(i);
+    std::sort(failed.begin(), failed.end(), [&](std::size_t a, std::size_t b) {
+        if (entries[a].size != entries[b].size)
+            return entries[a].size > entries[b].size;
+        return m_entries.ComparePaths(entries[a], entries[b]) > 0;
+    });
+    for (std::size_t i : failed)
+    {
+        if (outcomes[i].kind == CopyFinder::Outcome::Kind::NotReadable)
+            wxLogError("File is not Readable: %s", m_entries.PathText(i));
+        else
+            wxLogError("Error: %s, File: %s", readErrors[i], m_entries.PathText(i));
+    }
+
+    // Every entry stays for step 5, which walks all m of them: the files without a
+    // copy are marked with size 0 and sorted to the front, where the walk drops them.
     for (std::size_t i = 0; i < m; ++i)
     {
-        const CopyFinder::Outcome& outcome = outcomes[i];
-        switch (outcome.kind)
-        {
-        case CopyFinder::Outcome::Kind::Copy:
-            entries[i].digest = outcome.digest;
-            entries[kept++] = entries[i];
-            break;
-        case CopyFinder::Outcome::Kind::NotReadable:
-            wxLogError("File is not Readable: %s", m_entries.PathText(i));
-            break;
-        case CopyFinder::Outcome::Kind::ReadError:
-            wxLogError("Error: %s, File: %s", readErrors[i], m_entries.PathText(i));
-            break;
-        case CopyFinder::Outcome::Kind::Unique:
-        case CopyFinder::Outcome::Kind::Keyed:
-        case CopyFinder::Outcome::Kind::Cancelled:
-            break;
-        }
+        if (outcomes[i].kind == CopyFinder::Outcome::Kind::Copy)
+            entries[i].digest = outcomes[i].digest;
+        else
+            entries[i].size = 0;
     }
-    entries.resize(kept);
-    std::sort(entries.begin(), entries.end(), [this](const FileEntries::Entry& a, const FileEntries::Entry& b) {
+    const auto copies = std::partition(entries.begin(), entries.end(),
+                                       [](const FileEntries::Entry& e) { return e.size == 0; });
+    std::sort(copies, entries.end(), [this](const FileEntries::Entry& a, const FileEntries::Entry& b) {
         if (a.digest != b.digest)
             return a.digest < b.digest;
         if (a.size != b.size)
@@ -212,6 +219,9 @@ void WorkerThread::CompareHash()
 
     SetStatus("Step 5/6: Comparing file hashes ...");
     KeepRepeatedKeys(
-        entries, [](const FileEntries::Entry& a, const FileEntries::Entry& b) { return a.digest == b.digest; },
+        entries,
+        [](const FileEntries::Entry& a, const FileEntries::Entry& b) {
+            return a.size != 0 && b.size != 0 && a.digest == b.digest;
+        },
         [this](std::size_t i) { ReportProgress(i); });
 }

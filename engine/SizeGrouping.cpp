@@ -1,24 +1,68 @@
 // Steps 2 and 3: every file gets its size; only sizes that occur twice stay.
 #include <algorithm>
+#include <cerrno>
+#include <tuple>
 
 #include <sys/stat.h>
 
-#include "engine/FolderHandles.h"
+#include <wx/log.h>
 
+#include "engine/FolderHandles.h"
 #include "engine/KeepRepeated.h"
 #include "engine/WorkerThread.h"
 
 namespace
 {
-// Length of a regular file, or 0 for anything that is gone, unreadable or no longer
-// a regular file: such entries are dropped together with the empty files.
-std::uint64_t RegularFileSize(FolderHandles& folders, const FileEntries::Entry& entry)
+// What the file system says about one path: the file behind it and its length.
+struct Measured
 {
+    bool regular = false;  // false also when the path no longer exists
+    bool unreadable = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::uint64_t size = 0;
+};
+
+Measured Measure(FolderHandles& folders, const FileEntries::Entry& entry)
+{
+    Measured m;
     const int folder = folders.Folder(entry);
     struct stat st;
-    if (folder < 0 || fstatat(folder, folders.Name(entry), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-        return 0;
-    return static_cast<std::uint64_t>(st.st_size);
+    if (folder < 0 || fstatat(folder, folders.Name(entry), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    {
+        // A file gone since the walk is no longer a candidate; any other failure hides a
+        // file that may well have copies.
+        m.unreadable = errno != ENOENT;
+        return m;
+    }
+    m.regular = S_ISREG(st.st_mode);
+    m.device = st.st_dev;
+    m.inode = st.st_ino;
+    m.size = static_cast<std::uint64_t>(st.st_size);
+    return m;
+}
+
+// A path to a file already collected under another path (hard links, a folder
+// mounted twice).
+struct Identity
+{
+    dev_t device;
+    ino_t inode;
+    std::size_t index;
+    bool operator<(const Identity& other) const
+    {
+        return std::tie(device, inode, index) < std::tie(other.device, other.inode, other.index);
+    }
+};
+
+// Zeroes the size of every entry whose file an earlier entry (in list order) already
+// stands for, so that it is dropped with the empty files.
+void DropSecondPaths(std::vector<Identity>& identities, std::vector<FileEntries::Entry>& entries)
+{
+    std::sort(identities.begin(), identities.end());
+    for (std::size_t k = 1; k < identities.size(); ++k)
+        if (identities[k].device == identities[k - 1].device && identities[k].inode == identities[k - 1].inode)
+            entries[identities[k].index].size = 0;
 }
 } // namespace
 
@@ -32,17 +76,27 @@ void WorkerThread::CompareSizes()
 
     SetStatus("Step 2/6: Reading file sizes ...");
     FolderHandles folders(m_entries);
-    std::size_t kept = 0;
+    std::vector<Identity> identities;
+    identities.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
     {
         ReportProgress(i);
         if (CancelRequested())
             return;
-        entries[i].size = RegularFileSize(folders, entries[i]);
+        // Empty files and anything that is no longer a regular file get size 0 and go.
+        const Measured m = Measure(folders, entries[i]);
+        if (m.unreadable)
+            wxLogError("File is not Readable: %s", m_entries.PathText(i));
+        entries[i].size = m.regular ? m.size : 0;
         if (entries[i].size != 0)
-            entries[kept++] = entries[i];
+            identities.push_back(Identity{m.device, m.inode, i});
     }
-    entries.resize(kept);
+    DropSecondPaths(identities, entries);
+    std::vector<Identity>().swap(identities);
+
+    const auto kept = std::remove_if(entries.begin(), entries.end(),
+                                     [](const FileEntries::Entry& e) { return e.size == 0; });
+    entries.erase(kept, entries.end());
     std::sort(entries.begin(), entries.end(),
               [](const FileEntries::Entry& a, const FileEntries::Entry& b) { return a.size > b.size; });
 

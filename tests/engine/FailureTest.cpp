@@ -1,9 +1,12 @@
 // Runs that fail, or meet files and folders they cannot read.
+#include <functional>
 #include <regex>
+#include <tuple>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/FileDescriptor.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;
@@ -88,4 +91,176 @@ TEST_F(FailureTest, UnreadableFileAndFolderAreReportedAfterTheSummary)
     const std::string csv = testfiles::ReadFile(Out("out/r.csv"));
     EXPECT_NE(csv.find("\"a\""), std::string::npos);
     EXPECT_EQ(csv.find("locked"), std::string::npos);
+}
+
+namespace
+{
+// Permission tests need a process that really lacks the rights: under root (as in
+// CI) this test runs again, alone, in a process of its own as nobody. True when that
+// happened; the caller then returns.
+bool RanAsNobody()
+{
+    if (geteuid() != 0)
+        return false;
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
+    char self[4096];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    EXPECT_GT(length, 0);
+    int status = -1;
+    const std::string out = testfiles::RunCommand("setpriv --reuid=nobody --regid=nogroup --clear-groups '" +
+                                                      std::string(self, std::max<ssize_t>(length, 0)) +
+                                                      "' --gtest_filter=" + filter + " 2>&1",
+                                                  &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    return true;
+}
+
+// Runs `action` once, on the worker thread, when the first report of `step` arrives.
+void AtStep(testfiles::RecordingReceiver& receiver, const std::string& step, std::function<void()> action)
+{
+    receiver.onReport = [=, done = false](const wxString& text, int) mutable {
+        if (done || !text.StartsWith(wxString::FromUTF8(step)))
+            return;
+        done = true;
+        action();
+    };
+}
+} // namespace
+
+TEST_F(FailureTest, FolderMadeUnreadableAfterTheWalkIsReported)
+{
+    if (RanAsNobody())
+        return;
+    WriteFile(Tree() + "/a", "one");
+    WriteFile(Tree() + "/locked/b", "one");
+    WriteFile(Tree() + "/locked/c", "two");
+    WriteFile(Tree() + "/d", "two");
+    testfiles::RecordingReceiver receiver;
+    AtStep(receiver, "Step 2/6", [this] { ASSERT_EQ(chmod((Tree() + "/locked").c_str(), 0), 0); });
+    testfiles::Job job;
+    job.startFolder = Tree();
+    job.outputFile = Out("r.csv");
+    const auto result = testfiles::RunJob(job, &receiver);
+    const std::string pattern = "Searched 4 Files\\.\nFound 0 duplicates\\.\n\n" + kStamp +
+                                "Error: File is not Readable: " + Escaped(Tree()) + "/locked/b\n" + kStamp +
+                                "Error: File is not Readable: " + Escaped(Tree()) + "/locked/c\n";
+    EXPECT_TRUE(std::regex_match(Utf8(result.finalMessage), std::regex(pattern))) << Utf8(result.finalMessage);
+}
+
+TEST_F(FailureTest, FolderReplacedByALinkAfterTheWalkIsNotFollowed)
+{
+    // The link's target holds a pair of the same size and other content: following
+    // the link would report the old paths with its digest.
+    testfiles::TempDir elsewhere;
+    WriteFile(elsewhere / "a", "elsewhere");
+    WriteFile(elsewhere / "b", "elsewhere");
+    // Step 2 logs in list order, step 4 in the order of step 2's sort.
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"Step 2/6", "sub/a", "sub/b"}, {"Step 4/6", "sub/b", "sub/a"}};
+    for (const auto& [step, first, second] : cases)
+    {
+        SCOPED_TRACE(step);
+        testfiles::TempDir tree;
+        WriteFile(tree / "sub/a", "our bytes");
+        WriteFile(tree / "sub/b", "our bytes");
+        testfiles::RecordingReceiver receiver;
+        const std::string sub = tree / "sub";
+        AtStep(receiver, step, [&sub, &elsewhere] {
+            ASSERT_EQ(rename(sub.c_str(), (sub + "-moved").c_str()), 0);
+            ASSERT_EQ(symlink(elsewhere.Path().c_str(), sub.c_str()), 0);
+        });
+        testfiles::Job job;
+        job.startFolder = tree.Path();
+        job.outputFile = Out("r.csv");
+        const auto result = testfiles::RunJob(job, &receiver);
+        const std::string pattern = "Searched 2 Files\\.\nFound 0 duplicates\\.\n\n" + kStamp +
+                                    "Error: File is not Readable: " + Escaped(tree / first) + "\n" + kStamp +
+                                    "Error: File is not Readable: " + Escaped(tree / second) + "\n";
+        EXPECT_TRUE(std::regex_match(Utf8(result.finalMessage), std::regex(pattern))) << Utf8(result.finalMessage);
+        EXPECT_FALSE(testfiles::Exists(Out("r.csv")));
+    }
+}
+
+TEST_F(FailureTest, ReadErrorsFollowTheSizeOrder)
+{
+    // Largest first, then by path in descending byte order, wherever the files lie.
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"m/b", "333"}, {"z/a", "333"}, {"a/c", "333"}, {"m/x", "55555"}, {"a/y", "55555"}, {"b", "333"},
+    };
+    for (const auto& [name, bytes] : files)
+        WriteFile(Tree() + "/" + name, bytes);
+    testfiles::RecordingReceiver receiver;
+    AtStep(receiver, "Step 4/6", [&] {
+        for (const auto& [name, bytes] : files)
+            ASSERT_EQ(unlink((Tree() + "/" + name).c_str()), 0);
+    });
+    testfiles::Job job;
+    job.startFolder = Tree();
+    job.outputFile = Out("r.csv");
+    const auto result = testfiles::RunJob(job, &receiver);
+    std::string pattern = "Searched 6 Files\\.\nFound 0 duplicates\\.\n\n";
+    for (const char* name : {"m/x", "a/y", "z/a", "m/b", "b", "a/c"})
+        pattern += kStamp + "Error: File is not Readable: " + Escaped(Tree()) + "/" + name + "\n";
+    EXPECT_TRUE(std::regex_match(Utf8(result.finalMessage), std::regex(pattern))) << Utf8(result.finalMessage);
+}
+
+TEST_F(FailureTest, FolderThatCannotBeOpenedIsLoggedOncePerRun)
+{
+    const std::string missing = Out("missing");
+    testfiles::Job job;
+    job.startFolder = missing;
+    job.outputFile = Out("r.csv");
+    job.useFilespec = true;
+    job.filespec = "*.a;*.b;*.c";
+    const auto result = testfiles::RunJob(job);
+    const std::string pattern = "Search Failed\\.\n\n" + kStamp + "Error: Cannot enumerate files in directory '" +
+                                Escaped(missing) + "' \\(error 2: No such file or directory\\)\n" + kStamp +
+                                "Error: No Files Found\\.\n";
+    EXPECT_TRUE(std::regex_match(Utf8(result.finalMessage), std::regex(pattern))) << Utf8(result.finalMessage);
+}
+
+TEST_F(FailureTest, TreesDeeperThanPathMaxAreSearchedCompletely)
+{
+    // 300 folders of 200-character names: some 60,000 bytes of path, far beyond
+    // PATH_MAX, so the tree can only be built (and searched) folder by folder.
+    struct RemoveTree  // std::filesystem cannot remove what it cannot name
+    {
+        std::string path;
+        ~RemoveTree() { testfiles::RunCommand("rm -rf '" + path + "'"); }
+    } remove{Tree()};
+    const std::string name(200, 'd');
+    const std::string bytes = "deep bytes";
+    auto put = [&bytes](int folder, const char* file) {
+        FileDescriptor fd(openat(folder, file, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        ASSERT_TRUE(fd.valid());
+        ASSERT_EQ(write(fd.get(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    };
+    WriteFile(Tree() + "/top", bytes);
+    FileDescriptor folder(open(Tree().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string deepest = Tree();
+    for (int level = 1; level <= 300; ++level)
+    {
+        ASSERT_EQ(mkdirat(folder.get(), name.c_str(), 0755), 0);
+        folder = FileDescriptor(openat(folder.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(folder.valid());
+        deepest += "/" + name;
+        if (level == 150)
+            put(folder.get(), "middle");
+    }
+    put(folder.get(), "x");
+    put(folder.get(), "y");
+
+    testfiles::Job job;
+    job.startFolder = Tree();
+    job.outputFile = Out("r.txt");
+    const auto result = testfiles::RunJob(job);
+    EXPECT_EQ(Utf8(result.finalMessage), "Searched 4 Files.\nFound 4 duplicates.");
+    const auto lines = testfiles::Lines(testfiles::ReadFile(Out("r.txt")));
+    ASSERT_GE(lines.size(), 4u);
+    const std::vector<std::string> paths(lines.end() - 4, lines.end());
+    const std::vector<std::string> expected = {deepest + "/x", deepest + "/y",
+                                               deepest.substr(0, Tree().size() + 150 * 201) + "/middle", Tree() + "/top"};
+    EXPECT_EQ(paths, expected);
 }

@@ -188,3 +188,27 @@ TEST_F(RunTest, ExtensionChoosesTheWriter)
         EXPECT_EQ(text.rfind(kBom + (isCsv ? "File Hash (SHA256)" : "Twinlode\n"), 0), 0u) << name;
     }
 }
+
+TEST_F(RunTest, StepFiveCountsAgainstAllHashedEntries)
+{
+    // 101 files of one size, of which only one pair is identical: step 5 walks all
+    // 101 entries, not just the pair.
+    testfiles::TempDir other;
+    for (int i = 0; i < 99; ++i)
+        WriteFile(other / ("f" + std::to_string(i)), "content " + std::to_string(100 + i));
+    WriteFile(other / "pair1", "the pair!!!");
+    WriteFile(other / "pair2", "the pair!!!");
+    testfiles::Job job;
+    job.startFolder = other.Path();
+    job.outputFile = Out("r.csv");
+    const auto result = testfiles::RunJob(job);
+
+    EXPECT_EQ(Utf8(result.finalMessage), "Searched 101 Files.\nFound 2 duplicates.");
+    std::vector<int> stepFive;
+    for (const auto& [text, percent] : result.reports)
+        if (Utf8(text) == "Step 5/6: Comparing file hashes ...")
+            stepFive.push_back(percent);
+    ASSERT_FALSE(stepFive.empty());
+    EXPECT_EQ(stepFive.front(), 1);
+    EXPECT_EQ(stepFive.back(), 99);  // entry 100 of 101
+}

@@ -82,6 +82,10 @@ TEST_F(WalkTest, RegularFilesOnlyAndOptionsRespected)
         {true, true, "*.txt;a*", {"a.txt", "b.txt", "sub/c.txt", ".hidden/h.txt", ".h.txt"}},
         {true, true, "a*;*.txt;a*", {"a.txt", "b.txt", "sub/c.txt", ".hidden/h.txt", ".h.txt"}},
         {true, true, "b*;c*", {"b.txt", "sub/c.txt"}},
+        // An empty piece collects every file.
+        {true, true, "*.cpp;;*.h", {"a.txt", "b.txt", "sub/c.txt", ".hidden/h.txt", ".h.txt"}},
+        {true, true, ";*.cpp", {"a.txt", "b.txt", "sub/c.txt", ".hidden/h.txt", ".h.txt"}},
+        {true, true, "\"\"", {"a.txt", "b.txt", "sub/c.txt", ".hidden/h.txt", ".h.txt"}},
     };
     for (const auto& c : cases)
     {
@@ -124,4 +128,43 @@ TEST_F(WalkTest, HugeSizesAreComparedExactly)
     job.outputFile = Out("r.csv");
     const auto result = testfiles::RunJob(job);
     EXPECT_EQ(Utf8(result.finalMessage), "Searched 2 Files.\nFound 0 duplicates.");
+}
+
+TEST_F(WalkTest, StartFolderWithTrailingSeparatorsGivesTheSameResult)
+{
+    WriteFile(Tree() + "/sub/deeper/d.txt", "same bytes");
+    WriteFile(Tree() + "/sub-x.txt", "same bytes");  // '-' sorts before '/'
+    for (const std::string ext : {"csv", "txt"})
+    {
+        std::string expected;
+        for (const std::string spelling : {"", "/", "//"})
+        {
+            SCOPED_TRACE(ext + " '" + spelling + "'");
+            testfiles::Job job;
+            job.startFolder = Tree() + spelling;
+            job.outputFile = Out("r" + std::string(spelling.size(), '-') + "." + ext);
+            const auto result = testfiles::RunJob(job);
+            EXPECT_EQ(Utf8(result.finalMessage), "Searched 7 Files.\nFound 7 duplicates.");
+            const std::string bytes = testfiles::ReadFile(job.outputFile);
+            EXPECT_EQ(bytes.find("//"), std::string::npos) << bytes;
+            if (spelling.empty())
+                expected = bytes;
+            else
+                EXPECT_EQ(bytes, expected);
+        }
+    }
+}
+
+TEST_F(WalkTest, StartFolderThatIsALinkLoopIsReported)
+{
+    const std::string loop = Out("loop");
+    ASSERT_EQ(symlink("loop", loop.c_str()), 0);
+    testfiles::Job job;
+    job.startFolder = loop;
+    job.outputFile = Out("r.csv");
+    const std::string message = Utf8(testfiles::RunJob(job).finalMessage);
+    EXPECT_NE(message.find("Error: Cannot enumerate files in directory '" + loop +
+                           "' (error 40: Too many levels of symbolic links)\n"),
+              std::string::npos) << message;
+    EXPECT_NE(message.find("Error: No Files Found.\n"), std::string::npos) << message;
 }
