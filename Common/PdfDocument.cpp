@@ -344,5 +344,6 @@ bool PdfDocument::Render(std::FILE* file) const
     const bool drawn = Painter(*this, cr.get(), context.get()).Paint() && cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
     cr.reset();
     cairo_surface_finish(surface.get());
-    return drawn && cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
+    // Finishing writes most of the file; an abort asked for meanwhile still counts.
+    return drawn && cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS && !m_aborted();
 }
