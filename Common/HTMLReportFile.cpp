@@ -13,7 +13,8 @@ HTMLReportFile::HTMLReportFile(const wxString& path)
 void HTMLReportFile::Put(const wxString& text)
 {
     // UTF-8 without a byte-order mark; the caller writes one first if it wants it.
-    Write(text, wxConvAuto());
+    if (!Write(text, wxConvAuto()))
+        m_refused = true;
 }
 
 void HTMLReportFile::WriteHeader(const wxString& background)

@@ -27,9 +27,14 @@ public:
     // the flush or the close failed.
     bool WriteFooter();
 
+    // wxFFile::Error() with one more failure: a text that the encoder refused, which
+    // wxFFile reports only through the result of that Write().
+    bool Error() const { return m_refused || wxFFile::Error(); }
+
 private:
     void Put(const wxString& text);
 
+    bool m_refused = false;
     bool m_inParagraph = false;
     std::int32_t m_rowDepth = 0;
     std::int32_t m_cellDepth = 0;

@@ -45,10 +45,11 @@ void SetMetadata(cairo_surface_t* surface, cairo_pdf_metadata_t key, const wxStr
         cairo_pdf_surface_set_metadata(surface, key, value.utf8_str());
 }
 
-void AddAttribute(PangoAttrList* list, PangoAttribute* attribute, const PdfStyleRun& run)
+// `attribute` over the bytes [start, end) of a line's own text.
+void AddAttribute(PangoAttrList* list, PangoAttribute* attribute, std::uint32_t start, std::uint32_t end)
 {
-    attribute->start_index = run.start;
-    attribute->end_index = run.end;
+    attribute->start_index = start;
+    attribute->end_index = end;
     pango_attr_list_insert(list, attribute);
 }
 
@@ -67,6 +68,10 @@ PangoAlignment PangoAlign(PdfAlign align)
 } // namespace
 
 // Lays the blocks out one below the other and draws them, page by page.
+//
+// Each forced line of a paragraph (a "\n" in its text) gets a Pango layout of its
+// own: a layout's line iterator counts characters from the start of its text for
+// every line, so one layout per paragraph made a group of n paths cost n squared.
 class PdfDocument::Painter
 {
 public:
@@ -82,11 +87,10 @@ public:
         std::size_t next = 0;
         for (std::size_t i = 0; i < m_doc.m_blocks.size(); ++i)
         {
-            if (m_doc.m_aborted())
-                return false;
             for (; next < starts.size() && starts[next].firstBlock == i; ++next)
                 StartPage(starts[next].landscape);
-            Draw(m_doc.m_blocks[i]);
+            if (!Draw(m_doc.m_blocks[i]))
+                return false;
         }
         for (; next < starts.size(); ++next)
             StartPage(starts[next].landscape);
@@ -94,6 +98,23 @@ public:
     }
 
 private:
+    // One forced line, broken into the lines that fit the width.
+    struct LaidOut
+    {
+        struct Line
+        {
+            PangoLayoutLine* line;  // owned by the layout
+            PangoRectangle extent;
+            double baseline;  // points below the top of the line
+            double advance;   // points down to the next line
+        };
+        Owned<PangoLayout> layout;
+        std::vector<Line> lines;
+        double height = 0;
+        // All of it bold: it heads what follows, so it never ends a page on its own.
+        bool heading = false;
+    };
+
     void StartPage(bool landscape)
     {
         if (m_pageOpen)
@@ -107,57 +128,126 @@ private:
         m_y = m_top;
     }
 
-    void Draw(const Block& block)
+    // False when the save was aborted.
+    bool Draw(const Block& block)
     {
-        const PdfParagraph& paragraph = block.paragraph;
-        Owned<PangoLayout> layout(pango_layout_new(m_context));
-        const double left = m_doc.m_leftMargin * kPointsPerMm;
-        const double width = (m_landscape ? kA4Height : kA4Width) - left - m_doc.m_rightMargin * kPointsPerMm;
-        pango_layout_set_width(layout.get(), pango_units_from_double(width));
-        // A path without spaces still wraps, anywhere, rather than running off the page.
-        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
-        pango_layout_set_alignment(layout.get(), PangoAlign(paragraph.align));
-        pango_layout_set_justify(layout.get(), paragraph.align == PdfAlign::Justify);
-
+        const std::string& text = block.paragraph.text;
         Owned<PangoFontDescription> font(pango_font_description_new());
         pango_font_description_set_family(font.get(), block.font.family.c_str());
         pango_font_description_set_weight(font.get(), block.font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
         pango_font_description_set_size(font.get(), pango_units_from_double(block.font.sizePt));
-        pango_layout_set_font_description(layout.get(), font.get());
+
+        std::size_t firstRun = 0;
+        std::size_t start = 0;
+        std::size_t end = LineEnd(text, start);
+        LaidOut current = LayOut(block, font.get(), start, end, firstRun);
+        for (;;)
+        {
+            if (m_doc.m_aborted())
+                return false;
+            const bool last = end == text.size();
+            LaidOut next;
+            if (!last)
+            {
+                start = end + 1;
+                end = LineEnd(text, start);
+                next = LayOut(block, font.get(), start, end, firstRun);
+            }
+            // A heading and the first line after it go on one page, and so do the
+            // pieces of one wrapped line, as long as they fit on a page at all.
+            const double together = current.height + (current.heading && !last ? next.lines.front().advance : 0);
+            if (m_pageOpen && m_y + together > m_bottom && m_y > m_top && together <= m_bottom - m_top)
+                StartPage(m_landscape);
+            Show(current);
+            if (last)
+                return true;
+            current = std::move(next);
+        }
+    }
+
+    static std::size_t LineEnd(const std::string& text, std::size_t start)
+    {
+        const std::size_t end = text.find('\n', start);
+        return end == std::string::npos ? text.size() : end;
+    }
+
+    // Lays out the bytes [start, end) of the block's text. `firstRun` is the first style
+    // run that may reach this line; lines come in order, so it only moves forward.
+    LaidOut LayOut(const Block& block, const PangoFontDescription* font, std::size_t start, std::size_t end,
+                   std::size_t& firstRun) const
+    {
+        const PdfParagraph& paragraph = block.paragraph;
+        LaidOut out;
+        out.layout.reset(pango_layout_new(m_context));
+        PangoLayout* layout = out.layout.get();
+        const double left = m_doc.m_leftMargin * kPointsPerMm;
+        const double width = (m_landscape ? kA4Height : kA4Width) - left - m_doc.m_rightMargin * kPointsPerMm;
+        pango_layout_set_width(layout, pango_units_from_double(width));
+        // A path without spaces still wraps, anywhere, rather than running off the page.
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(layout, PangoAlign(paragraph.align));
+        pango_layout_set_justify(layout, paragraph.align == PdfAlign::Justify);
+        pango_layout_set_font_description(layout, font);
 
         Owned<PangoAttrList> attributes(pango_attr_list_new());
-        for (const PdfStyleRun& run : paragraph.runs)
+        // A hyphen at a break would read as part of a file name.
+        AddAttribute(attributes.get(), pango_attr_insert_hyphens_new(FALSE), 0, PANGO_ATTR_INDEX_TO_TEXT_END);
+        const auto& runs = paragraph.runs;
+        while (firstRun < runs.size() && runs[firstRun].end <= start)
+            ++firstRun;
+        std::size_t boldUpTo = start;  // the line is bold from its start up to here
+        for (std::size_t r = firstRun; r < runs.size() && runs[r].start < end; ++r)
         {
-            const PdfStyle& s = run.style;
+            const PdfStyle& s = runs[r].style;
+            const auto from = static_cast<std::uint32_t>(std::max<std::size_t>(runs[r].start, start) - start);
+            const auto to = static_cast<std::uint32_t>(std::min<std::size_t>(runs[r].end, end) - start);
             if (s.bold)
-                AddAttribute(attributes.get(), pango_attr_weight_new(PANGO_WEIGHT_BOLD), run);
+            {
+                AddAttribute(attributes.get(), pango_attr_weight_new(PANGO_WEIGHT_BOLD), from, to);
+                if (runs[r].start <= boldUpTo)
+                    boldUpTo = std::max<std::size_t>(boldUpTo, runs[r].end);
+            }
             if (s.sizePt > 0)
-                AddAttribute(attributes.get(), pango_attr_size_new(pango_units_from_double(s.sizePt)), run);
+                AddAttribute(attributes.get(), pango_attr_size_new(pango_units_from_double(s.sizePt)), from, to);
             if (s.rgb >= 0)
                 AddAttribute(attributes.get(),
                              pango_attr_foreground_new((s.rgb >> 16 & 0xFF) * 257, (s.rgb >> 8 & 0xFF) * 257,
                                                        (s.rgb & 0xFF) * 257),
-                             run);
+                             from, to);
         }
-        pango_layout_set_attributes(layout.get(), attributes.get());
-        pango_layout_set_text(layout.get(), paragraph.text.data(), static_cast<int>(paragraph.text.size()));
+        out.heading = end > start && boldUpTo >= end;
+        pango_layout_set_attributes(layout, attributes.get());
+        pango_layout_set_text(layout, paragraph.text.data() + start, static_cast<int>(end - start));
 
         const double lineHeight = block.lineHeight * kPointsPerMm;
-        Owned<PangoLayoutIter> line(pango_layout_get_iter(layout.get()));
+        Owned<PangoLayoutIter> line(pango_layout_get_iter(layout));
         do
         {
-            PangoRectangle extent;
-            pango_layout_iter_get_line_extents(line.get(), nullptr, &extent);
-            const double height = pango_units_to_double(extent.height);
-            const double advance = std::max(lineHeight, height);
-            // A line taller than the whole page goes on a fresh page all the same.
-            if (!m_pageOpen || (m_y + advance > m_bottom && m_y > m_top))
-                StartPage(m_landscape);
-            const double baseline = pango_units_to_double(pango_layout_iter_get_baseline(line.get()) - extent.y);
-            cairo_move_to(m_cr, left + pango_units_to_double(extent.x), m_y + (advance - height) / 2 + baseline);
-            pango_cairo_show_layout_line(m_cr, pango_layout_iter_get_line_readonly(line.get()));
-            m_y += advance;
+            LaidOut::Line box;
+            box.line = pango_layout_iter_get_line_readonly(line.get());
+            pango_layout_iter_get_line_extents(line.get(), nullptr, &box.extent);
+            box.baseline = pango_units_to_double(pango_layout_iter_get_baseline(line.get()) - box.extent.y);
+            box.advance = std::max(lineHeight, pango_units_to_double(box.extent.height));
+            out.height += box.advance;
+            out.lines.push_back(box);
         } while (pango_layout_iter_next_line(line.get()));
+        return out;
+    }
+
+    void Show(const LaidOut& laidOut)
+    {
+        const double left = m_doc.m_leftMargin * kPointsPerMm;
+        for (const LaidOut::Line& box : laidOut.lines)
+        {
+            // A line taller than the whole page goes on a fresh page all the same.
+            if (!m_pageOpen || (m_y + box.advance > m_bottom && m_y > m_top))
+                StartPage(m_landscape);
+            const double height = pango_units_to_double(box.extent.height);
+            cairo_move_to(m_cr, left + pango_units_to_double(box.extent.x),
+                          m_y + (box.advance - height) / 2 + box.baseline);
+            pango_cairo_show_layout_line(m_cr, box.line);
+            m_y += box.advance;
+        }
     }
 
     const PdfDocument& m_doc;
@@ -254,5 +344,6 @@ bool PdfDocument::Render(std::FILE* file) const
     const bool drawn = Painter(*this, cr.get(), context.get()).Paint() && cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
     cr.reset();
     cairo_surface_finish(surface.get());
-    return drawn && cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS;
+    // Finishing writes most of the file; an abort asked for meanwhile still counts.
+    return drawn && cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS && !m_aborted();
 }

@@ -8,6 +8,11 @@
 // glyphs) one after the other from the top margin, breaks pages at the bottom
 // margin, and draws them on a Cairo PDF surface. Pango's layout is deterministic,
 // so laying out at save time gives the pages that laying out at once would give.
+//
+// Page breaks keep together what a reader takes as one: the wrapped pieces of one
+// line (a "\n" or <br /> ends a line), and a line that is bold from end to end (a
+// heading, such as a group's checksum line) with the first line after it.
+// Words are broken without inserting hyphens: the texts are file names.
 #pragma once
 
 #include <cstdint>
@@ -60,8 +65,9 @@ public:
     // and logs an error.
     void WriteXml(const wxString& markup);
 
-    // Polled between paragraphs while saving: laying out a long report takes seconds,
-    // and a user who cancels should not wait for it.
+    // Polled between lines while saving, and once more when the file is complete:
+    // laying out a long report takes seconds, and a user who cancels should not wait
+    // for it nor get a file.
     void SetAbortCheck(std::function<bool()> aborted) { m_aborted = std::move(aborted); }
 
     // Writes the document to `path`. False when the file cannot be created or

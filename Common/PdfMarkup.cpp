@@ -28,6 +28,13 @@ bool IsSpace(char c)
     return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
 
+// Cairo refuses to draw a text that holds a noncharacter, and then the whole document
+// fails: such a fragment is invalid markup instead.
+bool IsNoncharacter(gunichar c)
+{
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
 bool IsNameChar(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
@@ -110,7 +117,14 @@ private:
                     return false;
             }
             else
+            {
+                // Only the three- and four-byte forms from EF up can be noncharacters.
+                if (static_cast<unsigned char>(m_in[m_pos]) >= 0xEF &&
+                    IsNoncharacter(g_utf8_get_char_validated(m_in.data() + m_pos,
+                                                             static_cast<gssize>(m_in.size() - m_pos))))
+                    return false;
                 text += m_in[m_pos++];
+            }
         }
         // Line ends in the text are white space; visible breaks come from <br />.
         for (char& c : text)
@@ -144,7 +158,8 @@ private:
                                   std::string::npos)
             return false;
         const unsigned long long code = std::stoull(digits, nullptr, hex ? 16 : 10);
-        if (code == 0 || code > 0x10FFFF || !g_unichar_validate(static_cast<gunichar>(code)))
+        if (code == 0 || code > 0x10FFFF || !g_unichar_validate(static_cast<gunichar>(code)) ||
+            IsNoncharacter(static_cast<gunichar>(code)))
             return false;
         char utf8[6];
         to.append(utf8, g_unichar_to_utf8(static_cast<gunichar>(code), utf8));

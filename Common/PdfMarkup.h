@@ -1,8 +1,8 @@
 // The small XML dialect that PdfDocument::WriteXml renders, turned into styled
 // paragraphs: <p align="left|center|right|justify">, <b>, <font size="pt" color="name
 // or #rrggbb">, <br />, and text with the five named and the numeric character
-// references. Anything else (unknown or unbalanced tags, bad references or values)
-// makes the whole fragment invalid.
+// references. Anything else (unknown or unbalanced tags, bad references or values,
+// noncharacters, which Cairo refuses to draw) makes the whole fragment invalid.
 #pragma once
 
 #include <cstdint>

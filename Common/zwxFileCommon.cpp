@@ -1,9 +1,6 @@
 #include "Common/zwxFileCommon.h"
 
 #include <wx/log.h>
-#include <wx/strconv.h>
-
-#include <algorithm>
 
 namespace zsFileCommon
 {
@@ -72,6 +69,25 @@ wxString EscapeMarkupText(wxString text)
     return text;
 }
 
+wxString EscapeHtmlText(const wxString& text)
+{
+    const wxString escaped = EscapeMarkupText(text);
+    wxString html;
+    html.reserve(escaped.length());
+    wxUniChar previous = ' ';
+    for (auto c = escaped.begin(); c != escaped.end(); ++c)
+    {
+        // A blank is kept only between a non-blank and more text.
+        const bool folded = *c == ' ' && (previous == ' ' || c + 1 == escaped.end());
+        if (folded)
+            html += wxS("&nbsp;");
+        else
+            html += *c;
+        previous = *c;
+    }
+    return html;
+}
+
 void TrimLeading(wxString& text, wxString chars)
 {
     if (text.empty() || chars.empty())
@@ -109,34 +125,6 @@ wxString GetExtension(wxString path)
 {
     wxFileName name;
     return Normalized(path, name) ? name.GetExt() : wxString();
-}
-
-void UseByteExactFileNames()
-{
-    static wxMBConvUTF8 byteExact(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
-    wxConvFileName = &byteExact;
-}
-
-wxString DisplayName(const wxString& text)
-{
-    // wxMBConvUTF8 maps an undecodable byte b to U+100000 + b.
-    constexpr wxUniChar::value_type base = 0x100000;
-    const auto isMapped = [](wchar_t c) { return static_cast<wxUniChar::value_type>(c) >= base &&
-                                                 static_cast<wxUniChar::value_type>(c) < base + 0x100; };
-    const wxStringCharType* begin = text.wx_str();
-    if (std::none_of(begin, begin + text.length(), isMapped))
-        return text;  // the common case: every byte was valid UTF-8
-    wxString shown;
-    shown.reserve(text.length());
-    for (wxUniChar c : text)
-    {
-        const auto v = c.GetValue();
-        if (v >= base && v < base + 0x100)
-            shown += wxString::Format("\\x%02X", static_cast<unsigned>(v - base));
-        else
-            shown += c;
-    }
-    return shown;
 }
 
 bool CanWriteFile(wxFileName file)

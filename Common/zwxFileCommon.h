@@ -3,6 +3,8 @@
 // overwrite prompt, which show dialogs, are declared in zwxFileCommonDialogs.h.
 #pragma once
 
+#include <string_view>
+
 #include <wx/arrstr.h>
 #include <wx/filename.h>
 #include <wx/string.h>
@@ -23,6 +25,10 @@ wxString EscapeAmpersands(wxString text);
 // every "&" becomes "&amp;" (a name holding "&amp;" means those five characters)
 // and every "<" becomes "&lt;".
 wxString EscapeMarkupText(wxString text);
+// EscapeMarkupText for an HTML page, where a browser folds a run of blanks into one
+// and drops a blank at either end of a line: each blank a reader would miss that way
+// becomes "&nbsp;".
+wxString EscapeHtmlText(const wxString& text);
 // Strips leading characters that occur in `chars`.
 void TrimLeading(wxString& text, wxString chars);
 
@@ -31,16 +37,36 @@ wxString GetFolder(wxString path);
 wxString GetFullName(wxString path);
 wxString GetExtension(wxString path);
 
-// --- file names that are not valid UTF-8 -------------------------------------
+// --- file names as a person reads them -----------------------------------------
 
 // Makes wxConvFileName the UTF-8 converter that maps undecodable bytes to
 // private-use characters and back, so a name read from the disk reaches the
 // same file again whatever the locale. Call once at start-up, before any
 // file name is converted.
 void UseByteExactFileNames();
-// A path (or any text holding one) as a person reads it: each byte that was
-// not valid UTF-8 is shown as \xHH.
-wxString DisplayName(const wxString& text);
+
+// The shown form of a name is built from its bytes with a strict UTF-8 check: each
+// byte that is not part of a valid sequence (a stray or cut-off byte, an overlong form,
+// an encoded surrogate, anything above U+10FFFF) shows as \xHH. The result always
+// converts to UTF-8 again, so no encoder downstream can refuse it.
+enum class NameForm
+{
+    // Every valid character as it is: CSV and text results, text fields.
+    Plain,
+    // Also each character that a viewer hides or that reorders the text around it
+    // shows as \uXXXX (\UXXXXXXXX above U+FFFF), so two names never look alike:
+    // C0 and C1 controls and DEL, the bidirectional controls and marks, and the
+    // noncharacters. HTML and PDF results.
+    Visible,
+    // As Visible, but a line end stays one: for a message whose own lines hold names
+    // that are already shown. Whatever the terminal gets is in this form.
+    Terminal,
+};
+// From the bytes the file system gave.
+wxString DisplayNameFromBytes(std::string_view bytes, NameForm form = NameForm::Plain);
+// From a text that may hold a name read through the byte-exact converter (each
+// undecodable byte as a private-use character).
+wxString DisplayName(const wxString& text, NameForm form = NameForm::Plain);
 
 // --- output file checks and messages -----------------------------------------
 

@@ -3,6 +3,7 @@
 //   gen_corpus [--seed S] mixed N      OUTDIR
 //   gen_corpus [--seed S] large [SCALE] OUTDIR
 //   gen_corpus [--seed S] fixed4k N    OUTDIR
+//   gen_corpus [--seed S] groups N G   OUTDIR
 //
 // The same seed and arguments give a byte-identical tree (names and contents;
 // timestamps are not controlled). OUTDIR must not exist yet, or be empty.
@@ -39,7 +40,8 @@ namespace
     std::fprintf(stderr,
                  "usage: gen_corpus [--seed S] mixed N OUTDIR\n"
                  "       gen_corpus [--seed S] large [SCALE] OUTDIR\n"
-                 "       gen_corpus [--seed S] fixed4k N OUTDIR\n");
+                 "       gen_corpus [--seed S] fixed4k N OUTDIR\n"
+                 "       gen_corpus [--seed S] groups N G OUTDIR\n");
     std::exit(2);
 }
 
@@ -358,6 +360,25 @@ void Fixed4k(uint64_t n, const std::string& root, uint64_t seed)
                 (unsigned long long)inGroups);
 }
 
+// N files of 64 bytes in G groups of copies (N / G each, one more in the first N % G
+// groups), in the usual folders: every file is a duplicate, so the time goes into the
+// result writers. The same N in 1 group and in N / 2 groups shows whether writing a
+// group costs more than its entries.
+void Groups(uint64_t n, uint64_t g, const std::string& root, uint64_t seed)
+{
+    Rng rng(seed ^ 0x67726f757073ULL);
+    std::vector<FileSpec> specs(n);
+    for (uint64_t i = 0; i < n; i++) {
+        specs[i].content = 1 + i % g;
+        specs[i].size = 64;
+    }
+    Writer w(seed);
+    Totals t;
+    WriteTree(root, specs, rng, w, 0.0, false, t);
+    std::printf("groups: %llu files of 64 bytes in %llu folders, %llu groups of copies\n",
+                (unsigned long long)w.totals.files, (unsigned long long)t.folders, (unsigned long long)g);
+}
+
 void Large(double scale, const std::string& root, uint64_t seed)
 {
     Rng rng(seed ^ 0x6c61726765ULL);
@@ -448,6 +469,12 @@ int main(int argc, char** argv)
             MakeRoot(root);
             Fixed4k(n, root, seed);
         }
+    } else if (shape == "groups") {
+        if (argc - a != 3) Usage();
+        const uint64_t n = ParseCount(argv[a]), g = ParseCount(argv[a + 1]);
+        if (g == 0 || g > n) Usage();
+        MakeRoot(argv[a + 2]);
+        Groups(n, g, argv[a + 2], seed);
     } else if (shape == "large") {
         double scale = 1.0;
         if (argc - a == 2) {

@@ -28,11 +28,24 @@ std::atomic<bool> g_cancelRequested{false};
 
 extern "C" void OnInterrupt(int) { g_cancelRequested = true; }
 
+// Every text for the terminal goes through here: a file name may hold escape
+// sequences, and shown raw they would drive the terminal.
 void WriteOut(FILE* stream, const wxString& text)
 {
-    const wxScopedCharBuffer utf8 = text.utf8_str();
+    const wxString shown = zsFileCommon::DisplayName(text, zsFileCommon::NameForm::Terminal);
+    const wxScopedCharBuffer utf8 = shown.utf8_str();
     fwrite(utf8.data(), 1, utf8.length(), stream);
 }
+
+// Log messages (which quote names, also in the toolkit's own texts) on stderr, through WriteOut.
+class TerminalLog : public wxLog
+{
+protected:
+    void DoLogText(const wxString& message) override { WriteOut(stderr, message + "\n"); }
+};
+
+// Goes back to the start of the progress line and clears it.
+const char* const kClearLine = "\r\033[K";
 
 // Receives the run: keeps the latest progress, and wakes main() at the end event.
 class TerminalReceiver : public WorkerReceiver, public wxEvtHandler
@@ -85,7 +98,8 @@ public:
         const wxString line = wxString::Format("%3d%% %s", percent, text);
         if (m_tty)
         {
-            WriteOut(stderr, "\r\033[K" + line);
+            fputs(kClearLine, stderr);
+            WriteOut(stderr, line);
             m_dirty = true;
         }
         else
@@ -98,7 +112,7 @@ public:
     void Finish()
     {
         if (m_dirty)
-            WriteOut(stderr, "\r\033[K");
+            fputs(kClearLine, stderr);
         fflush(stderr);
     }
 
@@ -155,7 +169,7 @@ int main(int argc, char** argv)
         return kFailed;
     }
     zsFileCommon::UseByteExactFileNames();
-    wxLog::SetActiveTarget(new wxLogStderr);
+    wxLog::SetActiveTarget(new TerminalLog);
     wxLog::SetLogLevel(wxLOG_Info);
 
     static const wxCmdLineEntryDesc options[] = {
@@ -237,7 +251,7 @@ int main(int argc, char** argv)
     progress.Finish();
 
     receiver.Latest(text, percent);
-    WriteOut(stdout, zsFileCommon::DisplayName(text) + "\n");
+    WriteOut(stdout, text + "\n");
     int status = kFailed;
     if (text.StartsWith("Search Cancelled."))
         status = kCancelled;

@@ -117,19 +117,19 @@ wxString FileEntries::SizeField(std::size_t i) const
     return wxString::FromAscii(text, static_cast<size_t>(n));
 }
 
-wxString FileEntries::PathText(std::size_t i) const
+wxString FileEntries::PathText(std::size_t i, zsFileCommon::NameForm form) const
 {
-    return zsFileCommon::DisplayName(FileNameFromBytes(Path(i)));
+    return zsFileCommon::DisplayNameFromBytes(Path(i), form);
 }
 
 wxString FileEntries::FolderText(std::size_t i) const
 {
-    return zsFileCommon::DisplayName(FileNameFromBytes(FolderBytes(m_entries[i])));
+    return zsFileCommon::DisplayNameFromBytes(FolderBytes(m_entries[i]));
 }
 
 wxString FileEntries::NameText(std::size_t i) const
 {
-    return zsFileCommon::DisplayName(FileNameFromBytes(NameBytes(m_entries[i])));
+    return zsFileCommon::DisplayNameFromBytes(NameBytes(m_entries[i]));
 }
 
 bool FileEntries::StartsGroup(std::size_t i) const

@@ -16,6 +16,8 @@
 
 #include <wx/string.h>
 
+#include "Common/zwxFileCommon.h"
+
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
 class FileEntries
@@ -66,9 +68,11 @@ public:
     // --- result model, as text for the writers ---
     wxString DigestText(std::size_t i) const;  // 64 upper-case hexadecimal characters
     wxString SizeField(std::size_t i) const;   // "%010llu": ten digits, more for huge files
-    wxString PathText(std::size_t i) const;    // full path, readable (see zsFileCommon::DisplayName)
-    wxString FolderText(std::size_t i) const;  // folder of the path, no trailing separator but at the root
-    wxString NameText(std::size_t i) const;    // file name with extension
+    // Full path, folder (no trailing separator but at the root) and file name, in a
+    // shown form (see zsFileCommon::NameForm).
+    wxString PathText(std::size_t i, zsFileCommon::NameForm form = zsFileCommon::NameForm::Plain) const;
+    wxString FolderText(std::size_t i) const;
+    wxString NameText(std::size_t i) const;
     // True for the first entry of a group (its digest differs from the previous entry's).
     bool StartsGroup(std::size_t i) const;
 

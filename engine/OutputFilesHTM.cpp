@@ -9,6 +9,8 @@
 
 bool WorkerThread::OutputFilesHTM()
 {
+    // A person reads the page: names show every character a browser would hide.
+    constexpr auto kShown = zsFileCommon::NameForm::Visible;
     HTMLReportFile html(m_outputFile);
     bool ok = html.IsOpened();
     if (!ok)
@@ -20,13 +22,13 @@ bool WorkerThread::OutputFilesHTM()
     {
         // The output name is as foreign as any path: a name holding "&" or "<"
         // would otherwise turn into markup inside <title>.
-        html.m_fileName = zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(html.m_fileName));
+        html.m_fileName = zsFileCommon::EscapeHtmlText(zsFileCommon::DisplayName(html.m_fileName, kShown));
         html.m_generator = zsFileCommon::EscapeMarkupText(AppTexts::VersionText());
         html.m_title = "Twinlode";
         if (m_useFilespec && !m_filespec.empty())
-            html.m_title += " - Filespec: " + zsFileCommon::EscapeMarkupText(m_filespec);
+            html.m_title += " - Filespec: " + zsFileCommon::EscapeHtmlText(zsFileCommon::DisplayName(m_filespec, kShown));
         html.WriteHeader("#ffffff");
-        html.Heading(zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(m_startFolder)), 3, wxString());
+        html.Heading(zsFileCommon::EscapeHtmlText(zsFileCommon::DisplayName(m_startFolder, kShown)), 3, wxString());
         ok = !html.Error();
     }
     m_progressTotal = m_entries.size();
@@ -46,7 +48,7 @@ bool WorkerThread::OutputFilesHTM()
             ok = !html.Error();
         }
         html.LineBreak(1);
-        html.WriteText(zsFileCommon::EscapeMarkupText(m_entries.PathText(i)) + "\n", false);
+        html.WriteText(zsFileCommon::EscapeHtmlText(m_entries.PathText(i, kShown)) + "\n", false);
         ok = ok && !html.Error();
     }
     if (ok && html.WriteFooter())

@@ -10,6 +10,9 @@
 
 bool WorkerThread::OutputFilesPDF()
 {
+    // A person reads the document, and Cairo refuses noncharacters: names show
+    // every character that would be hidden or refused.
+    constexpr auto kShown = zsFileCommon::NameForm::Visible;
     PDFReportFile report(m_outputFile, m_pdfOrientation);
     if (report.m_fileName.empty() || !report.m_pdf)
     {
@@ -20,9 +23,9 @@ bool WorkerThread::OutputFilesPDF()
     report.m_creator = zsFileCommon::EscapeMarkupText(AppTexts::VersionText());
     report.m_title = "Twinlode";
     if (m_useFilespec && !m_filespec.empty())
-        report.m_title += " - Filespec: " + zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(m_filespec));
+        report.m_title += " - Filespec: " + zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(m_filespec, kShown));
     report.WriteHeader();
-    report.Heading(zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(m_startFolder)));
+    report.Heading(zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(m_startFolder, kShown)));
 
     m_progressTotal = m_entries.size();
     for (std::size_t i = 0; i < m_entries.size(); ++i)
@@ -44,7 +47,7 @@ bool WorkerThread::OutputFilesPDF()
             report.Write("</b>");
         }
         report.Write("<br />");
-        report.Write(zsFileCommon::EscapeMarkupText(m_entries.PathText(i)) + "\n");
+        report.Write(zsFileCommon::EscapeMarkupText(m_entries.PathText(i, kShown)) + "\n");
     }
     report.Write("<br />");
     report.Write("<br />");

@@ -18,7 +18,7 @@ bool WorkerThread::OutputFilesTXT()
     {
         wxString header = "Twinlode\n";
         if (m_useFilespec && !m_filespec.empty())
-            header += "Filespec: " + m_filespec + "\n";
+            header += "Filespec: " + zsFileCommon::DisplayName(m_filespec) + "\n";
         header += zsFileCommon::DisplayName(m_startFolder) + "\n";
         ok = file.Write(header, wxConvUTF8) && !file.Error();
     }
@@ -30,11 +30,12 @@ bool WorkerThread::OutputFilesTXT()
         {
             wxString size = m_entries.SizeField(i);
             zsFileCommon::TrimLeading(size, "0");
-            file.Write(wxString::Format("\nChecksum (SHA256): %s, File Size: %s\n", m_entries.DigestText(i), size),
-                       wxConvUTF8);
+            // Write() of a text is false also when the encoder refused it, which Error() misses.
+            ok = file.Write(
+                wxString::Format("\nChecksum (SHA256): %s, File Size: %s\n", m_entries.DigestText(i), size),
+                wxConvUTF8);
         }
-        file.Write(m_entries.PathText(i) + "\n", wxConvUTF8);
-        ok = !file.Error();
+        ok = file.Write(m_entries.PathText(i) + "\n", wxConvUTF8) && ok && !file.Error();
     }
     // Buffered writes may fail only here (a full disk): a result cut short must not pass.
     if (ok && file.Flush() && file.Close())

@@ -61,6 +61,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, EscapeMarkupTextTest,
                                          Conversion{"</title><script>", "&lt;/title>&lt;script>"},
                                          Conversion{"\"q\" 'a' > b", "\"q\" 'a' > b"}));
 
+class EscapeHtmlTextTest : public testing::TestWithParam<Conversion>
+{
+};
+
+TEST_P(EscapeHtmlTextTest, KeepsEveryBlankVisible)
+{
+    EXPECT_EQ(zsFileCommon::EscapeHtmlText(GetParam().input), GetParam().expected);
+}
+
+// A browser folds blanks in a run and at the ends of a line; a single inner blank may stay.
+INSTANTIATE_TEST_SUITE_P(Cases, EscapeHtmlTextTest,
+                         testing::Values(Conversion{"", ""}, Conversion{"a b c", "a b c"},
+                                         Conversion{"two  spaces.txt", "two &nbsp;spaces.txt"},
+                                         Conversion{"a   b", "a &nbsp;&nbsp;b"},
+                                         Conversion{" lead", "&nbsp;lead"}, Conversion{"trail ", "trail&nbsp;"},
+                                         Conversion{" ", "&nbsp;"}, Conversion{"<a> & b", "&lt;a> &amp; b"}));
+
 struct TrimCase
 {
     const char* text;
@@ -138,6 +155,96 @@ INSTANTIATE_TEST_SUITE_P(
                     NextFieldCase{"x,y,z", ',', "x", "y,z"}, NextFieldCase{",x", ',', "", "x"},
                     NextFieldCase{"\"\"\"\"", ',', "\"", ""},
                     NextFieldCase{"ab\"cd\"ef", '"', "abcd", "ef"}));
+
+struct NameCase
+{
+    std::string bytes;
+    std::string plain;    // UTF-8
+    std::string visible;  // UTF-8
+};
+
+class ShownNameTest : public testing::TestWithParam<NameCase>
+{
+};
+
+TEST_P(ShownNameTest, FromBytes)
+{
+    using zsFileCommon::NameForm;
+    EXPECT_EQ(zsFileCommon::DisplayNameFromBytes(GetParam().bytes, NameForm::Plain).utf8_string(), GetParam().plain);
+    EXPECT_EQ(zsFileCommon::DisplayNameFromBytes(GetParam().bytes, NameForm::Visible).utf8_string(),
+              GetParam().visible);
+}
+
+TEST_P(ShownNameTest, FromTheTextTheByteExactConverterMakes)
+{
+    using zsFileCommon::NameForm;
+    const wxString name(GetParam().bytes.data(), *wxConvFileName, GetParam().bytes.size());
+    EXPECT_EQ(zsFileCommon::DisplayName(name, NameForm::Plain).utf8_string(), GetParam().plain);
+    EXPECT_EQ(zsFileCommon::DisplayName(name, NameForm::Visible).utf8_string(), GetParam().visible);
+}
+
+// Every byte that is not part of a valid scalar value shows as \xHH; the visible form
+// also shows what a viewer hides or reorders as \uXXXX.
+INSTANTIATE_TEST_SUITE_P(
+    Names, ShownNameTest,
+    testing::Values(NameCase{"plain.txt", "plain.txt", "plain.txt"},
+                    NameCase{"caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80",
+                             "caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80"},
+                    NameCase{"caf\xE9", "caf\\xE9", "caf\\xE9"},
+                    // above U+10FFFF, and sequences longer than four bytes
+                    NameCase{"\xF5\x80\x80\x80", "\\xF5\\x80\\x80\\x80", "\\xF5\\x80\\x80\\x80"},
+                    NameCase{"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80", "\\xF4\\x90\\x80\\x80"},
+                    NameCase{"\xF8\x88\x80\x80\x80", "\\xF8\\x88\\x80\\x80\\x80", "\\xF8\\x88\\x80\\x80\\x80"},
+                    // an encoded surrogate, overlong forms, a cut-off sequence
+                    NameCase{"\xED\xA0\x80", "\\xED\\xA0\\x80", "\\xED\\xA0\\x80"},
+                    NameCase{"\xC0\xAF", "\\xC0\\xAF", "\\xC0\\xAF"},
+                    NameCase{"\xE0\x80\xAF", "\\xE0\\x80\\xAF", "\\xE0\\x80\\xAF"},
+                    NameCase{"a\xE6\x97", "a\\xE6\\x97", "a\\xE6\\x97"},
+                    NameCase{"\xE6\x97z", "\\xE6\\x97z", "\\xE6\\x97z"},
+                    // noncharacters
+                    NameCase{"\xEF\xBF\xBE", "\xEF\xBF\xBE", "\\uFFFE"},
+                    NameCase{"\xEF\xB7\x90", "\xEF\xB7\x90", "\\uFDD0"},
+                    NameCase{"\xF0\x9F\xBF\xBF", "\xF0\x9F\xBF\xBF", "\\U0001FFFF"},
+                    // controls: C0, DEL, C1
+                    NameCase{"tab\there", "tab\there", "tab\\u0009here"},
+                    NameCase{"new\nline", "new\nline", "new\\u000Aline"},
+                    NameCase{"\x01one", "\x01one", "\\u0001one"},
+                    NameCase{"x\x1B]0;PWNED\x07", "x\x1B]0;PWNED\x07", "x\\u001B]0;PWNED\\u0007"},
+                    NameCase{"del\x7F", "del\x7F", "del\\u007F"},
+                    NameCase{"nel\xC2\x85", "nel\xC2\x85", "nel\\u0085"},
+                    // bidirectional controls and marks
+                    NameCase{"invoice\xE2\x80\xAEtxt.exe", "invoice\xE2\x80\xAEtxt.exe", "invoice\\u202Etxt.exe"},
+                    NameCase{"\xE2\x81\xA6x\xE2\x81\xA9", "\xE2\x81\xA6x\xE2\x81\xA9", "\\u2066x\\u2069"},
+                    NameCase{"\xE2\x80\x8F", "\xE2\x80\x8F", "\\u200F"},
+                    // what stays: blanks, a no-break space, a zero-width joiner in an emoji
+                    NameCase{"two  spaces.txt", "two  spaces.txt", "two  spaces.txt"},
+                    NameCase{"\xC2\xA0", "\xC2\xA0", "\xC2\xA0"}));
+
+// Each shown form converts to UTF-8 whatever the name held; the plain form round-trips
+// the valid ones byte for byte.
+TEST(ShownName, AlwaysConvertsToUtf8)
+{
+    for (int lead = 0x80; lead < 0x100; ++lead)
+        for (const char* tail : {"", "\x80", "\xBF\xBF", "\x90\x80\x80", "\x88\x80\x80\x80"})
+        {
+            const std::string bytes = std::string(1, static_cast<char>(lead)) + tail;
+            for (auto form : {zsFileCommon::NameForm::Plain, zsFileCommon::NameForm::Visible})
+            {
+                const wxString shown = zsFileCommon::DisplayNameFromBytes(bytes, form);
+                EXPECT_FALSE(shown.utf8_string().empty()) << lead;
+                EXPECT_EQ(wxString::FromUTF8(shown.utf8_string()), shown) << lead;
+            }
+        }
+}
+
+// The terminal form keeps a message's own lines but shows every other control.
+TEST(ShownName, TerminalKeepsLineEndsOnly)
+{
+    const std::string message = "Error - folder does not exist:\n/tmp/x\x1B]0;PWNED\x07\x1B[2J\t\xFF/out.csv";
+    const wxString text(message.data(), *wxConvFileName, message.size());
+    EXPECT_EQ(zsFileCommon::DisplayName(text, zsFileCommon::NameForm::Terminal).utf8_string(),
+              "Error - folder does not exist:\n/tmp/x\\u001B]0;PWNED\\u0007\\u001B[2J\\u0009\\xFF/out.csv");
+}
 
 TEST(DisplayName, ShowsUndecodableBytesAsHex)
 {

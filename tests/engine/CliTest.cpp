@@ -94,3 +94,15 @@ TEST_F(CliTest, CtrlCCancelsTheRun)
     EXPECT_FALSE(testfiles::Exists(Out("r.csv")));
 }
 
+
+// A name may hold escape sequences: printed raw, this one would retitle the terminal
+// and clear it. Everything the command line prints shows them escaped.
+TEST_F(CliTest, NamesReachTheTerminalEscaped)
+{
+    const std::string folder = "x\x1B]0;PWNED\x07\x1B[2J";
+    int status = -1;
+    const std::string out = Cli("-q " + Tree() + " '" + Out(folder) + "/r.csv'", &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_EQ(out.find_first_of("\x1B\x07"), std::string::npos) << out;
+    EXPECT_NE(out.find(Out("x\\u001B]0;PWNED\\u0007\\u001B[2J/r.csv")), std::string::npos) << out;
+}

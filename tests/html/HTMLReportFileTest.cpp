@@ -181,3 +181,26 @@ TEST(HTMLReportFile, UnopenableFileIsNotOpened)
     EXPECT_FALSE(testfiles::Exists(dir / "missing"));
 }
 } // namespace
+
+namespace
+{
+// A text that UTF-8 cannot hold (here a code point above U+10FFFF) is refused by the
+// encoder; wxFFile::Error() alone would not tell, and the page would lack that text.
+TEST(HTMLReportFile, ATextTheEncoderRefusesIsAnError)
+{
+    testfiles::TempDir dir;
+    HTMLReportFile html(dir / "page.htm");
+    ASSERT_TRUE(html.IsOpened());
+    html.WriteText("before", false);
+    EXPECT_FALSE(html.Error());
+    {
+        // The toolkit asserts on the way; that the writer notices is the point here.
+        const wxAssertHandler_t handler = wxSetAssertHandler(nullptr);
+        html.WriteText(wxString(wxUniChar(0x140000)), false);
+        wxSetAssertHandler(handler);
+    }
+    EXPECT_TRUE(html.Error());
+    wxLogNull quiet;
+    EXPECT_FALSE(html.WriteFooter());
+}
+} // namespace

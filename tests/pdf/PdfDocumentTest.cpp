@@ -1,5 +1,6 @@
 // PdfDocument: pages, properties, layout and saving, read back with poppler-utils.
 #include <algorithm>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,35 @@ TEST_F(PdfDocumentTest, ALongPathWrapsAndAllOfItComesBack)
     }
 }
 
+// Pango marks a break inside a word with a hyphen that the name does not have. The
+// text layer keeps the hyphen out (it belongs to the letter before it), so count what
+// is drawn: one glyph per character, no more. (No "f" before "f", "i" or "l": a
+// ligature would draw two characters as one glyph.)
+TEST_F(PdfDocumentTest, ANameBrokenInsideAWordGetsNoHyphen)
+{
+    std::string name = "/srv/archive/";
+    while (name.size() < 300)
+        name += "quarterlystatementsoftheexternalauditorsandthesupervisoryboard";
+    PdfDocument doc = Report();
+    doc.WriteXml("<p>" + name + "</p>");
+    ASSERT_TRUE(doc.SaveAsFile(Out()));
+
+    const auto lines = pdftest::TextLines(Out());
+    ASSERT_GE(lines.size(), 3u);
+    std::string joined;
+    for (const std::string& line : lines)
+        joined += line;
+    EXPECT_EQ(joined, name);
+    int status = -1;
+    const std::string svg = testfiles::RunCommand("pdftocairo -svg " + Out() + " - ", &status);
+    ASSERT_EQ(status, 0);
+    std::size_t glyphs = 0;
+    for (std::size_t at = svg.find("<use xlink:href=\"#glyph"); at != std::string::npos;
+         at = svg.find("<use xlink:href=\"#glyph", at + 1))
+        ++glyphs;
+    EXPECT_EQ(glyphs, name.size());
+}
+
 TEST_F(PdfDocumentTest, PagesBreakAtTheBottomMarginAndKeepTheOrder)
 {
     PdfDocument doc = Report();
@@ -166,6 +196,32 @@ TEST_F(PdfDocumentTest, PagesBreakAtTheBottomMarginAndKeepTheOrder)
     EXPECT_GE(pages, 600 / (262 / 4) + 1);
     EXPECT_EQ(pdftest::Info(Out())["Pages"], std::to_string(pages));
 }
+
+// A group as the PDF result writes it, after `fillers` one-line paragraphs: for some
+// of the counts its checksum line (two lines in portrait) meets the foot of the page.
+class PdfGroupAtPageFoot : public PdfDocumentTest, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(PdfGroupAtPageFoot, ChecksumLineStaysWithItsDigestAndFirstPath)
+{
+    const std::string digest = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF";
+    PdfDocument doc = Report();
+    for (int i = 0; i < GetParam(); ++i)
+        doc.WriteXml("<p>filler" + std::to_string(i) + "</p>");
+    doc.WriteXml("<p><br /><b>Checksum (SHA256): " + digest + ", File Size: 5\n</b><br />/tmp/first\n"
+                 "<br />/tmp/second\n</p>");
+    ASSERT_TRUE(doc.SaveAsFile(Out()));
+
+    std::map<std::string, int> pageOf;
+    for (const auto& word : pdftest::Words(Out()))
+        pageOf[word.text] = word.page;
+    ASSERT_EQ(pageOf.count("Checksum") + pageOf.count(digest + ",") + pageOf.count("/tmp/first"), 3u);
+    EXPECT_EQ(pageOf["Checksum"], pageOf[digest + ","]);
+    EXPECT_EQ(pageOf["Checksum"], pageOf["/tmp/first"]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fillers, PdfGroupAtPageFoot, testing::Range(52, 68));
 
 class PdfInvalidFragment : public PdfDocumentTest, public testing::WithParamInterface<const char*>
 {
@@ -214,6 +270,34 @@ TEST_F(PdfDocumentTest, AFailedWriteReportsFalse)
     doc.WriteXml("<p>text</p>");
     EXPECT_FALSE(doc.SaveAsFile("/dev/full"));
     EXPECT_TRUE(testfiles::Exists("/dev/full"));
+}
+
+// Saving one long group took most of a minute: the abort check runs between lines.
+TEST_F(PdfDocumentTest, AnAbortStopsTheSaveInsideOneParagraph)
+{
+    std::string paragraph = "<p>";
+    for (int i = 0; i < 1000; ++i)
+        paragraph += "<br />/tmp/path" + std::to_string(i) + "\n";
+    PdfDocument doc = Report();
+    doc.WriteXml(paragraph + "</p>");
+    int asked = 0;
+    doc.SetAbortCheck([&asked] { return ++asked > 100; });
+    EXPECT_FALSE(doc.SaveAsFile(Out()));
+    EXPECT_EQ(asked, 101);
+    EXPECT_FALSE(testfiles::Exists(Out()));
+}
+
+// A cancel that comes while the file is being finished is not lost.
+TEST_F(PdfDocumentTest, AnAbortAfterTheLastLineLeavesNoFile)
+{
+    PdfDocument doc = Report();
+    for (int i = 0; i < 10; ++i)
+        doc.WriteXml("<p>line " + std::to_string(i) + "</p>");
+    int asked = 0;
+    doc.SetAbortCheck([&asked] { return ++asked > 10; });
+    EXPECT_FALSE(doc.SaveAsFile(Out()));
+    EXPECT_EQ(asked, 11);
+    EXPECT_FALSE(testfiles::Exists(Out()));
 }
 
 TEST_F(PdfDocumentTest, AnAbortedSaveLeavesNoFile)

@@ -90,6 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values("<p>open", "text</p>", "<p><b>x</p></b>", "<b>x</font>", "<p><p>x</p></p>", "<br>", "</br>",
                     "<i>x</i>", "<P>x</P>", "<table>x</table>", "</td>", "<p>a & b</p>", "<p>&nbsp;</p>",
                     "<p>&amp</p>", "<p>&#0;</p>", "<p>&#xD800;</p>", "<p>&#x110000;</p>", "<p>&#x;</p>",
+                    "<p>&#xFFFE;</p>", "<p>&#xFDD0;</p>", "<p>\xEF\xBF\xBF</p>", "<p>\xF4\x8F\xBF\xBE</p>",
                     "<p>a < b</p>", "<p align=\"middle\">x</p>", "<p class=\"x\">y</p>", "<p align=center>x</p>",
                     "<p align=\"center\"align=\"left\">x</p>", "<font size=\"big\">x</font>",
                     "<font size=\"0\">x</font>", "<font color=\"nocolour\">x</font>", "<b x=\"1\">y</b>",

@@ -1,0 +1,124 @@
+// Names that the file system allows but that are not plain text: each one must reach
+// every result format as an entry a reader can find, and the run must succeed.
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/engine/EngineFixture.h"
+
+using namespace enginetest;
+using testfiles::WriteFile;
+
+namespace
+{
+struct OddName
+{
+    const char* label;
+    std::string bytes;
+    std::string plain;    // as CSV and text results show it
+    std::string visible;  // as HTML and PDF results show it
+};
+
+const OddName kNames[] = {
+    {"AboveUnicode", "\xF5\x80\x80\x80", "\\xF5\\x80\\x80\\x80", "\\xF5\\x80\\x80\\x80"},
+    {"JustAboveUnicode", "\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80", "\\xF4\\x90\\x80\\x80"},
+    {"FiveBytes", "\xF8\x88\x80\x80\x80", "\\xF8\\x88\\x80\\x80\\x80", "\\xF8\\x88\\x80\\x80\\x80"},
+    {"Surrogate", "\xED\xA0\x80", "\\xED\\xA0\\x80", "\\xED\\xA0\\x80"},
+    {"Noncharacter", "\xEF\xBF\xBE", "\xEF\xBF\xBE", "\\uFFFE"},
+    {"Tab", "tab\there", "tab\there", "tab\\u0009here"},
+    {"Newline", "new\nline", "new\nline", "new\\u000Aline"},
+    {"StartOfHeading", "\x01one", "\x01one", "\\u0001one"},
+    {"RightToLeftOverride", "invoice\xE2\x80\xAEtxt.exe", "invoice\xE2\x80\xAEtxt.exe", "invoice\\u202Etxt.exe"},
+    {"TwoSpaces", "two  spaces.txt", "two  spaces.txt", "two  spaces.txt"},
+};
+
+// A browser shows each blank of a run; an HTML parser reads the later ones as U+00A0.
+std::string AsHtmlReads(const std::string& visible)
+{
+    std::string read;
+    for (char c : visible)
+        read += c == ' ' && !read.empty() && read.back() == ' ' ? "\xC2\xA0" : std::string(1, c);
+    return read;
+}
+
+// pdftotext gives a run of blanks back as one, whatever the page draws.
+std::string AsPdfTextReads(const std::string& visible)
+{
+    std::string read;
+    for (char c : visible)
+        if (!(c == ' ' && !read.empty() && read.back() == ' '))
+            read += c;
+    return read;
+}
+
+std::size_t Count(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+void PrintTo(const OddName& name, std::ostream* os)
+{
+    *os << name.label;
+}
+
+class OddNameTest : public EngineTest, public testing::WithParamInterface<std::tuple<OddName, std::string>>
+{
+};
+
+TEST_P(OddNameTest, EveryEntryIsInTheResult)
+{
+    const OddName& name = std::get<0>(GetParam());
+    const std::string& format = std::get<1>(GetParam());
+    for (const std::string& file : {std::string("a"), std::string("b"), name.bytes})
+        WriteFile(Tree() + "/" + file, "same");
+    const std::string out = Out("result." + format);
+
+    const auto result = Run(out);
+    ASSERT_EQ(Utf8(result.finalMessage), "Searched 3 Files.\nFound 3 duplicates.");
+
+    const std::string text = testfiles::ReadFile(out);
+    const std::string digest = Sha256Hex("same");
+    if (format == "csv")
+    {
+        EXPECT_EQ(Count(text, digest + ",0000000004,\"" + Tree() + "\","), 3u) << text;
+        for (const std::string& shown : {std::string("a"), std::string("b"), name.plain})
+            EXPECT_EQ(Count(text, ",\"" + shown + "\"\n"), 1u) << text;
+    }
+    else if (format == "txt")
+    {
+        for (const std::string& shown : {std::string("a"), std::string("b"), name.plain})
+            EXPECT_EQ(Count(text, "\n" + Tree() + "/" + shown + "\n"), 1u) << text;
+    }
+    else if (format == "htm")
+    {
+        int status = -1;
+        // The reader decodes strictly: a page that is not UTF-8 fails here.
+        const std::string read = testfiles::RunCommand("python3 " TWINLODE_READ_REPORT " " + out, &status);
+        ASSERT_EQ(status, 0) << read;
+        EXPECT_NE(read.find("group\tChecksum (SHA256): " + digest), std::string::npos) << read;
+        for (const std::string& shown : {std::string("a"), std::string("b"), AsHtmlReads(name.visible)})
+            EXPECT_EQ(Count(read, "path\t" + Tree() + "/" + shown + "\n"), 1u) << read;
+    }
+    else
+    {
+        int status = -1;
+        const std::string read = testfiles::RunCommand("pdftotext -enc UTF-8 " + out + " -", &status);
+        ASSERT_EQ(status, 0) << read;
+        EXPECT_EQ(Count(read, digest), 1u) << read;
+        for (const std::string& shown : {std::string("a"), std::string("b"), AsPdfTextReads(name.visible)})
+            EXPECT_EQ(Count(read, "\n" + Tree() + "/" + shown + "\n"), 1u) << read;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OddNameTest,
+                         testing::Combine(testing::ValuesIn(kNames),
+                                          testing::Values(std::string("csv"), std::string("txt"),
+                                                          std::string("htm"), std::string("pdf"))),
+                         [](const testing::TestParamInfo<OddNameTest::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).label) + "_" + std::get<1>(info.param);
+                         });
+} // namespace
