@@ -9,7 +9,7 @@
 
 bool WorkerThread::OutputFilesHTM()
 {
-    HTMLReportFile html(m_outputFile);
+    HTMLReportFile html(m_writePath);
     bool ok = html.IsOpened();
     if (!ok)
         zsFileCommon::OpenFailedMessage(m_outputFile);

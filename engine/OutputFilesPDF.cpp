@@ -10,7 +10,7 @@
 
 bool WorkerThread::OutputFilesPDF()
 {
-    PDFReportFile report(m_outputFile, m_pdfOrientation);
+    PDFReportFile report(m_writePath, m_pdfOrientation);
     if (report.m_fileName.empty() || !report.m_pdf)
     {
         zsFileCommon::OpenFailedMessage(m_outputFile);
