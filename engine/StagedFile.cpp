@@ -24,8 +24,10 @@ StagedFile::StagedFile(const wxString& target) : m_target(target)
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data()))
     {
+        // Worded as a writer's own failure to open its file, which this stands in for.
         wxLogSysError("Cannot create a file beside '%s'", zsFileCommon::DisplayName(target));
         zsFileCommon::OpenFailedMessage(target);
+        wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(target));
         return;
     }
     m_folder = buffer.data();

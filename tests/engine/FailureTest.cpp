@@ -37,7 +37,8 @@ TEST_F(FailureTest, FinalMessagesOfFailedRuns)
         {"no files", Out("empty"), Out("r.csv"), "Search Failed\\.\n\n" + kStamp + "Error: No Files Found\\.\n"},
         {"output folder missing", Tree(), missing,
          "Search Failed\\.\n\n" + kStamp + "Error: Cannot create a file beside '" + Escaped(missing) + "'.*\n" +
-             kStamp + "Error: Error - Failed to open file:\n" + Escaped(missing) + "\n"},
+             kStamp + "Error: Error - Failed to open file:\n" + Escaped(missing) + "\n" + kStamp +
+             "Error: Error on output file: " + Escaped(missing) + "\n\n"},
         // The result is renamed over the output: a device there would be replaced.
         {"device", Tree(), "/dev/full",
          "Search Failed\\.\n\n" + kStamp + "Error: Error - the output file is not a regular file:\n/dev/full\n\n"},

@@ -1,9 +1,7 @@
 // The result file: written beside the output and put in place whole, never seen
 // half-written, never left partial; and the refusals both faces make on an output path.
-#include <csignal>
 #include <dirent.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,14 +112,11 @@ TEST_P(OutputTest, FailedWriteLeavesWhatWasThere)
     testfiles::Job job;
     job.startFolder = Tree();
     job.outputFile = Output();
-    rlimit previous;
-    getrlimit(RLIMIT_FSIZE, &previous);
-    const rlimit small = {256, previous.rlim_max};
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const auto result = testfiles::RunJob(job);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    signal(SIGXFSZ, oldHandler);
+    testfiles::RunResult result;
+    {
+        testfiles::FileSizeLimit fullDisk(256);
+        result = testfiles::RunJob(job);
+    }
 
     const std::string message = Utf8(result.finalMessage);
     EXPECT_EQ(message.rfind("Search Failed.\n\n", 0), 0u) << message;
