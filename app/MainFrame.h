@@ -16,7 +16,7 @@
 #include <wx/thread.h>
 #include <wx/timer.h>
 
-#include "engine/WorkerReceiver.h"
+#include "engine/WorkerThread.h"
 
 class wxButton;
 class wxCheckBox;
@@ -61,6 +61,7 @@ private:
     void OnMessage(wxCommandEvent& event);
 
     bool StartWorker();
+    void JoinWorker();
     void EndRun();
     void RequestCancel();
     void OpenResult();
@@ -109,6 +110,8 @@ private:
     wxCriticalSection m_progressPercentLock;
     wxTimer m_progressTimer;
     wxCriticalSection m_cancelLock;
+
+    std::unique_ptr<WorkerThread> m_worker;  // the run's thread, until its end event
 
     bool m_inProgressUpdate = false;  // inside the dialog's Update, which yields
     bool m_closeAfterRun = false;     // the window was closed while a run was going

@@ -14,7 +14,7 @@
 #include "Common/zwxFileCommon.h"
 #include "Common/zwxFileCommonDialogs.h"
 #include "app/MainApp.h"
-#include "engine/WorkerThread.h"
+#include "engine/OutputChecks.h"
 
 namespace
 {
@@ -55,12 +55,9 @@ void MainFrame::OnOK(wxCommandEvent&)
     TransferDataFromWindow();
     if (m_startFolder.empty() || m_outputFile.empty())
         return;
-    // A plain substring test: it also refuses sibling folders that start with the same name.
-    if (m_outputFile.Contains(m_startFolder))
-    {
-        wxLogError("Error: Cannot write into the folders we are searching.\nPlease choose another Output Folder.\n");
+    if (!OutputChecks::OutsideSearch(m_startFolder, m_outputFile, m_searchSubFolders) ||
+        !OutputChecks::RegularOrAbsent(m_outputFile))
         return;
-    }
     if (wxFileExists(m_outputFile))
     {
         if (!zsFileCommon::CanWriteFile(wxFileName(m_outputFile)) ||
@@ -106,11 +103,21 @@ bool MainFrame::StartWorker()
     worker->m_useFilespec = m_useFilespec;
     worker->m_filespec = m_filespec;
     worker->m_pdfOrientation = m_pdfOrientation;
-    // Detached: it deletes itself when the run ends.
-    worker.release()->Run();
+    m_worker = std::move(worker);
+    m_worker->Run();
 
     m_progressTimer.StartOnce(100);
     return true;
+}
+
+void MainFrame::JoinWorker()
+{
+    // The end event is the worker's last act: waiting for it takes no longer than
+    // its return, and the window (or the program, closing) never outlives a
+    // thread that still runs.
+    if (m_worker)
+        m_worker->Wait(wxTHREAD_WAIT_BLOCK);
+    m_worker.reset();
 }
 
 void MainFrame::SetWorkerProgress(wxString text, int percent)

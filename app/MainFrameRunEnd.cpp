@@ -12,7 +12,11 @@
 #include "Common/zwxFileCommon.h"
 #include "app/MainFrameIds.h"
 
-void MainFrame::OnWorkerEvent(wxThreadEvent&) { EndRun(); }
+void MainFrame::OnWorkerEvent(wxThreadEvent&)
+{
+    JoinWorker();
+    EndRun();
+}
 
 void MainFrame::EndRun()
 {

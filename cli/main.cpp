@@ -1,10 +1,12 @@
 // twinlode-cli: one duplicate search from the command line, on the desktop
 // program's engine. Progress goes to stderr, the final message to stdout.
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
-#include <memory>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
@@ -18,6 +20,8 @@
 
 #include "Common/AppTexts.h"
 #include "Common/zwxFileCommon.h"
+#include "engine/FileEntries.h"
+#include "engine/OutputChecks.h"
 #include "engine/WorkerThread.h"
 
 namespace
@@ -134,29 +138,55 @@ std::vector<wxString> WideArguments(int argc, char** argv)
     return args;
 }
 
-// The same refusals as the desktop program's EXECUTE, for a terminal.
-bool CheckJob(const wxString& startFolder, const wxString& outputFile, bool force)
+// An operand as an absolute path, so that the checks below and the run see one
+// folder whatever the working folder. "." parts are dropped; ".." is left to the
+// file system, since a link before it changes what it means.
+wxString Absolute(const wxString& operand)
 {
-    if (outputFile.Contains(startFolder))
+    const std::string bytes = FileNameToBytes(operand);
+    if (bytes[0] == '/')
+        return operand;
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd)
+        return operand;
+    std::string path = cwd;
+    free(cwd);
+    std::size_t begin = 0;
+    while (begin < bytes.size())
     {
-        wxLogError("Error: Cannot write into the folders we are searching.\nPlease choose another Output Folder.\n");
-        return false;
+        const std::size_t end = std::min(bytes.find('/', begin), bytes.size());
+        const std::string part = bytes.substr(begin, end - begin);
+        if (!part.empty() && part != ".")
+            path += (path.back() == '/' ? "" : "/") + part;
+        begin = end + 1;
     }
-    if (!zsFileCommon::CanWriteFile(wxFileName(outputFile)))
+    if (bytes.back() == '/' && path.back() != '/')
+        path += '/';
+    return FileNameFromBytes(path);
+}
+
+// The same refusals as the desktop program's EXECUTE, for a terminal; with --force
+// an existing output goes before the run, as EXECUTE deletes it after asking, so a
+// run that writes nothing never leaves another run's result behind.
+bool CheckJob(const wxString& startFolder, const wxString& outputFile, bool searchSubFolders, bool force)
+{
+    if (!OutputChecks::OutsideSearch(startFolder, outputFile, searchSubFolders) ||
+        !OutputChecks::RegularOrAbsent(outputFile) || !zsFileCommon::CanWriteFile(wxFileName(outputFile)))
         return false;
-    if (wxFileExists(outputFile) && !force)
+    if (!wxFileExists(outputFile))
+        return true;
+    if (!force)
     {
         wxLogError("File already exists:\n\n%s\n\nUse --force to overwrite it.", zsFileCommon::DisplayName(outputFile));
         return false;
     }
+    // Gone already is as good: another run may have taken it first.
+    if (unlink(FileNameToBytes(outputFile).c_str()) != 0 && errno != ENOENT)
+    {
+        wxLogSysError("Cannot delete the existing output file '%s'", zsFileCommon::DisplayName(outputFile));
+        return false;
+    }
     return true;
-}
-
-wxString Absolute(const wxString& path)
-{
-    wxFileName name(path);
-    name.MakeAbsolute();
-    return name.GetFullPath();
 }
 } // namespace
 
@@ -212,33 +242,39 @@ int main(int argc, char** argv)
         return kUsage;
     }
 
-    TerminalReceiver receiver;
-    auto* worker = new WorkerThread(&receiver);
-    worker->m_startFolder = parser.GetParam(0);
-    worker->m_outputFile = Absolute(parser.GetParam(1));
-    worker->m_searchSubFolders = !parser.Found("no-subfolders");
-    worker->m_includeHidden = !parser.Found("no-hidden");
-    worker->m_useFilespec = parser.Found("filespec", &worker->m_filespec);
-    worker->m_pdfOrientation = parser.Found("landscape") ? 2 : 1;
-
-    if (!CheckJob(worker->m_startFolder, worker->m_outputFile, parser.Found("force")))
+    const wxString startOperand = parser.GetParam(0);
+    const wxString outputOperand = parser.GetParam(1);
+    if (startOperand.empty() || outputOperand.empty())
     {
-        delete worker;
+        wxLogError(startOperand.empty() ? "Error - START_FOLDER is empty." : "Error - OUTPUT_FILE is empty.");
         return kFailed;
     }
 
+    TerminalReceiver receiver;
+    WorkerThread worker(&receiver);
+    worker.m_startFolder = Absolute(startOperand);
+    worker.m_outputFile = Absolute(outputOperand);
+    worker.m_searchSubFolders = !parser.Found("no-subfolders");
+    worker.m_includeHidden = !parser.Found("no-hidden");
+    worker.m_useFilespec = parser.Found("filespec", &worker.m_filespec);
+    worker.m_pdfOrientation = parser.Found("landscape") ? 2 : 1;
+
+    if (!CheckJob(worker.m_startFolder, worker.m_outputFile, worker.m_searchSubFolders, parser.Found("force")))
+        return kFailed;
+
+    // Ctrl-C, a closed terminal and a polite kill all stop the run the same way, so
+    // that it ends through its own clean-up and leaves no partial result.
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
 
-    if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR)
+    if (worker.Create() != wxTHREAD_NO_ERROR || worker.Run() != wxTHREAD_NO_ERROR)
     {
         wxLogError("Can't create thread!");
-        delete worker;
         return kFailed;
     }
-    // The worker deletes itself when it ends; it is not touched again.
 
     ProgressLine progress(parser.Found("quiet"));
     wxString text;
@@ -249,16 +285,12 @@ int main(int argc, char** argv)
         progress.Show(text, percent);
     }
     progress.Finish();
+    // The end event comes last from the run; the thread is gone once this returns.
+    worker.Wait(wxTHREAD_WAIT_BLOCK);
 
     receiver.Latest(text, percent);
     WriteOut(stdout, text + "\n");
-    int status = kFailed;
     if (text.StartsWith("Search Cancelled."))
-        status = kCancelled;
-    else if (text.StartsWith("Searched "))
-        status = kSummary;
-    // The result file is closed before the end event is sent, but the detached worker may
-    // still be deleting itself: the toolkit's clean-up at exit would race with it.
-    fflush(nullptr);
-    std::_Exit(status);
+        return kCancelled;
+    return text.StartsWith("Searched ") ? kSummary : kFailed;
 }

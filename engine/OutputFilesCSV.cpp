@@ -7,7 +7,7 @@
 
 bool WorkerThread::OutputFilesCSV()
 {
-    wxFFile file(m_outputFile, "w");
+    wxFFile file(m_writePath, "w");
     bool ok = file.IsOpened();
     if (!ok)
         zsFileCommon::OpenFailedMessage(m_outputFile);

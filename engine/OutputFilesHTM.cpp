@@ -11,7 +11,7 @@ bool WorkerThread::OutputFilesHTM()
 {
     // A person reads the page: names show every character a browser would hide.
     constexpr auto kShown = zsFileCommon::NameForm::Visible;
-    HTMLReportFile html(m_outputFile);
+    HTMLReportFile html(m_writePath);
     bool ok = html.IsOpened();
     if (!ok)
         zsFileCommon::OpenFailedMessage(m_outputFile);

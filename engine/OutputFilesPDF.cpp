@@ -13,7 +13,7 @@ bool WorkerThread::OutputFilesPDF()
     // A person reads the document, and Cairo refuses noncharacters: names show
     // every character that would be hidden or refused.
     constexpr auto kShown = zsFileCommon::NameForm::Visible;
-    PDFReportFile report(m_outputFile, m_pdfOrientation);
+    PDFReportFile report(m_writePath, m_pdfOrientation);
     if (report.m_fileName.empty() || !report.m_pdf)
     {
         zsFileCommon::OpenFailedMessage(m_outputFile);

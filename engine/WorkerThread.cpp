@@ -6,6 +6,8 @@
 #include <wx/utils.h>
 
 #include "Common/zwxFileCommon.h"
+#include "engine/OutputChecks.h"
+#include "engine/StagedFile.h"
 
 const int ID_WORKER_EVENT = wxNewId();
 
@@ -20,7 +22,7 @@ public:
 };
 } // namespace
 
-WorkerThread::WorkerThread(WorkerReceiver* frame) : wxThread(wxTHREAD_DETACHED), m_frame(frame) {}
+WorkerThread::WorkerThread(WorkerReceiver* frame) : wxThread(wxTHREAD_JOINABLE), m_frame(frame) {}
 
 wxThread::ExitCode WorkerThread::Entry()
 {
@@ -88,6 +90,14 @@ void WorkerThread::FindFiles()
 
 bool WorkerThread::WriteResult()
 {
+    // Checked again here: what stands at the output path is replaced by the rename.
+    if (!OutputChecks::RegularOrAbsent(m_outputFile))
+        return false;
+    StagedFile draft(m_outputFile);
+    if (!draft.IsOk())
+        return false;
+    m_writePath = draft.Path();
+
     const wxString ext = zsFileCommon::GetExtension(m_outputFile);
     bool written;
     if (ext == "pdf")
@@ -98,10 +108,8 @@ bool WorkerThread::WriteResult()
         written = OutputFilesCSV();
     else
         written = OutputFilesTXT();
-    // A cancelled run leaves no result file behind, not even a partial one.
-    if (m_cancelled && wxFileExists(m_outputFile))
-        wxRemoveFile(m_outputFile);
-    return written && !m_cancelled;
+    // A failed or cancelled write leaves the draft to be removed, and the output as it was.
+    return written && !m_cancelled && draft.Commit();
 }
 
 void WorkerThread::SetStatus(const wxString& status)

@@ -1,7 +1,9 @@
-// One run of the duplicate search on a detached background thread:
+// One run of the duplicate search on a background thread:
 //   step 1 collect files, 2-3 group by size, 4-5 group by SHA-256, 6 write the result.
 // Progress goes to the receiver through SetWorkerProgress; the end of the run is one
 // wxEVT_THREAD event (ID_WORKER_EVENT, payload -1) queued after the last report.
+// The thread is joinable: its owner Wait()s for it after the end event, so that the
+// thread is gone before the owner, or the toolkit at exit, cleans up.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,8 @@ private:
     bool OutputFilesTXT();
     bool OutputFilesHTM();
     bool OutputFilesPDF();
+    // Where the writers write: a draft beside m_outputFile, put in place when whole.
+    wxString m_writePath;
 
     void ReportProgress(std::uint64_t done);
     void SetStatus(const wxString& status);

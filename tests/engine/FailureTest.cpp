@@ -39,12 +39,12 @@ TEST_F(FailureTest, FinalMessagesOfFailedRuns)
         {"empty output", Tree(), "", "Search Failed\\.\n\n" + kStamp + "Error: Error - empty file name\\?\n"},
         {"no files", Out("empty"), Out("r.csv"), "Search Failed\\.\n\n" + kStamp + "Error: No Files Found\\.\n"},
         {"output folder missing", Tree(), missing,
-         "Search Failed\\.\n\n" + kStamp + "Error: can't open file '" + Escaped(missing) + "'.*\n" + kStamp +
-             "Error: Error - Failed to open file:\n" + Escaped(missing) + "\n" + kStamp +
+         "Search Failed\\.\n\n" + kStamp + "Error: Cannot create a file beside '" + Escaped(missing) + "'.*\n" +
+             kStamp + "Error: Error - Failed to open file:\n" + Escaped(missing) + "\n" + kStamp +
              "Error: Error on output file: " + Escaped(missing) + "\n\n"},
-        // Nothing fails before the stdio buffer is flushed: the flush must be checked.
-        {"disk full", Tree(), "/dev/full", "Search Failed\\.\n\n(" + kStamp + "Error: .*\n)*" + kStamp +
-                                              "Error: Error on output file: /dev/full\n\n"},
+        // The result is renamed over the output: a device there would be replaced.
+        {"device", Tree(), "/dev/full",
+         "Search Failed\\.\n\n" + kStamp + "Error: Error - the output file is not a regular file:\n/dev/full\n\n"},
     };
     for (const auto& c : cases)
     {
@@ -58,6 +58,9 @@ TEST_F(FailureTest, FinalMessagesOfFailedRuns)
         EXPECT_EQ(result.endEventPayload, -1) << c.name;
     }
     EXPECT_FALSE(testfiles::Exists(Out("no-such-folder")));
+    struct stat device;
+    ASSERT_EQ(stat("/dev/full", &device), 0);
+    EXPECT_TRUE(S_ISCHR(device.st_mode));
 }
 
 // Permission failures, seen by a process that really lacks the rights: under root

@@ -1,4 +1,7 @@
 // What EXECUTE checks and asks before a run starts.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
@@ -41,33 +44,62 @@ protected:
     }
 };
 
-struct RefusalCase
+struct PlaceCase
 {
     const char* name;
     const char* output;
+    bool refused;
 };
 
-class OutputInsideStartFolder : public ExecuteTest, public testing::WithParamInterface<RefusalCase>
+class OutputPlace : public ExecuteTest, public testing::WithParamInterface<PlaceCase>
 {
 };
 
-TEST_P(OutputInsideStartFolder, IsRefused)
+// Folders are compared as the file system sees them, not as texts.
+TEST_P(OutputPlace, IsRefusedOnlyInsideTheSearch)
 {
+    testfiles::MakeDirs(m_dir / "data/sub");
+    testfiles::MakeDirs(m_dir / "data2");
+    ASSERT_EQ(symlink((m_dir / "data").c_str(), (m_dir / "link").c_str()), 0);
     PrepareJob(GetParam().output);
 
     Click(ExecuteButton());
 
-    EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, kRefusal));
+    EXPECT_EQ(guitest::WasLogged(wxLOG_Error, kRefusal), GetParam().refused);
+    if (GetParam().refused)
+    {
+        EXPECT_EQ(ProgressDialog(), nullptr);
+        EXPECT_FALSE(wxIsBusy());
+    }
+    else
+    {
+        EXPECT_NE(ProgressDialog(), nullptr);
+        ASSERT_TRUE(PumpUntilRunOver());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, OutputPlace,
+                         testing::Values(PlaceCase{"Inside", "data/result.csv", true},
+                                         PlaceCase{"Deeper", "data/sub/result.csv", true},
+                                         PlaceCase{"ThroughALink", "link/result.csv", true},
+                                         PlaceCase{"ThroughDotDot", "data2/../data/result.csv", true},
+                                         PlaceCase{"SiblingWithSameStart", "data2/result.csv", false},
+                                         PlaceCase{"SiblingFileWithSameStart", "data2.csv", false}),
+                         [](const testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
+} // namespace
+
+TEST_F(ExecuteTest, OutputThatIsAFifoIsRefused)
+{
+    PrepareJob("out/pipe");
+    testfiles::MakeDirs(m_dir / "out");
+    ASSERT_EQ(mkfifo((m_dir / "out/pipe").c_str(), 0600), 0);
+
+    Click(ExecuteButton());
+
+    EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "Error - the output file is not a regular file:\n" + m_dir / "out/pipe" + "\n"));
     EXPECT_EQ(ProgressDialog(), nullptr);
     EXPECT_FALSE(wxIsBusy());
 }
-
-INSTANTIATE_TEST_SUITE_P(Paths, OutputInsideStartFolder,
-                         testing::Values(RefusalCase{"Inside", "data/result.csv"},
-                                         RefusalCase{"Deeper", "data/sub/result.csv"},
-                                         RefusalCase{"SiblingWithSameStart", "data2/result.csv"}),
-                         [](const testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
-} // namespace
 
 TEST_F(ExecuteTest, OverwriteDeclinedLeavesTheFileAndStartsNothing)
 {

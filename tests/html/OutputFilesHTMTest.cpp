@@ -264,12 +264,16 @@ TEST(OutputFilesHTM, AFullDiskIsAFailure)
     testfiles::TempDir dir;
     testfiles::WriteFile(dir / "in/a.txt", "same");
     testfiles::WriteFile(dir / "in/b.txt", "same");
-    ASSERT_EQ(symlink("/dev/full", (dir / "report.htm").c_str()), 0);
     testfiles::Job job;
     job.startFolder = dir / "in";
     job.outputFile = dir / "report.htm";
 
-    const std::string message = testfiles::RunJob(job).finalMessage.utf8_string();
+    testfiles::RunResult run;
+    {
+        testfiles::FileSizeLimit fullDisk(256);
+        run = testfiles::RunJob(job);
+    }
+    const std::string message = run.finalMessage.utf8_string();
     EXPECT_EQ(message.rfind("Search Failed.\n\n", 0), 0u) << message;
     EXPECT_NE(message.find("Error on output file: " + job.outputFile + "\n"), std::string::npos) << message;
 }

@@ -42,20 +42,21 @@ RunResult RunJob(const Job& job, RecordingReceiver* receiver)
 {
     RecordingReceiver own;
     RecordingReceiver& r = receiver ? *receiver : own;
-    auto* worker = new WorkerThread(&r);
-    worker->m_startFolder = FileNameFromBytes(job.startFolder);
-    worker->m_outputFile = FileNameFromBytes(job.outputFile);
-    worker->m_searchSubFolders = job.searchSubFolders;
-    worker->m_includeHidden = job.includeHidden;
-    worker->m_useFilespec = job.useFilespec;
-    worker->m_filespec = wxString::FromUTF8(job.filespec);
-    worker->m_pdfOrientation = job.pdfOrientation;
-    if (worker->Create() != wxTHREAD_NO_ERROR || worker->Run() != wxTHREAD_NO_ERROR)
+    WorkerThread worker(&r);
+    worker.m_startFolder = FileNameFromBytes(job.startFolder);
+    worker.m_outputFile = FileNameFromBytes(job.outputFile);
+    worker.m_searchSubFolders = job.searchSubFolders;
+    worker.m_includeHidden = job.includeHidden;
+    worker.m_useFilespec = job.useFilespec;
+    worker.m_filespec = wxString::FromUTF8(job.filespec);
+    worker.m_pdfOrientation = job.pdfOrientation;
+    if (worker.Create() != wxTHREAD_NO_ERROR || worker.Run() != wxTHREAD_NO_ERROR)
     {
-        delete worker;
         ADD_FAILURE() << "cannot start the worker";
         return {};
     }
-    return r.Wait();
+    RunResult result = r.Wait();
+    worker.Wait(wxTHREAD_WAIT_BLOCK);
+    return result;
 }
 } // namespace testfiles

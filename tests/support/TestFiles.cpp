@@ -67,6 +67,20 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    getrlimit(RLIMIT_FSIZE, &m_previous);
+    m_previousHandler = signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {bytes, m_previous.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &m_previous);
+    signal(SIGXFSZ, m_previousHandler);
+}
+
 bool Exists(const std::string& path)
 {
     std::error_code ec;

@@ -1,8 +1,11 @@
 // Fixture helpers: a fresh temporary folder per test and small file builders.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <string>
+
+#include <sys/resource.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,6 +27,21 @@ public:
 
 private:
     std::string m_path;
+};
+
+// A full disk, for this process while it lives: writes past `bytes` in any file
+// fail with EFBIG (the signal that would end the process is ignored).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous;
+    void (*m_previousHandler)(int);
 };
 
 // Creates the parent folders of `path` as needed, then the file with these bytes.

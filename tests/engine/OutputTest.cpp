@@ -1,0 +1,226 @@
+// The result file: written beside the output and put in place whole, never seen
+// half-written, never left partial; and the refusals both faces make on an output path.
+#include <dirent.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/OutputChecks.h"
+#include "tests/common/LogCapture.h"
+#include "tests/engine/EngineFixture.h"
+
+using namespace enginetest;
+using testfiles::WriteFile;
+
+namespace
+{
+const char* const kOld = "old result";
+
+// Looks at the output path each time the writer polls for cancel, that is while
+// the result is being written.
+class PeekingReceiver : public testfiles::RecordingReceiver
+{
+public:
+    std::string output;
+    bool cancelInStep6 = false;
+    std::atomic<bool> inStep6{false};
+    std::vector<std::string> seen;  // what the output path held at each look
+
+    PeekingReceiver()
+    {
+        onReport = [this](const wxString& text, int) { inStep6 = text.StartsWith("Step 6/6"); };
+    }
+    bool IsCancelRequested() override
+    {
+        if (!inStep6)
+            return false;
+        seen.push_back(testfiles::Exists(output) ? testfiles::ReadFile(output) : "(none)");
+        return cancelInStep6;
+    }
+};
+
+// Names in a folder other than . and ..
+std::vector<std::string> Listing(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str()))
+    {
+        while (const dirent* entry = readdir(dir))
+            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+                names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class OutputTest : public EngineTest, public testing::WithParamInterface<std::string>
+{
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < 6; ++i)
+            WriteFile(Tree() + "/f" + std::to_string(i), "content " + std::to_string(i % 2));
+        WriteFile(Out("out/r." + GetParam()), kOld);
+    }
+    std::string Output() const { return Out("out/r." + GetParam()); }
+};
+} // namespace
+
+TEST_P(OutputTest, ResultAppearsWholeInOneStep)
+{
+    PeekingReceiver receiver;
+    receiver.output = Output();
+    testfiles::Job job;
+    job.startFolder = Tree();
+    job.outputFile = Output();
+    const mode_t previous = umask(027);
+    const auto result = testfiles::RunJob(job, &receiver);
+    umask(previous);
+
+    EXPECT_EQ(Utf8(result.finalMessage), "Searched 6 Files.\nFound 6 duplicates.");
+    ASSERT_FALSE(receiver.seen.empty());
+    for (const std::string& held : receiver.seen)
+        EXPECT_EQ(held, kOld);
+    EXPECT_NE(testfiles::ReadFile(Output()), kOld);
+    EXPECT_EQ(Listing(Out("out")), std::vector<std::string>{"r." + GetParam()});
+    // Created like any new file, not with a private temporary file's 0600.
+    struct stat st;
+    ASSERT_EQ(stat(Output().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_P(OutputTest, CancelWhileWritingLeavesWhatWasThere)
+{
+    PeekingReceiver receiver;
+    receiver.output = Output();
+    receiver.cancelInStep6 = true;
+    testfiles::Job job;
+    job.startFolder = Tree();
+    job.outputFile = Output();
+    const auto result = testfiles::RunJob(job, &receiver);
+
+    EXPECT_EQ(Utf8(result.finalMessage), "Search Cancelled.");
+    EXPECT_EQ(testfiles::ReadFile(Output()), kOld);
+    EXPECT_EQ(Listing(Out("out")), std::vector<std::string>{"r." + GetParam()});
+}
+
+TEST_P(OutputTest, FailedWriteLeavesWhatWasThere)
+{
+    // A file size limit stands in for a full disk: writes past it fail with EFBIG. The
+    // text results are smaller than stdio's buffer, so only the final flush can fail.
+    testfiles::Job job;
+    job.startFolder = Tree();
+    job.outputFile = Output();
+    testfiles::RunResult result;
+    {
+        testfiles::FileSizeLimit fullDisk(256);
+        result = testfiles::RunJob(job);
+    }
+
+    const std::string message = Utf8(result.finalMessage);
+    EXPECT_EQ(message.rfind("Search Failed.\n\n", 0), 0u) << message;
+    EXPECT_NE(message.find("Error: Error on output file: " + Output() + "\n"), std::string::npos) << message;
+    EXPECT_EQ(testfiles::ReadFile(Output()), kOld);
+    EXPECT_EQ(Listing(Out("out")), std::vector<std::string>{"r." + GetParam()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OutputTest, testing::Values("csv", "txt", "htm", "pdf"));
+
+namespace
+{
+struct PlaceCase
+{
+    const char* name;
+    const char* output;  // relative to the test's folder, whose start folder is "data/t1"
+    bool subFolders;
+    bool accepted;
+};
+
+class OutputPlace : public EngineTest, public testing::WithParamInterface<PlaceCase>
+{
+protected:
+    void SetUp() override
+    {
+        testfiles::MakeDirs(Out("data/t1/sub"));
+        testfiles::MakeDirs(Out("data/t10"));
+        testfiles::MakeDirs(Out("other"));
+        ASSERT_EQ(symlink(Out("data/t1").c_str(), Out("other/link").c_str()), 0);
+        ASSERT_EQ(symlink("../data/t1/sub", Out("other/sublink").c_str()), 0);
+    }
+};
+} // namespace
+
+TEST_P(OutputPlace, RefusedOnlyWhereTheRunSearches)
+{
+    const PlaceCase c = GetParam();
+    commontest::LogCapture log;
+    const bool accepted =
+        OutputChecks::OutsideSearch(FileNameFromBytes(Out("data/t1")), FileNameFromBytes(Out(c.output)), c.subFolders);
+    EXPECT_EQ(accepted, c.accepted);
+    ASSERT_EQ(log.Messages().size(), accepted ? 0u : 1u);
+    if (!accepted)
+    {
+        EXPECT_EQ(log.Messages()[0].text,
+                  "Error: Cannot write into the folders we are searching.\nPlease choose another Output Folder.\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OutputPlace,
+    testing::Values(PlaceCase{"SiblingFileWithTheSameStart", "data/t10.csv", true, true},
+                    PlaceCase{"SiblingFolderWithTheSameStart", "data/t10/r.csv", true, true},
+                    PlaceCase{"ParentFolder", "data/r.csv", true, true},
+                    PlaceCase{"StartFolder", "data/t1/r.csv", true, false},
+                    PlaceCase{"SubFolder", "data/t1/sub/r.csv", true, false},
+                    PlaceCase{"SubFolderNotSearched", "data/t1/sub/r.csv", false, true},
+                    PlaceCase{"StartFolderNoSubFolders", "data/t1/r.csv", false, false},
+                    PlaceCase{"LinkToStartFolder", "other/link/r.csv", true, false},
+                    PlaceCase{"LinkToSubFolder", "other/sublink/r.csv", true, false},
+                    PlaceCase{"DotDotIntoStartFolder", "data/t10/../t1/r.csv", true, false},
+                    PlaceCase{"DotDotOutOfIt", "data/t1/../r.csv", true, true},
+                    PlaceCase{"MissingFolder", "data/t1/missing/r.csv", true, true}),
+    [](const testing::TestParamInfo<PlaceCase>& info) { return info.param.name; });
+
+namespace
+{
+class OutputKind : public EngineTest
+{
+};
+} // namespace
+
+TEST_F(OutputKind, OnlyARegularFileOrNothingIsAccepted)
+{
+    WriteFile(Out("file"), "x");
+    testfiles::MakeDirs(Out("folder"));
+    ASSERT_EQ(mkfifo(Out("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(Out("file").c_str(), Out("link-to-file").c_str()), 0);
+    ASSERT_EQ(symlink(Out("fifo").c_str(), Out("link-to-fifo").c_str()), 0);
+    ASSERT_EQ(symlink(Out("nothing").c_str(), Out("dangling").c_str()), 0);
+    struct Case
+    {
+        std::string path;
+        std::string refusal;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {Out("file"), ""},
+        {Out("absent"), ""},
+        {Out("link-to-file"), ""},
+        {Out("dangling"), ""},
+        {Out("folder"), "Error - the output file is a folder:\n" + Out("folder") + "\n"},
+        {Out("folder") + "/", "Error - the output file is a folder:\n" + Out("folder") + "/\n"},
+        {Out("fifo"), "Error - the output file is not a regular file:\n" + Out("fifo") + "\n"},
+        {Out("link-to-fifo"), "Error - the output file is not a regular file:\n" + Out("link-to-fifo") + "\n"},
+        {"/dev/null", "Error - the output file is not a regular file:\n/dev/null\n"},
+    };
+    for (const auto& c : cases)
+    {
+        commontest::LogCapture log;
+        EXPECT_EQ(OutputChecks::RegularOrAbsent(FileNameFromBytes(c.path)), c.refusal.empty()) << c.path;
+        ASSERT_EQ(log.Messages().size(), c.refusal.empty() ? 0u : 1u) << c.path;
+        if (!c.refusal.empty())
+        {
+            EXPECT_EQ(Utf8(log.Messages()[0].text), c.refusal);
+        }
+    }
+}

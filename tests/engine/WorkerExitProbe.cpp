@@ -1,0 +1,63 @@
+// A face in miniature: the real WorkerThread, a receiver like the command line's,
+// and a normal return from main once the run has ended, so that the toolkit's
+// clean-up at exit runs. WorkerLifetimeTest runs it many times: a worker thread
+// still finishing while that clean-up runs crashes or hangs some of the exits.
+// Usage: worker_exit_probe START_FOLDER OUTPUT_FILE
+#include <cstdio>
+
+#include <wx/init.h>
+#include <wx/thread.h>
+
+#include "Common/zwxFileCommon.h"
+#include "engine/FileEntries.h"
+#include "engine/WorkerThread.h"
+
+namespace
+{
+class Receiver : public WorkerReceiver, public wxEvtHandler
+{
+public:
+    void SetWorkerProgress(wxString text, int) override
+    {
+        wxCriticalSectionLocker lock(m_lock);
+        m_text = text;
+    }
+    bool IsCancelRequested() override { return false; }
+    wxEvtHandler* GetWorkerEventHandler() override { return this; }
+    void QueueEvent(wxEvent* event) override
+    {
+        delete event;
+        m_finished.Post();
+    }
+
+    wxString WaitForEnd()
+    {
+        m_finished.Wait();
+        wxCriticalSectionLocker lock(m_lock);
+        return m_text;
+    }
+
+private:
+    wxCriticalSection m_lock;
+    wxString m_text;
+    wxSemaphore m_finished;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wxInitializer init;
+    if (!init.IsOk() || argc != 3)
+        return 2;
+    zsFileCommon::UseByteExactFileNames();
+
+    Receiver receiver;
+    WorkerThread worker(&receiver);
+    worker.m_startFolder = FileNameFromBytes(argv[1]);
+    worker.m_outputFile = FileNameFromBytes(argv[2]);
+    if (worker.Create() != wxTHREAD_NO_ERROR || worker.Run() != wxTHREAD_NO_ERROR)
+        return 2;
+    const wxString text = receiver.WaitForEnd();
+    worker.Wait(wxTHREAD_WAIT_BLOCK);
+    return text.StartsWith("Searched ") ? 0 : 1;
+}
