@@ -111,7 +111,6 @@ TEST_F(CliTest, ForceNeverLeavesAStaleResult)
     EXPECT_FALSE(testfiles::Exists(Out("r.csv")));
 }
 
-
 // A name may hold escape sequences: printed raw, this one would retitle the terminal
 // and clear it. Everything the command line prints shows them escaped.
 TEST_F(CliTest, NamesReachTheTerminalEscaped)
