@@ -1,5 +1,6 @@
-// sha_file: SHA-256 of each file named, read in 1 MiB blocks with read() and fed
-// to CryptoPP::SHA256::Update, single-threaded -- the way the engine hashes.
+// sha_file: SHA-256 of each file named, read in 1 MiB blocks with read() and fed to
+// CryptoPP::SHA256::Update, single-threaded -- the way the engine hashes (its blocks
+// are 256 KiB).
 // Prints "HEX  PATH" per file, like sha256sum.
 #include <cerrno>
 #include <cstdio>

@@ -9,6 +9,7 @@
 
 #include <wx/log.h>
 
+#include "engine/EqualRuns.h"
 #include "engine/FileDescriptor.h"
 
 namespace
@@ -120,24 +121,19 @@ std::vector<CopyFinder::Indices> CopyFinder::SplitByBlock(const Opener& open,
     std::sort(keyed.begin(), keyed.end());
 
     std::vector<Indices> survivors;
-    for (std::size_t begin = 0; begin < keyed.size();)
-    {
-        std::size_t end = begin + 1;
-        while (end < keyed.size() && keyed[end].first == keyed[begin].first)
-            ++end;
-        if (end - begin == 1)
-        {
-            Decide(outcomes[keyed[begin].second], Outcome::Kind::Unique);
-        }
-        else
-        {
+    ForEachRun(
+        keyed.size(), [&keyed](std::size_t a, std::size_t b) { return keyed[a].first == keyed[b].first; },
+        [&](std::size_t begin, std::size_t end) {
+            if (end - begin == 1)
+            {
+                Decide(outcomes[keyed[begin].second], Outcome::Kind::Unique);
+                return;
+            }
             Indices part;
             for (std::size_t j = begin; j < end; ++j)
                 part.push_back(keyed[j].second);
             survivors.push_back(std::move(part));
-        }
-        begin = end;
-    }
+        });
     // Keep the order of the files, so that the work (and any message) is the same run to run.
     std::sort(survivors.begin(), survivors.end());
     return survivors;

@@ -11,8 +11,8 @@ int FolderHandles::Handle(const Slot& slot)
 
 int FolderHandles::Folder(std::uint32_t folder)
 {
-    // Files of a folder come together in the list, so a small cache hits nearly always,
-    // and most often on the folder asked for last.
+    // Files are mostly asked for folder by folder (walk order, or sorted by folder), so
+    // a small cache hits nearly always, and most often on the folder asked for last.
     const Slot& last = m_slots[(m_nextVictim + m_slots.size() - 1) % m_slots.size()];
     if (last.used && last.folder == folder)
         return Handle(last);

@@ -1,6 +1,7 @@
 // Open handles on the folders of a FileEntries list, so that files are opened and
 // measured relative to their folder instead of resolving every full path again
-// (path lookup was the largest single cost of a run over many small files).
+// (path lookup was the largest single cost of a run over many small files). The
+// handles are a small cache, reused oldest first; one object serves one thread.
 //
 // Each folder is opened by its name relative to its parent's handle and without
 // following a link, as the walk opened it: a folder replaced by a link since the walk
@@ -29,7 +30,7 @@ public:
 private:
     int Folder(std::uint32_t folder);
 
-    static constexpr std::size_t kSlots = 64;  // a few per thread, far below the descriptor limit
+    static constexpr std::size_t kSlots = 64;  // per object, far below the descriptor limit
     struct Slot
     {
         std::uint32_t folder = 0;

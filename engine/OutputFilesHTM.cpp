@@ -31,7 +31,6 @@ bool WorkerThread::OutputFilesHTM()
         html.Heading(zsFileCommon::EscapeHtmlText(zsFileCommon::DisplayName(m_startFolder, kShown)), 3, wxString());
         ok = !html.Error();
     }
-    m_progressTotal = m_entries.size();
     for (std::size_t i = 0; ok && i < m_entries.size(); ++i)
     {
         if (CancelRequested())

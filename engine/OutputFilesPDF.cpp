@@ -27,7 +27,6 @@ bool WorkerThread::OutputFilesPDF()
     report.WriteHeader();
     report.Heading(zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(m_startFolder, kShown)));
 
-    m_progressTotal = m_entries.size();
     for (std::size_t i = 0; i < m_entries.size(); ++i)
     {
         if (CancelRequested())

@@ -54,7 +54,7 @@ wxThread::ExitCode WorkerThread::Entry()
 
 void WorkerThread::FindFiles()
 {
-    SetStatus("Step 1/6: Searching for files...");
+    BeginStep(Step::CollectFiles, 0);
     ReportProgress(0);
     const std::uint64_t found = CollectFiles();
     if (CancelRequested())
@@ -66,7 +66,6 @@ void WorkerThread::FindFiles()
         return;
     }
     m_filesFound = found;
-    m_progressTotal = found;
 
     CompareSizes();
     if (CancelRequested())
@@ -75,7 +74,8 @@ void WorkerThread::FindFiles()
     if (CancelRequested())
         return;
 
-    SetStatus("Step 6/6: Saving output file ...");
+    // Measured against the total of the step before: 99%, or 1% when nothing was hashed.
+    BeginStep(Step::SaveResult, m_progressTotal);
     ReportProgress(m_progressTotal);
     m_duplicates = m_entries.size();
     if (m_duplicates > 0 && !WriteResult())
@@ -112,6 +112,12 @@ bool WorkerThread::WriteResult()
     return written && !m_cancelled && draft.Commit();
 }
 
+void WorkerThread::BeginStep(Step step, std::uint64_t total)
+{
+    SetStatus(StepText(step));
+    m_progressTotal = total;
+}
+
 void WorkerThread::SetStatus(const wxString& status)
 {
     m_status = status;
@@ -134,11 +140,4 @@ void WorkerThread::ReportProgress(std::uint64_t done)
     m_statusSent = true;
     m_lastPercent = percent;
     m_frame->SetWorkerProgress(m_status, percent);
-}
-
-bool WorkerThread::CancelRequested()
-{
-    if (!m_cancelled && m_frame->IsCancelRequested())
-        m_cancelled = true;
-    return m_cancelled;
 }

@@ -11,7 +11,9 @@
 #include <wx/string.h>
 #include <wx/thread.h>
 
+#include "engine/CancelLatch.h"
 #include "engine/FileEntries.h"
+#include "engine/RunSteps.h"
 #include "engine/WorkerReceiver.h"
 
 class WorkerThread : public wxThread
@@ -45,10 +47,12 @@ private:
     // Where the writers write: a draft beside m_outputFile, put in place when whole.
     wxString m_writePath;
 
-    void ReportProgress(std::uint64_t done);
+    // The only place a step's status line and the count its percentages are taken
+    // against change; a step that is skipped may begin without reporting.
+    void BeginStep(Step step, std::uint64_t total);
     void SetStatus(const wxString& status);
-    // Polls the receiver; once true it stays true for the rest of the run.
-    bool CancelRequested();
+    void ReportProgress(std::uint64_t done);
+    bool CancelRequested() { return m_cancelled.Poll(); }
 
     WorkerReceiver* m_frame;
     std::uint64_t m_filesFound = 0;
@@ -57,7 +61,7 @@ private:
     wxString m_status;
     FileEntries m_entries;
 
-    bool m_cancelled = false;
+    CancelLatch m_cancelled{*m_frame};
     bool m_statusSent = false;  // m_status unchanged since the last report
     int m_lastPercent = -1;
 };

@@ -1,4 +1,4 @@
-// Steps 2 and 3: every file gets its size; only sizes that occur twice stay.
+// WorkerThread, steps 2 and 3: every file gets its size; only sizes that occur twice stay.
 #include <algorithm>
 #include <cerrno>
 #include <tuple>
@@ -7,8 +7,8 @@
 
 #include <wx/log.h>
 
+#include "engine/EqualRuns.h"
 #include "engine/FolderHandles.h"
-#include "engine/KeepRepeated.h"
 #include "engine/WorkerThread.h"
 
 namespace
@@ -70,11 +70,10 @@ void WorkerThread::CompareSizes()
 {
     auto& entries = m_entries.Entries();
     const std::size_t n = entries.size();
-    m_progressTotal = n;
+    BeginStep(Step::ReadSizes, n);
     if (n == 0)
         return;
 
-    SetStatus("Step 2/6: Reading file sizes ...");
     FolderHandles folders(m_entries);
     std::vector<Identity> identities;
     identities.reserve(n);
@@ -100,7 +99,7 @@ void WorkerThread::CompareSizes()
     std::sort(entries.begin(), entries.end(),
               [](const FileEntries::Entry& a, const FileEntries::Entry& b) { return a.size > b.size; });
 
-    SetStatus("Step 3/6: Comparing file sizes ...");
+    BeginStep(Step::CompareSizes, n);
     KeepRepeatedKeys(
         entries, [](const FileEntries::Entry& a, const FileEntries::Entry& b) { return a.size == b.size; },
         [this](std::size_t i) { ReportProgress(i); });

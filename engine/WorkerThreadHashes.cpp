@@ -1,36 +1,21 @@
-// Steps 4 and 5: same-size files get their SHA-256; only digests that occur twice stay.
+// WorkerThread, steps 4 and 5: same-size files get their SHA-256; only digests that
+// occur twice stay.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <map>
-#include <thread>
 #include <tuple>
 
 #include <wx/log.h>
 
 #include "Common/zwxFileCommon.h"
 #include "engine/CopyFinder.h"
+#include "engine/EqualRuns.h"
 #include "engine/FolderHandles.h"
-#include "engine/KeepRepeated.h"
+#include "engine/ShareWork.h"
 #include "engine/WorkerThread.h"
 
 namespace
 {
-// Runs of equal size in the list sorted by step 3, as [begin, end) index pairs.
-std::vector<std::pair<std::size_t, std::size_t>> SizeGroups(const std::vector<FileEntries::Entry>& entries)
-{
-    std::vector<std::pair<std::size_t, std::size_t>> groups;
-    for (std::size_t begin = 0; begin < entries.size();)
-    {
-        std::size_t end = begin + 1;
-        while (end < entries.size() && entries[end].size == entries[begin].size)
-            ++end;
-        groups.emplace_back(begin, end);
-        begin = end;
-    }
-    return groups;
-}
-
 // Chunks of `count` positions, [begin, end).
 std::vector<std::pair<std::size_t, std::size_t>> Chunks(std::size_t count)
 {
@@ -47,94 +32,77 @@ void SortByFolder(std::vector<std::size_t>& indices, const std::vector<FileEntri
     std::stable_sort(indices.begin(), indices.end(),
                      [&entries](std::size_t a, std::size_t b) { return entries[a].folder < entries[b].folder; });
 }
+
+// What one thread of step 4 reads with: its own finder and folder handles (neither is
+// shared between threads).
+struct Reader
+{
+    Reader(const FileEntries& entries, std::function<bool()> cancelled, std::function<void(std::size_t)> progress)
+        : folders(entries), finder(std::move(cancelled), std::move(progress)),
+          open([this, &entries](std::size_t i) { return folders.Open(entries[i]); })
+    {
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    FolderHandles folders;
+    CopyFinder finder;
+    const CopyFinder::Opener open;
+};
 } // namespace
 
 void WorkerThread::CompareHash()
 {
     auto& entries = m_entries.Entries();
     const std::size_t m = entries.size();
-    m_progressTotal = m;
+    BeginStep(Step::HashFiles, m);
     if (m == 0)
         return;
-
-    SetStatus("Step 4/6: Calculating file hashes ...");
     ReportProgress(0);
 
     std::vector<CopyFinder::Outcome> outcomes(m);
+    // Files decided by either thread; only this thread reports the count.
     std::atomic<std::size_t> decided{0};
-    std::atomic<bool> stop{false};
-    auto makeFinder = [&](bool reporter) {
-        auto cancelled = [&, reporter] {
-            if (!stop && (reporter ? CancelRequested() : m_frame->IsCancelRequested()))
-                stop = true;
-            return stop.load();
-        };
-        auto progress = [&, reporter](std::size_t n) {
-            decided += n;
-            if (reporter)
-                ReportProgress(decided);
-        };
-        return CopyFinder(cancelled, progress);
-    };
-    CopyFinder mine = makeFinder(true);
-    CopyFinder helpers = makeFinder(false);
-
-    // Runs work(finder, open, k) for every k below count, on this thread and one helper
-    // taking them in turn. Only this thread reports and logs.
+    const auto cancelled = [this] { return CancelRequested(); };
+    Reader onWorker(m_entries, cancelled, [&](std::size_t n) { ReportProgress(decided += n); });
+    Reader onHelper(m_entries, cancelled, [&](std::size_t n) { decided += n; });
+    Reader* const readers[] = {&onWorker, &onHelper};
     auto inParallel = [&](std::size_t count, auto work) {
-        std::atomic<std::size_t> next{0};
-        auto loop = [&](CopyFinder& finder) {
-            FolderHandles folders(m_entries);
-            const CopyFinder::Opener open = [&](std::size_t i) { return folders.Open(entries[i]); };
-            for (std::size_t k; !stop && (k = next++) < count;)
-                work(finder, open, k);
-        };
-        std::atomic<bool> helperDone{false};
-        std::thread helper;
-        if (count > 1 && std::thread::hardware_concurrency() > 1)
-            helper = std::thread([&] {
-                loop(helpers);
-                helperDone = true;
-            });
-        loop(mine);
-        if (helper.joinable())
-        {
-            while (!helperDone)
-            {
+        ShareWork(
+            count, [&](int lane, std::size_t k) { work(*readers[lane], k); },
+            [this] { return static_cast<bool>(m_cancelled); },
+            [&] {
                 ReportProgress(decided);
                 CancelRequested();
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            helper.join();
-        }
+            });
     };
 
     // Size groups of larger files (largest first, as step 3 sorted them) are compared
     // in stages; the small files are keyed meanwhile.
     std::vector<std::pair<std::size_t, std::size_t>> largeGroups;
     std::vector<std::size_t> smallFiles;
-    for (const auto& [begin, end] : SizeGroups(entries))
-    {
-        if (!CopyFinder::HashedWhole(entries[begin].size))
-            largeGroups.emplace_back(begin, end);
-        else
-            for (std::size_t i = begin; i < end; ++i)
-                smallFiles.push_back(i);
-    }
+    ForEachRun(
+        m, [&](std::size_t a, std::size_t b) { return entries[a].size == entries[b].size; },
+        [&](std::size_t begin, std::size_t end) {
+            if (!CopyFinder::HashedWhole(entries[begin].size))
+                largeGroups.emplace_back(begin, end);
+            else
+                for (std::size_t i = begin; i < end; ++i)
+                    smallFiles.push_back(i);
+        });
     SortByFolder(smallFiles, entries);
     const auto smallChunks = Chunks(smallFiles.size());
     std::vector<std::uint64_t> keys(m);
-    inParallel(largeGroups.size() + smallChunks.size(), [&](CopyFinder& finder, const CopyFinder::Opener& open,
-                                                            std::size_t k) {
+    inParallel(largeGroups.size() + smallChunks.size(), [&](Reader& reader, std::size_t k) {
         if (k < largeGroups.size())
         {
             const auto [begin, end] = largeGroups[k];
-            finder.Process(open, begin, end - begin, entries[begin].size, outcomes.data());
+            reader.finder.Process(reader.open, begin, end - begin, entries[begin].size, outcomes.data());
             return;
         }
         const auto [begin, end] = smallChunks[k - largeGroups.size()];
         const std::vector<std::size_t> chunk(smallFiles.begin() + begin, smallFiles.begin() + end);
-        finder.KeyEach(open, chunk, keys.data(), outcomes.data());
+        reader.finder.KeyEach(reader.open, chunk, keys.data(), outcomes.data());
     });
     if (CancelRequested())
         return;
@@ -148,38 +116,36 @@ void WorkerThread::CompareHash()
         return std::tie(entries[a].size, keys[a], a) < std::tie(entries[b].size, keys[b], b);
     });
     std::vector<std::size_t> toHash;
-    for (std::size_t begin = 0; begin < keyed.size();)
-    {
-        std::size_t end = begin + 1;
-        const auto same = [&](std::size_t a, std::size_t b) {
-            return entries[a].size == entries[b].size && keys[a] == keys[b];
-        };
-        while (end < keyed.size() && same(keyed[begin], keyed[end]))
-            ++end;
-        if (end - begin == 1)
-        {
-            outcomes[keyed[begin]].kind = CopyFinder::Outcome::Kind::Unique;
-            ++decided;
-        }
-        else
-        {
-            toHash.insert(toHash.end(), keyed.begin() + begin, keyed.begin() + end);
-        }
-        begin = end;
-    }
+    ForEachRun(
+        keyed.size(),
+        [&](std::size_t a, std::size_t b) {
+            return entries[keyed[a]].size == entries[keyed[b]].size && keys[keyed[a]] == keys[keyed[b]];
+        },
+        [&](std::size_t begin, std::size_t end) {
+            if (end - begin == 1)
+            {
+                outcomes[keyed[begin]].kind = CopyFinder::Outcome::Kind::Unique;
+                ++decided;
+            }
+            else
+            {
+                toHash.insert(toHash.end(), keyed.begin() + begin, keyed.begin() + end);
+            }
+        });
     SortByFolder(toHash, entries);
     const auto hashChunks = Chunks(toHash.size());
-    inParallel(hashChunks.size(), [&](CopyFinder& finder, const CopyFinder::Opener& open, std::size_t k) {
+    inParallel(hashChunks.size(), [&](Reader& reader, std::size_t k) {
         const std::vector<std::size_t> chunk(toHash.begin() + hashChunks[k].first, toHash.begin() + hashChunks[k].second);
-        finder.HashEach(open, chunk, outcomes.data());
+        reader.finder.HashEach(reader.open, chunk, outcomes.data());
     });
     if (CancelRequested())
         return;
 
     // Files that could not be read are logged in the order step 2 sorted them
     // (largest first, then by path, descending), whichever thread met them.
-    std::map<std::size_t, wxString> readErrors(mine.m_readErrors.begin(), mine.m_readErrors.end());
-    readErrors.insert(helpers.m_readErrors.begin(), helpers.m_readErrors.end());
+    std::map<std::size_t, wxString> readErrors(onWorker.finder.m_readErrors.begin(),
+                                              onWorker.finder.m_readErrors.end());
+    readErrors.insert(onHelper.finder.m_readErrors.begin(), onHelper.finder.m_readErrors.end());
     std::vector<std::size_t> failed;
     for (std::size_t i = 0; i < m; ++i)
         if (outcomes[i].kind == CopyFinder::Outcome::Kind::NotReadable ||
@@ -217,7 +183,7 @@ void WorkerThread::CompareHash()
         return m_entries.ComparePaths(a, b) < 0;
     });
 
-    SetStatus("Step 5/6: Comparing file hashes ...");
+    BeginStep(Step::CompareHashes, m);
     KeepRepeatedKeys(
         entries,
         [](const FileEntries::Entry& a, const FileEntries::Entry& b) {

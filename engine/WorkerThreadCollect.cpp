@@ -1,4 +1,4 @@
-// Step 1: the search job becomes the list of candidate files.
+// WorkerThread, step 1: the search job becomes the list of candidate files.
 #include <wx/filefn.h>
 
 #include "Common/zwxFileCommon.h"
@@ -37,12 +37,11 @@ std::uint64_t WorkerThread::CollectFiles()
 
     const wxArrayString pieces = zsFileCommon::SplitFields(m_filespec, ';');
     const size_t n = pieces.size();
-    m_progressTotal = n;
+    BeginStep(Step::CollectFiles, n);
     std::uint64_t found = 0;
     for (size_t i = 0; i < n && !m_cancelled; ++i)
     {
-        SetStatus(wxString::Format("Step 1/6: Search %i/%i for files matching \"%s\" ...",
-                                   static_cast<int>(i + 1), static_cast<int>(n), pieces[i]));
+        SetStatus(SearchPieceText(i, n, pieces[i]));
         ReportProgress(i);
         // A name that an earlier piece already matched was collected by that piece's
         // walk; collecting it again would report the file as a copy of itself.

@@ -1,0 +1,40 @@
+// Items of work shared by the calling thread and one helper thread: each takes the next
+// item in turn until none is left or the run stops. Reading many files is bound by
+// latency as much as by the disk, so a second reader roughly halves the waiting.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <thread>
+
+// Calls work(lane, k) for every k below `count` (lane 0 on the calling thread, lane 1 on
+// the helper), each k once, until stopped() is true. Only the calling thread may report
+// or log: while it waits for the helper to finish, it calls waiting() every 20 ms so
+// that progress and cancelling stay live.
+template <class Work, class Stopped, class Waiting>
+void ShareWork(std::size_t count, Work work, Stopped stopped, Waiting waiting)
+{
+    std::atomic<std::size_t> next{0};
+    auto takeItems = [&](int lane) {
+        for (std::size_t k; !stopped() && (k = next++) < count;)
+            work(lane, k);
+    };
+    if (count < 2 || std::thread::hardware_concurrency() < 2)
+    {
+        takeItems(0);
+        return;
+    }
+    std::atomic<bool> helperDone{false};
+    std::thread helper([&] {
+        takeItems(1);
+        helperDone = true;
+    });
+    takeItems(0);
+    while (!helperDone)
+    {
+        waiting();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    helper.join();
+}
