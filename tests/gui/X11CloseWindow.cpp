@@ -1,6 +1,7 @@
 // x11_close_window TITLE: asks every top-level window named TITLE to close, as a
 // window manager's close button does (WM_DELETE_WINDOW). Exit status 1 when no
 // such window exists.
+#include <cstdlib>
 #include <cstring>
 
 #include <X11/Xatom.h>
@@ -9,6 +10,13 @@
 
 namespace
 {
+// Windows come and go while the tree is walked (the About box closes on a timer):
+// a request about one that is gone fails with BadWindow, which is no error here.
+int IgnoreGoneWindows(Display*, XErrorEvent* error)
+{
+    return error->error_code == BadWindow ? 0 : (std::abort(), 0);
+}
+
 int CloseNamed(Display* display, Window window, const char* title, Atom protocols, Atom deleteWindow)
 {
     int closed = 0;
@@ -50,6 +58,7 @@ int main(int argc, char** argv)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 2;
+    XSetErrorHandler(IgnoreGoneWindows);
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     const int closed = CloseNamed(display, DefaultRootWindow(display), argv[1], protocols, deleteWindow);

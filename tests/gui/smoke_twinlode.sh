@@ -15,10 +15,11 @@ mkdir -p "$HOME"
 "$program" >"$scratch/out.txt" 2>&1 &
 pid=$!
 
-# Up to 20 s for the main window; the About box is titled "About Twinlode...".
+# Up to 20 s for the main window; the About box is titled "About Twinlode...". The
+# window exists, unmapped, while the About box is up: a close sent then is lost.
 shown=no
 for _ in $(seq 200); do
-    if xwininfo -root -tree | grep -q '"Twinlode": ('; then shown=yes; break; fi
+    if xwininfo -name Twinlode 2>/dev/null | grep -q 'Map State: IsViewable'; then shown=yes; break; fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
