@@ -38,6 +38,8 @@ struct OpenFile
 {
     FileDescriptor fd;
     std::uint64_t size = 0;  // the length when opened
+    // When set, ReadFully adds the bytes it reads: lets a test see what each stage read.
+    std::uint64_t* bytesRead = nullptr;
 };
 
 // Opens a regular file for reading without following a link and without blocking on
@@ -78,5 +80,7 @@ inline long ReadFully(const OpenFile& file, unsigned char* buffer, std::size_t s
         }
         done += static_cast<std::size_t>(n);
     }
+    if (file.bytesRead)
+        *file.bytesRead += done;
     return static_cast<long>(done);
 }

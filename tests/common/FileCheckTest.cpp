@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include "Common/zwxFileCommon.h"
-#include "tests/common/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestFiles.h"
 
 namespace
 {
-using commontest::LogCapture;
+using testsupport::LogCapture;
 
 struct CheckCase
 {
@@ -36,13 +36,13 @@ TEST_P(CanWriteFileTest, ChecksAndReportsOnce)
     EXPECT_EQ(ok, c.format == nullptr);
     if (c.format)
     {
-        ASSERT_EQ(log.Messages().size(), 1u);
-        EXPECT_EQ(log.Messages()[0].level, wxLOG_Error);
-        EXPECT_EQ(log.Messages()[0].text, wxString::Format(c.format, path));
+        ASSERT_EQ(log.Records().size(), 1u);
+        EXPECT_EQ(log.Records()[0].level, wxLOG_Error);
+        EXPECT_EQ(log.Records()[0].text, wxString::Format(c.format, path));
     }
     else
     {
-        EXPECT_TRUE(log.Messages().empty());
+        EXPECT_TRUE(log.Records().empty());
     }
     EXPECT_EQ(testfiles::ReadFile(dir / "existing/old.htm"), "old");
 }
@@ -79,8 +79,8 @@ TEST(CanWriteFile, EmptyPathIsInvalid)
 {
     LogCapture log;
     EXPECT_FALSE(zsFileCommon::CanWriteFile(wxFileName("")));
-    ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0].text, "Error - invalid filename:\n\n");
+    ASSERT_EQ(log.Records().size(), 1u);
+    EXPECT_EQ(log.Records()[0].text, "Error - invalid filename:\n\n");
 }
 
 TEST(CanWriteFile, ReadOnlyFileIsInUse)
@@ -94,8 +94,8 @@ TEST(CanWriteFile, ReadOnlyFileIsInUse)
 
     LogCapture log;
     EXPECT_FALSE(zsFileCommon::CanWriteFile(wxFileName(path)));
-    ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0].text,
+    ASSERT_EQ(log.Records().size(), 1u);
+    EXPECT_EQ(log.Records()[0].text,
               "Error - File is in use, or you do not have write permission:\n" + wxString(path) + "\n");
 }
 
@@ -110,8 +110,8 @@ TEST(CanWriteFile, ReadOnlyFolderIsRefused)
 
     LogCapture log;
     EXPECT_FALSE(zsFileCommon::CanWriteFile(wxFileName(path)));
-    ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0].text, "Error - no write permission on this folder:\n" + wxString(path) + "\n");
+    ASSERT_EQ(log.Records().size(), 1u);
+    EXPECT_EQ(log.Records()[0].text, "Error - no write permission on this folder:\n" + wxString(path) + "\n");
 }
 
 struct MessageCase
@@ -131,9 +131,9 @@ TEST_P(FailureMessageTest, LogsOneErrorWithThePath)
     const wxString path(std::string("/x/caf\xE9.pdf").c_str(), *wxConvFileName);
     LogCapture log;
     GetParam().report(path);
-    ASSERT_EQ(log.Messages().size(), 1u);
-    EXPECT_EQ(log.Messages()[0].level, wxLOG_Error);
-    EXPECT_EQ(log.Messages()[0].text, wxString(GetParam().prefix) + "/x/caf\\xE9.pdf");
+    ASSERT_EQ(log.Records().size(), 1u);
+    EXPECT_EQ(log.Records()[0].level, wxLOG_Error);
+    EXPECT_EQ(log.Records()[0].text, wxString(GetParam().prefix) + "/x/caf\\xE9.pdf");
 }
 
 INSTANTIATE_TEST_SUITE_P(

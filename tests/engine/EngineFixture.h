@@ -8,10 +8,9 @@
 
 namespace enginetest
 {
-// Upper-case hexadecimal SHA-256 of some bytes, computed independently of the engine.
-std::string Sha256Hex(const std::string& bytes);
+using testfiles::kBom;
+using testfiles::Sha256Hex;
 std::string Utf8(const wxString& text);
-extern const std::string kBom;
 
 class EngineTest : public testing::Test
 {

@@ -49,17 +49,19 @@ int main(int argc, char** argv)
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())
         return 2;
-    guitest::InstallRecorders();
     // As in the program's Release build: the toolkit's debug messages are dropped.
     wxLog::SetLogLevel(wxLOG_Info);
     int result;
     {
-        // Progress dialogs and Yield need an active loop, even when none runs.
-        wxGUIEventLoop loop;
-        wxEventLoopActivator activate(&loop);
-        result = RUN_ALL_TESTS();
+        guitest::Recorders recorders;
+        {
+            // Progress dialogs and Yield need an active loop, even when none runs.
+            wxGUIEventLoop loop;
+            wxEventLoopActivator activate(&loop);
+            result = RUN_ALL_TESTS();
+        }
+        wxTheApp->OnExit();
     }
-    wxTheApp->OnExit();
     wxEntryCleanup();
     return result;
 }

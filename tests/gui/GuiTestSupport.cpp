@@ -19,20 +19,7 @@ namespace guitest
 {
 namespace
 {
-class RecordingLog : public wxLog
-{
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo&) override
-    {
-        Logged().push_back({level, message.utf8_string()});
-    }
-};
-
-void RecordAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg)
-{
-    Failures().push_back("assertion " + cond.utf8_string() + " (" + msg.utf8_string() + ") at " +
-                         file.utf8_string() + ":" + std::to_string(line) + " in " + func.utf8_string());
-}
+testsupport::LogCapture* g_log = nullptr;
 
 // Consulted after any wxTEST_DIALOG hook: a dialog that no test answers is
 // cancelled and recorded instead of waiting for a user.
@@ -59,11 +46,7 @@ UnexpectedDialogs& Fallback()
 }
 } // namespace
 
-std::vector<LogEntry>& Logged()
-{
-    static std::vector<LogEntry> entries;
-    return entries;
-}
+const std::vector<testsupport::LoggedMessage>& Logged() { return g_log->Records(); }
 
 std::vector<std::string>& Failures()
 {
@@ -73,23 +56,23 @@ std::vector<std::string>& Failures()
 
 void ClearRecords()
 {
-    Logged().clear();
+    g_log->Clear();
     Failures().clear();
 }
 
-bool WasLogged(wxLogLevel level, const std::string& text)
+bool WasLogged(wxLogLevel level, const std::string& text) { return g_log->Has(level, text); }
+
+Recorders::Recorders()
 {
-    for (const LogEntry& e : Logged())
-        if (e.level == level && e.text == text)
-            return true;
-    return false;
+    g_log = &m_log;
+    wxSetAssertHandler(testsupport::FailOnAssert);
+    Fallback().Register();
 }
 
-void InstallRecorders()
+Recorders::~Recorders()
 {
-    delete wxLog::SetActiveTarget(new RecordingLog);
-    wxSetAssertHandler(RecordAssert);
-    Fallback().Register();
+    Fallback().Unregister();
+    g_log = nullptr;
 }
 
 void CatchUnexpectedDialogs(bool caught) { Fallback().caught = caught; }

@@ -1,5 +1,5 @@
-// What the GUI tests share: the records of the log target, the assertion handler
-// and unexpected dialogs, an event pump with a deadline, and the fake viewer.
+// What the GUI tests share: the records of the log target and of unexpected
+// dialogs, an event pump with a deadline, and the fake viewer.
 #pragma once
 
 #include <functional>
@@ -10,27 +10,34 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include "tests/support/LogCapture.h"
+
 // Test failures show texts, not arrays of character codes.
 inline void PrintTo(const wxString& text, std::ostream* os) { *os << '"' << text.utf8_string() << '"'; }
 
 namespace guitest
 {
-struct LogEntry
-{
-    wxLogLevel level;
-    std::string text;
-};
-
-// Everything logged on the GUI thread since the last Clear().
-std::vector<LogEntry>& Logged();
-// Failed toolkit assertions and dialogs that no test expected.
+// Everything logged on the GUI thread since the last ClearRecords().
+const std::vector<testsupport::LoggedMessage>& Logged();
+// Dialogs that no test expected.
 std::vector<std::string>& Failures();
 void ClearRecords();
 bool WasLogged(wxLogLevel level, const std::string& text);
 
-// Installs the recording log target, the assertion handler and the fallback
-// dialog answer (Cancel). Call once, after the toolkit is up.
-void InstallRecorders();
+// While it exists: the log capture that Logged() reads, the assertion handler, and
+// the fallback dialog answer (Cancel). Create one after the toolkit is up and end it
+// before the toolkit is cleaned up, which deletes the active log target.
+class Recorders
+{
+public:
+    Recorders();
+    ~Recorders();
+    Recorders(const Recorders&) = delete;
+    Recorders& operator=(const Recorders&) = delete;
+
+private:
+    testsupport::LogCapture m_log;
+};
 
 // With false, dialogs that no test answers are shown for real (see RealDialogs).
 void CatchUnexpectedDialogs(bool caught);

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <gtest/gtest-spi.h>
+
 #include <wx/app.h>
 
 #include "tests/gui/GuiTestSupport.h"
@@ -47,6 +49,14 @@ void MainFrameTest::UpdateUI() { Frame().UpdateWindowUI(wxUPDATE_UI_RECURSE); }
 
 void MainFrameTest::Click(wxWindow* button)
 {
+    // A user can only click what is enabled once idle time has updated it; a click
+    // sent to a disabled button would test a path that nobody can take.
+    button->UpdateWindowUI();
+    if (!button->IsEnabled())
+    {
+        ADD_FAILURE() << "click on the disabled button \"" << button->GetLabel().utf8_string() << "\"";
+        return;
+    }
     wxCommandEvent click(wxEVT_BUTTON, button->GetId());
     click.SetEventObject(button);
     button->ProcessWindowEvent(click);
@@ -89,6 +99,21 @@ INSTANTIATE_TEST_SUITE_P(Paths, ExecuteEnabling,
                          testing::Values(ExecuteCase{false, false, false}, ExecuteCase{true, false, false},
                                          ExecuteCase{false, true, false}, ExecuteCase{true, true, true}));
 } // namespace
+
+TEST_F(MainFrameTest, ClickRefusesADisabledButton)
+{
+    int clicks = 0;
+    ExecuteButton()->Bind(wxEVT_BUTTON, [&clicks](wxCommandEvent&) { ++clicks; });
+
+    // No paths: EXECUTE is disabled.
+    EXPECT_NONFATAL_FAILURE(Click(ExecuteButton()), "click on the disabled button");
+    EXPECT_EQ(clicks, 0);
+
+    StartFolder() = "/some/folder";
+    OutputFile() = "/other/result.csv";
+    Click(ExecuteButton());
+    EXPECT_EQ(clicks, 1);
+}
 
 TEST_F(MainFrameTest, FilespecBoxFollowsItsCheckBox)
 {

@@ -43,6 +43,7 @@ protected:
     wxTextCtrl* FilespecText() { return Frame().m_filespecText; }
 
     void UpdateUI();
+    // Clicks an enabled button; a disabled one fails the test and gets no click.
     static void Click(wxWindow* button);
     // True once the run's dialog is gone and its final message has been handled.
     bool RunOver();

@@ -9,18 +9,11 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestFiles.h"
 
 namespace
 {
-// A failed toolkit assertion fails the current test instead of opening a modal box.
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg)
-{
-    ADD_FAILURE() << "wx assertion " << cond.utf8_string() << " (" << msg.utf8_string() << ") at "
-                  << file.utf8_string() << ":" << line << " in " << func.utf8_string();
-}
-
 class TestApp : public wxApp
 {
 public:
@@ -54,7 +47,7 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     testfiles::TempDir home;
     UseTemporaryHome(home);
-    wxSetAssertHandler(FailOnAssert);
+    wxSetAssertHandler(testsupport::FailOnAssert);
     if (!wxEntryStart(argc, argv))
         return 2;
     int result = 2;

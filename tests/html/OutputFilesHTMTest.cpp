@@ -12,10 +12,10 @@
 
 namespace
 {
-const std::string kAbc = "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD";   // "abc"
-const std::string kA = "CA978112CA1BBDCAFAC231B39A23DC4DA786EFF8147C4E72B9807785AFEE48BB";     // "a"
-const std::string kSame = "0967115F2813A3541EAEF77DE9D9D5773F1C0C04314B0BBFE4FF3B3B1C55B5D5";  // "same"
-const std::string kBom = "\xEF\xBB\xBF";
+using testfiles::kBom;
+const std::string kAbc = testfiles::Sha256Hex("abc");
+const std::string kA = testfiles::Sha256Hex("a");
+const std::string kSame = testfiles::Sha256Hex("same");
 const std::string kVersion = "Twinlode Version 1.1";
 
 testfiles::Job HtmJob(const testfiles::TempDir& dir, const std::string& start, const std::string& outputName)

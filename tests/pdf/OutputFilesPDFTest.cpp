@@ -40,8 +40,7 @@ protected:
         {
             if (paths.size() < 2)
                 continue;
-            std::string digest = testfiles::RunCommand("printf %s '" + content + "' | sha256sum").substr(0, 64);
-            std::transform(digest.begin(), digest.end(), digest.begin(), ::toupper);
+            const std::string digest = testfiles::Sha256Hex(content);
             std::sort(paths.begin(), paths.end());
             std::vector<std::string> lines{"Checksum (SHA256): " + digest +
                                            ", File Size: " + std::to_string(content.size())};

@@ -6,6 +6,7 @@
 
 #include "Common/PDFReportFile.h"
 #include "tests/pdf/PdfTools.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestFiles.h"
 
 namespace
@@ -23,7 +24,7 @@ protected:
     static std::vector<std::string> Fragments(const std::function<void()>& compose)
     {
         pdftest::ScopedLogLevel debug(wxLOG_Debug);
-        pdftest::LogCapture log;
+        testsupport::LogCapture log;
         compose();
         std::vector<std::string> fragments;
         const auto logged = log.At(wxLOG_Debug);
@@ -176,7 +177,7 @@ TEST_F(PDFReportFileTest, CloseFailsQuietlyWhenTheFileCannotBeCreated)
 {
     PDFReportFile report(tmp / "missing/out.pdf", wxPORTRAIT);
     report.Write("<p>x</p>");
-    pdftest::LogCapture log;
+    testsupport::LogCapture log;
     EXPECT_FALSE(report.Close());
     EXPECT_TRUE(log.At(wxLOG_Error).empty());
     EXPECT_FALSE(testfiles::Exists(tmp / "missing"));

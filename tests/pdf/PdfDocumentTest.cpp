@@ -6,6 +6,7 @@
 
 #include "Common/PdfDocument.h"
 #include "tests/pdf/PdfTools.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TestFiles.h"
 
 namespace
@@ -231,7 +232,7 @@ TEST_P(PdfInvalidFragment, IsLoggedAndLeftOutAndTheNextOneRenders)
 {
     PdfDocument doc = Report();
     {
-        pdftest::LogCapture log;
+        testsupport::LogCapture log;
         doc.WriteXml("<p>before</p>");
         doc.WriteXml(GetParam());
         doc.WriteXml("<p>after</p>");
@@ -258,10 +259,10 @@ TEST_F(PdfDocumentTest, SavingIntoAMissingFolderFailsAndLeavesNoFile)
 {
     PdfDocument doc = Report();
     doc.WriteXml("<p>text</p>");
-    pdftest::LogCapture log;
+    testsupport::LogCapture log;
     EXPECT_FALSE(doc.SaveAsFile(tmp / "missing/out.pdf"));
     EXPECT_FALSE(testfiles::Exists(tmp / "missing"));
-    EXPECT_TRUE(log.records.empty());
+    EXPECT_TRUE(log.Records().empty());
 }
 
 TEST_F(PdfDocumentTest, AFailedWriteReportsFalse)

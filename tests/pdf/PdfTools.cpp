@@ -122,25 +122,4 @@ std::vector<Word> Words(const std::string& path)
     }
     return words;
 }
-
-LogCapture::LogCapture() : m_previous(wxLog::SetActiveTarget(this)) {}
-
-LogCapture::~LogCapture()
-{
-    wxLog::SetActiveTarget(m_previous);
-}
-
-std::vector<std::string> LogCapture::At(wxLogLevel level) const
-{
-    std::vector<std::string> texts;
-    for (const auto& [l, text] : records)
-        if (l == level)
-            texts.push_back(text);
-    return texts;
-}
-
-void LogCapture::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&)
-{
-    records.emplace_back(level, msg.utf8_string());
-}
 } // namespace pdftest

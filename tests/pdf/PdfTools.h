@@ -1,9 +1,8 @@
-// Reading PDF documents back with poppler-utils, and catching what gets logged.
+// Reading PDF documents back with poppler-utils.
 #pragma once
 
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <wx/log.h>
@@ -42,23 +41,5 @@ public:
 
 private:
     wxLogLevel m_previous;
-};
-
-// Everything logged on this thread while it exists (it is the active target).
-class LogCapture : public wxLog
-{
-public:
-    LogCapture();
-    ~LogCapture() override;
-
-    std::vector<std::pair<wxLogLevel, std::string>> records;
-    // Messages at `level`, in order.
-    std::vector<std::string> At(wxLogLevel level) const;
-
-protected:
-    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo& info) override;
-
-private:
-    wxLog* m_previous;
 };
 } // namespace pdftest

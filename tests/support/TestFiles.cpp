@@ -10,6 +10,10 @@
 
 #include <sys/wait.h>
 
+#include <cryptopp/filters.h>
+#include <cryptopp/hex.h>
+#include <cryptopp/sha.h>
+
 namespace fs = std::filesystem;
 
 namespace testfiles
@@ -100,6 +104,17 @@ std::vector<std::string> Lines(const std::string& text)
         start = end + 1;
     }
     return lines;
+}
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+std::string Sha256Hex(const std::string& bytes)
+{
+    CryptoPP::SHA256 sha;
+    std::string hex;
+    CryptoPP::StringSource source(bytes, true,
+                                  new CryptoPP::HashFilter(sha, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), true)));
+    return hex;
 }
 
 std::string RunCommand(const std::string& command, int* status)

@@ -53,6 +53,10 @@ std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
 // Lines of a text (split at '\n'; a final '\n' adds no empty line).
 std::vector<std::string> Lines(const std::string& text);
+// The byte-order mark that starts the text results.
+extern const std::string kBom;
+// Upper-case hexadecimal SHA-256 of some bytes, computed independently of the engine.
+std::string Sha256Hex(const std::string& bytes);
 // Runs a shell command, returns its standard output; the exit status goes to *status.
 std::string RunCommand(const std::string& command, int* status = nullptr);
 } // namespace testfiles

@@ -1,0 +1,260 @@
+// What the hashing stage reads, counted per file through the opener it is given: a
+// file found unique at its first block is not read further, one unique at its last
+// block is not read whole, and every copy is read whole exactly once. A run shows
+// the step before it: a file whose size no other file has is never opened.
+#include <cstdio>
+#include <ostream>
+#include <random>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "engine/CopyFinder.h"
+#include "engine/FileDescriptor.h"
+#include "tests/engine/EngineFixture.h"
+
+using namespace enginetest;
+using Kind = CopyFinder::Outcome::Kind;
+
+namespace
+{
+// The start and end blocks that larger files are first compared by.
+constexpr std::uint64_t kBlock = 4096;
+
+struct Reads
+{
+    int opens = 0;
+    std::uint64_t bytes = 0;
+    bool operator==(const Reads& other) const { return opens == other.opens && bytes == other.bytes; }
+};
+
+void PrintTo(const Reads& reads, std::ostream* os) { *os << reads.opens << " opens, " << reads.bytes << " bytes"; }
+
+// Opens the files of a test folder as the run does, counting opens and bytes read per file.
+class CountingOpener
+{
+public:
+    explicit CountingOpener(std::vector<std::string> paths) : m_paths(std::move(paths)), m_reads(m_paths.size()) {}
+
+    CopyFinder::Opener Opener()
+    {
+        return [this](std::size_t k) {
+            ++m_reads[k].opens;
+            OpenFile file = OpenRegularFileAt(AT_FDCWD, m_paths[k].c_str());
+            file.bytesRead = &m_reads[k].bytes;
+            return file;
+        };
+    }
+    const Reads& Of(std::size_t k) const { return m_reads[k]; }
+
+private:
+    std::vector<std::string> m_paths;
+    std::vector<Reads> m_reads;
+};
+
+std::string RandomBytes(std::size_t size, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string bytes(size, '\0');
+    for (auto& c : bytes)
+        c = static_cast<char>(rng());
+    return bytes;
+}
+
+std::string Hex(const Sha256Digest& digest)
+{
+    std::string hex;
+    char two[3];
+    for (std::uint8_t byte : digest)
+    {
+        std::snprintf(two, sizeof two, "%02X", byte);
+        hex += two;
+    }
+    return hex;
+}
+
+CopyFinder NewFinder()
+{
+    return CopyFinder([] { return false; }, [](std::size_t) {});
+}
+
+// Where a member differs from the common content, if anywhere.
+enum class Change { None, First, Middle, Last };
+
+// How much of a member must be read: its first block, both edge blocks, or the
+// edge blocks and then the whole file once.
+enum class Read { Head, Edges, Whole };
+
+struct Member
+{
+    Change change;
+    char mark;  // the byte written at the change, so that changed members differ or not
+    Kind kind;
+    Read read;
+    int times = 1;
+};
+
+struct StagedCase
+{
+    const char* name;
+    std::uint64_t size;
+    std::vector<Member> members;
+};
+
+class StagedReads : public EngineTest, public testing::WithParamInterface<StagedCase>
+{
+};
+
+TEST_P(StagedReads, ReadOnlyWhatTellsFilesApart)
+{
+    const StagedCase& c = GetParam();
+    ASSERT_FALSE(CopyFinder::HashedWhole(c.size));
+    const std::string common = RandomBytes(c.size, 7);
+    std::vector<std::string> paths, contents;
+    std::vector<const Member*> expected;
+    for (const Member& m : c.members)
+        for (int t = 0; t < m.times; ++t)
+        {
+            std::string bytes = common;
+            if (m.change != Change::None)
+                bytes[m.change == Change::First ? 0 : m.change == Change::Last ? c.size - 1 : c.size / 2] = m.mark;
+            paths.push_back(tmp / ("f" + std::to_string(paths.size())));
+            testfiles::WriteFile(paths.back(), bytes);
+            contents.push_back(bytes);
+            expected.push_back(&m);
+        }
+
+    CountingOpener opener(paths);
+    std::vector<CopyFinder::Outcome> outcomes(paths.size());
+    CopyFinder finder = NewFinder();
+    finder.Process(opener.Opener(), 0, paths.size(), c.size, outcomes.data());
+
+    for (std::size_t k = 0; k < paths.size(); ++k)
+    {
+        const Member& m = *expected[k];
+        const Reads reads = m.read == Read::Head    ? Reads{1, kBlock}
+                            : m.read == Read::Edges ? Reads{2, 2 * kBlock}
+                                                    : Reads{3, 2 * kBlock + c.size};
+        EXPECT_EQ(outcomes[k].kind, m.kind) << "file " << k;
+        EXPECT_EQ(opener.Of(k), reads) << "file " << k;
+        if (m.kind == Kind::Copy)
+        {
+            EXPECT_EQ(Hex(outcomes[k].digest), Sha256Hex(contents[k])) << "file " << k;
+        }
+    }
+    EXPECT_TRUE(finder.m_readErrors.empty());
+}
+
+constexpr std::uint64_t kLarge = 200'000;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, StagedReads,
+    testing::Values(
+        StagedCase{"UniqueAtFirstBlock", kLarge,
+                   {{Change::None, 0, Kind::Unique, Read::Head}, {Change::First, 'a', Kind::Unique, Read::Head}}},
+        StagedCase{"UniqueAtLastBlock", kLarge,
+                   {{Change::None, 0, Kind::Unique, Read::Edges}, {Change::Last, 'a', Kind::Unique, Read::Edges}}},
+        StagedCase{"CopiesReadWholeOnce", kLarge, {{Change::None, 0, Kind::Copy, Read::Whole, 3}}},
+        StagedCase{"UniqueInTheMiddle", kLarge,
+                   {{Change::None, 0, Kind::Copy, Read::Whole, 2}, {Change::Middle, 'a', Kind::Unique, Read::Whole}}},
+        StagedCase{"Mixed", kLarge,
+                   {{Change::None, 0, Kind::Copy, Read::Whole},
+                    {Change::First, 'a', Kind::Unique, Read::Head},
+                    {Change::Last, 'a', Kind::Copy, Read::Whole},
+                    {Change::None, 0, Kind::Copy, Read::Whole},
+                    {Change::Last, 'b', Kind::Unique, Read::Edges},
+                    {Change::Last, 'a', Kind::Copy, Read::Whole}}},
+        // More copies than are held open together: each is hashed on its own, still once.
+        StagedCase{"ManyCopiesHashedOnce", 70'000,
+                   {{Change::None, 0, Kind::Copy, Read::Whole, 130}, {Change::First, 'a', Kind::Unique, Read::Head}}}),
+    [](const testing::TestParamInfo<StagedCase>& info) { return info.param.name; });
+
+class CopyFinderTest : public EngineTest
+{
+};
+
+// Small files are read whole once for a key; only those whose key is shared are
+// hashed, and the hash reads them once more.
+TEST_F(CopyFinderTest, SmallFilesAreKeyedOnceAndHashedOnce)
+{
+    const std::string same = RandomBytes(5'000, 3);
+    std::string other = same;
+    other[2'500] ^= 0x5a;
+    const std::vector<std::string> contents{same, other, same};
+    std::vector<std::string> paths;
+    for (std::size_t k = 0; k < contents.size(); ++k)
+    {
+        paths.push_back(tmp / ("s" + std::to_string(k)));
+        testfiles::WriteFile(paths.back(), contents[k]);
+    }
+    ASSERT_TRUE(CopyFinder::HashedWhole(same.size()));
+
+    CountingOpener opener(paths);
+    std::vector<CopyFinder::Outcome> outcomes(paths.size());
+    std::vector<std::uint64_t> keys(paths.size());
+    CopyFinder finder = NewFinder();
+    finder.KeyEach(opener.Opener(), {0, 1, 2}, keys.data(), outcomes.data());
+    for (std::size_t k = 0; k < paths.size(); ++k)
+    {
+        EXPECT_EQ(outcomes[k].kind, Kind::Keyed) << "file " << k;
+        EXPECT_EQ(opener.Of(k), (Reads{1, same.size()})) << "file " << k;
+    }
+    EXPECT_EQ(keys[0], keys[2]);
+    EXPECT_NE(keys[0], keys[1]);
+
+    finder.HashEach(opener.Opener(), {0, 2}, outcomes.data());
+    for (std::size_t k : {0, 2})
+    {
+        EXPECT_EQ(outcomes[k].kind, Kind::Copy) << "file " << k;
+        EXPECT_EQ(Hex(outcomes[k].digest), Sha256Hex(same)) << "file " << k;
+        EXPECT_EQ(opener.Of(k), (Reads{2, 2 * same.size()})) << "file " << k;
+    }
+    EXPECT_EQ(opener.Of(1), (Reads{1, same.size()}));
+}
+
+// A file removed once sizes are known is reported when the run opens it; one whose
+// size no other file has is never opened, so its removal goes unnoticed.
+struct RemovalCase
+{
+    const char* name;
+    const char* removed;
+    bool reported;
+};
+
+class UniqueSize : public EngineTest, public testing::WithParamInterface<RemovalCase>
+{
+};
+
+TEST_P(UniqueSize, IsNeverOpened)
+{
+    const RemovalCase& c = GetParam();
+    testfiles::WriteFile(Tree() + "/pair-1", RandomBytes(100'000, 1));
+    testfiles::WriteFile(Tree() + "/pair-2", RandomBytes(100'000, 2));
+    testfiles::WriteFile(Tree() + "/small-1", "12345");
+    testfiles::WriteFile(Tree() + "/small-2", "abcde");
+    testfiles::WriteFile(Tree() + "/lone-large", RandomBytes(100'001, 3));
+    testfiles::WriteFile(Tree() + "/lone-small", "123456");
+
+    testfiles::RecordingReceiver receiver;
+    const std::string removed = Tree() + "/" + c.removed;
+    receiver.onReport = [removed, done = false](const wxString& text, int) mutable {
+        if (done || !text.StartsWith("Step 4/6"))
+            return;
+        done = true;
+        ASSERT_EQ(unlink(removed.c_str()), 0);
+    };
+    testfiles::Job job;
+    job.startFolder = Tree();
+    job.outputFile = Out("r.csv");
+    const std::string message = Utf8(testfiles::RunJob(job, &receiver).finalMessage);
+
+    EXPECT_EQ(message.find("File is not Readable: " + removed) != std::string::npos, c.reported) << message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UniqueSize,
+                         testing::Values(RemovalCase{"LargeSharedSize", "pair-1", true},
+                                         RemovalCase{"SmallSharedSize", "small-2", true},
+                                         RemovalCase{"LargeUniqueSize", "lone-large", false},
+                                         RemovalCase{"SmallUniqueSize", "lone-small", false}),
+                         [](const testing::TestParamInfo<RemovalCase>& info) { return info.param.name; });
+} // namespace
