@@ -19,22 +19,25 @@ std::string Utf8(const wxString& text)
     return std::string(utf8.data(), utf8.length());
 }
 
-// `key` with the shown form of `bytes`, and `key`_bytes when that is not the name itself.
-void AddPath(Json& object, const std::string& key, const std::string& bytes)
-{
-    std::string shown = Utf8(zsFileCommon::DisplayNameFromBytes(bytes));
-    // The plain shown form differs from the bytes exactly when they are not valid UTF-8.
-    const bool exact = shown == bytes;
-    object[key] = std::move(shown);
-    if (!exact)
-        object[key + "_bytes"] = Utf8(wxBase64Encode(bytes.data(), bytes.size()));
-}
-
 std::string Dump(const Json& value)
 {
     // Every text was made valid UTF-8 on its way in; "replace" keeps a stray byte in
     // an option given by a caller from throwing halfway through the file.
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string Member(const std::string& key, const Json& value) { return Dump(key) + ": " + Dump(value); }
+
+// `key` with the shown form of `bytes`, and `key`_bytes when that is not the name itself.
+// Members as text rather than a JSON object: this runs once per file.
+std::string PathMembers(const std::string& key, const std::string& bytes)
+{
+    const std::string shown = Utf8(zsFileCommon::DisplayNameFromBytes(bytes));
+    std::string members = Member(key, shown);
+    // The plain shown form differs from the bytes exactly when they are not valid UTF-8.
+    if (shown != bytes)
+        members += ", " + Member(key + "_bytes", Utf8(wxBase64Encode(bytes.data(), bytes.size())));
+    return members;
 }
 
 // Checks every write; after the first failure the rest are skipped. Plain stdio rather
@@ -69,8 +72,6 @@ private:
     std::FILE* m_file;
     bool m_ok;
 };
-
-std::string Member(const char* key, const Json& value) { return Dump(key) + ": " + Dump(value); }
 } // namespace
 
 std::string JsonText(const wxString& text) { return Utf8(zsFileCommon::DisplayName(text)); }
@@ -84,13 +85,9 @@ bool WriteResultJson(const wxString& writePath, const wxString& outputFile, cons
         zsFileCommon::OpenFailedMessage(outputFile);
         return false;
     }
-    Json start = Json::object();
-    AddPath(start, "start_folder", facts.startFolder);
-    out << "{\n  " << Member("version", Utf8(facts.version)) << ",\n";
-    for (const auto& [key, value] : start.items())
-        out << "  " << Member(key.c_str(), value) << ",\n";
-    out << "  " << Member("options", facts.options) << ",\n  " << Member("files_searched", facts.filesSearched)
-        << ",\n  \"groups\": [";
+    out << "{\n  " << Member("version", Utf8(facts.version)) << ",\n  "
+        << PathMembers("start_folder", facts.startFolder) << ",\n  " << Member("options", facts.options) << ",\n  "
+        << Member("files_searched", facts.filesSearched) << ",\n  \"groups\": [";
 
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
@@ -105,9 +102,7 @@ bool WriteResultJson(const wxString& writePath, const wxString& outputFile, cons
         {
             out << ", ";
         }
-        Json file = Json::object();
-        AddPath(file, "path", entries.Path(i));
-        out << Dump(file);
+        out << "{" << PathMembers("path", entries.Path(i)) << "}";
     }
     out << (entries.empty() ? "],\n" : "]}\n  ],\n");
 
@@ -117,10 +112,9 @@ bool WriteResultJson(const wxString& writePath, const wxString& outputFile, cons
         << Member("reclaimable_bytes", totals.reclaimableBytes) << ",\n  \"skipped\": [";
     for (std::size_t k = 0; k < facts.skipped.size(); ++k)
     {
-        Json item = Json::object();
-        AddPath(item, "path", facts.skipped[k].path);
-        item["reason"] = Utf8(facts.skipped[k].reason);
-        out << (k == 0 ? "\n    " : ",\n    ") << Dump(item);
+        const SkippedItem& item = facts.skipped[k];
+        out << (k == 0 ? "\n    {" : ",\n    {") << PathMembers("path", item.path) << ", "
+            << Member("reason", Utf8(item.reason)) << "}";
     }
     out << (facts.skipped.empty() ? "]\n}\n" : "\n  ]\n}\n");
 
