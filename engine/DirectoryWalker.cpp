@@ -8,6 +8,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,15 @@ Kind KindOf(int dirFd, const dirent* entry)
     return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
 }
 
+// False when `name` in `dirFd` is a folder on another device. A folder that cannot be
+// examined is let through: opening it reports why. An automount point is not mounted
+// just to be left out.
+bool OnDevice(int dirFd, const char* name, dev_t device)
+{
+    struct stat st;
+    return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0 || st.st_dev == device;
+}
+
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 // A folder met by the walk; it enters the entries' folder table only once it holds
@@ -98,8 +108,27 @@ std::uint32_t Register(std::vector<Visited>& visited, std::size_t v, FileEntries
 } // namespace
 
 DirectoryWalker::DirectoryWalker(WalkOptions options, std::function<bool()> cancelled)
-    : m_options(options), m_cancelled(std::move(cancelled))
+    : m_options(std::move(options)), m_cancelled(std::move(cancelled))
 {
+    for (const std::string& glob : m_options.excludes)
+        (glob.find('/') == std::string::npos ? m_nameGlobs : m_pathGlobs).push_back(glob);
+}
+
+bool DirectoryWalker::Excluded(std::string_view folder, const char* name)
+{
+    for (const std::string& glob : m_nameGlobs)
+        if (fnmatch(glob.c_str(), name, 0) == 0)
+            return true;
+    if (m_pathGlobs.empty())
+        return false;
+    m_relative.assign(folder);
+    if (!m_relative.empty())
+        m_relative += '/';
+    m_relative += name;
+    for (const std::string& glob : m_pathGlobs)
+        if (fnmatch(glob.c_str(), m_relative.c_str(), FNM_PATHNAME) == 0)
+            return true;
+    return false;
 }
 
 void DirectoryWalker::LogFolderError(int error, const std::string& path)
@@ -114,7 +143,11 @@ std::uint64_t DirectoryWalker::Walk(const std::string& start,
 {
     std::uint64_t found = 0;
     std::vector<Visited> visited;
-    std::vector<Pending> pending{{std::string(WithoutTrailingSeparators(start)), 0, kNone, nullptr}};
+    const std::string_view top = WithoutTrailingSeparators(start);
+    const std::size_t relativeStart = top == "/" ? 1 : top.size() + 1;  // where a relative path begins
+    const bool filtered = !m_options.excludes.empty();
+    dev_t startDevice = 0;
+    std::vector<Pending> pending{{std::string(top), 0, kNone, nullptr}};
     std::vector<std::string> subFolders;
     while (!pending.empty())
     {
@@ -137,9 +170,21 @@ std::uint64_t DirectoryWalker::Walk(const std::string& start,
                 LogFolderError(errno, folder.path);
             continue;
         }
+        struct stat startStat;
+        if (isStart && m_options.oneFileSystem)
+        {
+            if (fstat(dirfd(dir.get()), &startStat) != 0)
+            {
+                LogFolderError(errno, folder.path);
+                continue;
+            }
+            startDevice = startStat.st_dev;
+        }
         const std::size_t self = visited.size();
         visited.push_back(Visited{std::move(folder.path), folder.parent});
         const std::string& path = visited.back().path;
+        const std::string_view relative =
+            path.size() > relativeStart ? std::string_view(path).substr(relativeStart) : std::string_view();
         const std::size_t firstFile = out.size();
         subFolders.clear();
 
@@ -160,6 +205,8 @@ std::uint64_t DirectoryWalker::Walk(const std::string& start,
                 continue;
             if (!m_options.includeHidden && name.front() == '.')
                 continue;
+            if (filtered && Excluded(relative, entry->d_name))
+                continue;
             switch (KindOf(dirfd(dir.get()), entry))
             {
             case Kind::File:
@@ -169,7 +216,8 @@ std::uint64_t DirectoryWalker::Walk(const std::string& start,
                 ++found;
                 break;
             case Kind::Folder:
-                if (m_options.searchSubFolders)
+                if (m_options.searchSubFolders &&
+                    (!m_options.oneFileSystem || OnDevice(dirfd(dir.get()), entry->d_name, startDevice)))
                     subFolders.emplace_back(name);
                 break;
             case Kind::Other:

@@ -9,6 +9,9 @@
 // paths exceed PATH_MAX are walked completely, and a folder swapped for a link while
 // the walk runs is not followed. Names are taken in byte order, folder by folder, so
 // the same tree always gives the same list.
+//
+// Filters, all off by default: exclude globs (a matching file is not collected, a
+// matching folder is not entered at all) and staying on the start folder's file system.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/FileEntries.h"
 
@@ -23,6 +27,14 @@ struct WalkOptions
 {
     bool searchSubFolders = true;
     bool includeHidden = true;
+    // fnmatch(3) globs. One without '/' matches a file's or folder's name; one with '/'
+    // matches the path relative to the start folder ("src/*.o"), where '*' and '?'
+    // stay within one name. A leading '.' needs no explicit match: which hidden names
+    // are searched is includeHidden's business.
+    std::vector<std::string> excludes;
+    // A folder on another device than the start folder is not entered (mounts, and
+    // the like, below the start folder are left out).
+    bool oneFileSystem = false;
 };
 
 class DirectoryWalker
@@ -38,8 +50,13 @@ public:
 
 private:
     void LogFolderError(int error, const std::string& path);
+    // `folder` is relative to the start folder (empty for the start folder itself).
+    bool Excluded(std::string_view folder, const char* name);
 
     WalkOptions m_options;
+    std::vector<std::string> m_nameGlobs;
+    std::vector<std::string> m_pathGlobs;
+    std::string m_relative;  // reused for each relative path, so matching allocates nothing per file
     std::function<bool()> m_cancelled;
     std::unordered_set<std::string> m_reported;  // folders already logged
 };

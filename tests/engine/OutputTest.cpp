@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "engine/OutputChecks.h"
-#include "tests/common/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;
@@ -154,14 +154,14 @@ protected:
 TEST_P(OutputPlace, RefusedOnlyWhereTheRunSearches)
 {
     const PlaceCase c = GetParam();
-    commontest::LogCapture log;
+    testsupport::LogCapture log;
     const bool accepted =
         OutputChecks::OutsideSearch(FileNameFromBytes(Out("data/t1")), FileNameFromBytes(Out(c.output)), c.subFolders);
     EXPECT_EQ(accepted, c.accepted);
-    ASSERT_EQ(log.Messages().size(), accepted ? 0u : 1u);
+    ASSERT_EQ(log.Records().size(), accepted ? 0u : 1u);
     if (!accepted)
     {
-        EXPECT_EQ(log.Messages()[0].text,
+        EXPECT_EQ(log.Records()[0].text,
                   "Error: Cannot write into the folders we are searching.\nPlease choose another Output Folder.\n");
     }
 }
@@ -215,12 +215,12 @@ TEST_F(OutputKind, OnlyARegularFileOrNothingIsAccepted)
     };
     for (const auto& c : cases)
     {
-        commontest::LogCapture log;
+        testsupport::LogCapture log;
         EXPECT_EQ(OutputChecks::RegularOrAbsent(FileNameFromBytes(c.path)), c.refusal.empty()) << c.path;
-        ASSERT_EQ(log.Messages().size(), c.refusal.empty() ? 0u : 1u) << c.path;
+        ASSERT_EQ(log.Records().size(), c.refusal.empty() ? 0u : 1u) << c.path;
         if (!c.refusal.empty())
         {
-            EXPECT_EQ(Utf8(log.Messages()[0].text), c.refusal);
+            EXPECT_EQ(Utf8(log.Records()[0].text), c.refusal);
         }
     }
 }

@@ -1,0 +1,22 @@
+// What a result amounts to: the figures of the JSON result and of the command line's
+// closing line, computed in one place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class FileEntries;
+
+struct ResultTotals
+{
+    std::uint64_t groups = 0;
+    std::uint64_t duplicates = 0;        // files in groups
+    std::uint64_t redundantCopies = 0;   // files beyond the first of each group
+    std::uint64_t reclaimableBytes = 0;  // sum over groups of size * redundant copies
+};
+
+// `entries` is a result model: every entry belongs to a group of identical files.
+ResultTotals ComputeTotals(const FileEntries& entries);
+
+// "3,412 groups, 8,210 redundant copies, 12.4 GB reclaimable" (singular for one).
+std::string TotalsLine(const ResultTotals& totals);
