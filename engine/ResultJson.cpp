@@ -1,5 +1,7 @@
 #include "engine/ResultJson.h"
 
+#include "Common/AppTexts.h"
+
 #include <cstdio>
 
 #include <wx/base64.h>
@@ -85,7 +87,7 @@ bool WriteResultJson(const wxString& writePath, const wxString& outputFile, cons
         zsFileCommon::OpenFailedMessage(outputFile);
         return false;
     }
-    out << "{\n  " << Member("version", Utf8(facts.version)) << ",\n  "
+    out << "{\n  " << Member("version", Utf8(AppTexts::VersionText())) << ",\n  "
         << PathMembers("start_folder", facts.startFolder) << ",\n  " << Member("options", facts.options) << ",\n  "
         << Member("files_searched", facts.filesSearched) << ",\n  \"groups\": [";
 

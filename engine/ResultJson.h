@@ -23,8 +23,6 @@
 #include <nlohmann/json.hpp>
 #include <wx/string.h>
 
-#include "Common/AppTexts.h"
-
 class FileEntries;
 
 // A folder or file the run could not read.
@@ -36,7 +34,6 @@ struct SkippedItem
 
 struct JsonRunFacts
 {
-    wxString version = AppTexts::VersionText();
     std::string startFolder;  // the bytes of the path
     // Every option of the job, in the order to show; texts as JsonText gives them.
     nlohmann::ordered_json options = nlohmann::ordered_json::object();

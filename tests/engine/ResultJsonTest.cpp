@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 
 #include "engine/DirectoryWalker.h"
-#include "engine/KeepRepeated.h"
+#include "engine/EqualRuns.h"
 #include "engine/ResultJson.h"
 #include "engine/ResultTotals.h"
-#include "tests/common/LogCapture.h"
+#include "tests/support/LogCapture.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;
@@ -257,7 +257,7 @@ TEST_F(ResultJsonTest, FailedWritesAreReportedAndGiveFalse)
     };
     for (const auto& c : cases)
     {
-        commontest::LogCapture log;
+        testsupport::LogCapture log;
         bool ok = true;
         {
             std::unique_ptr<testfiles::FileSizeLimit> fullDisk;
@@ -266,9 +266,9 @@ TEST_F(ResultJsonTest, FailedWritesAreReportedAndGiveFalse)
             ok = Write(c.path, entries, facts);
         }
         EXPECT_FALSE(ok) << c.what;
-        ASSERT_EQ(log.Messages().size(), 1u) << c.what;
-        EXPECT_EQ(log.Messages()[0].level, wxLOG_Error) << c.what;
-        EXPECT_EQ(Utf8(log.Messages()[0].text), c.message) << c.what;
+        ASSERT_EQ(log.Records().size(), 1u) << c.what;
+        EXPECT_EQ(log.Records()[0].level, wxLOG_Error) << c.what;
+        EXPECT_EQ(Utf8(log.Records()[0].text), c.message) << c.what;
     }
 }
 
@@ -276,7 +276,7 @@ TEST_F(ResultJsonTest, CancelStopsWithoutAMessage)
 {
     const FileEntries entries = Entries({{"/t", "a", 1, 5}, {"/t", "b", 1, 5}});
     JsonRunFacts facts;
-    commontest::LogCapture log;
+    testsupport::LogCapture log;
     EXPECT_FALSE(WriteResultJson(wxString::FromUTF8(Out("r.json")), "shown.json", entries, facts, [] { return true; }));
-    EXPECT_TRUE(log.Messages().empty());
+    EXPECT_TRUE(log.Records().empty());
 }
