@@ -91,3 +91,23 @@ TEST_F(RunTest, ClosingDuringARunWaitsForItsEnd)
     EXPECT_FALSE(guitest::WasLogged(wxLOG_Message, "Search Cancelled."));
     EXPECT_TRUE(testfiles::Exists(SettingsFile()));
 }
+
+TEST_F(RunTest, LoggedRecordsComeAsOneErrorEachWithTheSummaryAfterThem)
+{
+    RunOutcome outcome;
+    outcome.kind = RunOutcome::Kind::Summary;
+    outcome.filesSearched = 3;
+    outcome.duplicates = 2;
+    outcome.logged = {{wxLOG_Error, "10:00:00: Error: File is not Readable: /t/x"},
+                      {wxLOG_Error, "10:00:01: Error: Cannot enumerate files in directory\n'/t/y'"}};
+    // As the worker hands it over at the end of a run.
+    Frame().SetWorkerOutcome(outcome);
+    ASSERT_TRUE(PumpUntilRunOver());
+
+    EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "10:00:00: Error: File is not Readable: /t/x"));
+    // A record with a line break stays one message.
+    EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "10:00:01: Error: Cannot enumerate files in directory\n'/t/y'"));
+    EXPECT_FALSE(guitest::WasLogged(wxLOG_Error, "'/t/y'"));
+    EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "Searched 3 Files.\nFound 2 duplicates."));
+    EXPECT_FALSE(guitest::WasLogged(wxLOG_Message, "Searched 3 Files.\nFound 2 duplicates."));
+}
