@@ -33,6 +33,9 @@ protected:
     bool UseFilespec() { return Frame().m_job.useFilespec; }
     wxGenericProgressDialog* ProgressDialog() { return Frame().m_progressDialog; }
     wxCriticalSection& ProgressTextLock() { return Frame().m_progressTextLock; }
+    wxCriticalSection& ProgressPercentLock() { return Frame().m_progressPercentLock; }
+    wxTimer& ProgressTimer() { return Frame().m_progressTimer; }
+    bool InProgressUpdate() { return Frame().m_inProgressUpdate; }
     bool CancelRequested() { return Frame().IsCancelRequested(); }
     wxButton* ExecuteButton() { return Frame().m_executeButton; }
     wxButton* BrowseStartButton() { return Frame().m_browseStartButton; }
