@@ -1,3 +1,5 @@
+// A run as the window sees it: EXECUTE's checks, the worker and its progress
+// dialog, cancel, and the end of the run (the outcome shown, the result opened).
 #include "app/MainFrame.h"
 
 #include <algorithm>
@@ -157,10 +159,9 @@ void MainFrame::OnTimer(wxTimerEvent& event)
         percent = m_progressPercent;
     }
     auto message = [this, &status] {
-        return FitStatusLines(
-            zsFileCommon::DisplayName(m_cancelRequested ? "Cancelling...\n" + status + "\nPlease wait\n"
-                                                        : "Processing...\n" + status + "\nPlease wait or press [Cancel]\n"),
-            *m_progressDialog);
+        const wxString text = m_cancelRequested ? "Cancelling...\n" + status + "\nPlease wait\n"
+                                                : "Processing...\n" + status + "\nPlease wait or press [Cancel]\n";
+        return FitStatusLines(zsFileCommon::DisplayName(text), *m_progressDialog);
     };
     // The final 100% is left out: at its maximum the dialog runs a modal loop of
     // its own, in which the end event would destroy it.
@@ -187,6 +188,8 @@ void MainFrame::OnTimer(wxTimerEvent& event)
     }
 }
 
+// The end of a run: the end event closes the dialog, and the next idle time shows
+// the outcome and opens the result, outside any handler of the run.
 void MainFrame::OnWorkerEvent(wxThreadEvent&)
 {
     JoinWorker();
@@ -274,12 +277,14 @@ void MainFrame::ReturnFocus()
 
 void MainFrame::OpenResult()
 {
-    if (!wxFileExists(m_job.outputFile))
+    const wxString& result = m_job.outputFile;
+    if (!wxFileExists(result))
         return;
-    const bool opened = ResultFormatOf(m_job.outputFile) == ResultFormat::Htm ? wxLaunchDefaultBrowser(m_job.outputFile)
-                                                                             : wxLaunchDefaultApplication(m_job.outputFile);
+    // An HTML page, .htm or .html, is read in the browser.
+    const bool opened = ResultFormatOf(result) == ResultFormat::Htm ? wxLaunchDefaultBrowser(result)
+                                                                    : wxLaunchDefaultApplication(result);
     if (!opened)
-        zsFileCommon::DefaultViewerFailMessage(m_job.outputFile);
+        zsFileCommon::DefaultViewerFailMessage(result);
 }
 
 void MainFrame::DoNotify(wxString text, wxLogLevel fallbackLevel)
