@@ -111,7 +111,7 @@ void MainFrame::OnUpdateUI(wxUpdateUIEvent& event)
 {
     TransferDataFromWindow();
     if (event.GetId() == wxID_OK)
-        event.Enable(!m_startFolder.empty() && !m_outputFile.empty());
+        event.Enable(!m_job.startFolder.empty() && !m_job.outputFile.empty());
     else
-        event.Enable(m_useFilespec);
+        event.Enable(m_job.useFilespec);
 }

@@ -3,12 +3,14 @@
 //   MainFrame.cpp             construction, event table, close, About
 //   MainFrameLayout.cpp       controls and sizers
 //   MainFrameBrowse.cpp       the two Browse buttons
-//   MainFrameRun.cpp          EXECUTE, worker start, progress, cancel
-//   MainFrameRunEnd.cpp       end event, final message, result viewer, notification
+//   MainFrameRun.cpp          EXECUTE, worker start, progress, cancel, end of run,
+//                             result viewer, notification
 //   MainFramePreferences.cpp  the settings file
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <optional>
 
 #include <wx/frame.h>
 #include <wx/log.h>
@@ -36,6 +38,7 @@ public:
 
     // WorkerReceiver, called on the worker thread.
     void SetWorkerProgress(wxString text, int percent) override;
+    void SetWorkerOutcome(RunOutcome outcome) override;
     bool IsCancelRequested() override;
     wxEvtHandler* GetWorkerEventHandler() override;
 
@@ -90,26 +93,27 @@ private:
     wxButton* m_executeButton = nullptr;
     wxButton* m_quitButton = nullptr;
 
-    // The search job; copied into the worker when a run starts.
-    wxString m_startFolder;
-    wxString m_outputFile;
+    // The search job, bound to the controls; the worker gets a copy when a run starts.
+    SearchJob m_job;
     std::unique_ptr<wxNotificationMessage> m_notification;
-    bool m_searchSubFolders = true;
-    bool m_includeHidden = true;
-    bool m_useFilespec = false;
-    wxString m_filespec;
-    int m_pdfOrientation = 1;
 
-    // Shared with the worker: always m_progressTextLock first, then
-    // m_progressPercentLock, then m_cancelLock.
+    // The worker's latest report, stored on the worker thread and read by the
+    // progress timer. Each lock guards the one field below it and is held only to
+    // copy it; both are taken text lock first, so that a reader sees the text and
+    // percentage of one report together.
     wxCriticalSection m_progressTextLock;
-    wxString m_progressText;
+    wxString m_progressText;  // the status line of the step the worker is in
     wxGenericProgressDialog* m_progressDialog = nullptr;  // non-null while a run is going
-    bool m_cancelRequested = false;
+    // Set on the GUI thread, polled by the worker per file and per block.
+    std::atomic<bool> m_cancelRequested{false};
     int m_progressPercent = 0;
     wxCriticalSection m_progressPercentLock;
     wxTimer m_progressTimer;
-    wxCriticalSection m_cancelLock;
+
+    // How the last run ended: stored by the worker before it queues its end event,
+    // read only after that event has joined the worker, so it needs no lock. Empty
+    // once the outcome has been shown.
+    std::optional<RunOutcome> m_outcome;
 
     std::unique_ptr<WorkerThread> m_worker;  // the run's thread, until its end event
 

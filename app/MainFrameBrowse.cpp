@@ -8,18 +8,18 @@
 void MainFrame::OnBrowseStartFolder(wxCommandEvent&)
 {
     TransferDataFromWindow();
-    if (m_startFolder.empty())
-        m_startFolder = m_lastStartFolder.empty() ? zsFileCommon::DocumentsFolder() : m_lastStartFolder;
+    if (m_job.startFolder.empty())
+        m_job.startFolder = m_lastStartFolder.empty() ? zsFileCommon::DocumentsFolder() : m_lastStartFolder;
     // Kept even when the chooser is cancelled: EXECUTE then searches this folder.
-    m_startFolder = zsFileCommon::GetUsableFolder(m_startFolder);
-    if (zsFileCommon::ChooseFolder(this, m_startFolder, "Choose Starting Folder...") == wxID_OK)
-        m_startFolderText->SetValue(zsFileCommon::DisplayName(m_startFolder));
+    m_job.startFolder = zsFileCommon::GetUsableFolder(m_job.startFolder);
+    if (zsFileCommon::ChooseFolder(this, m_job.startFolder, "Choose Starting Folder...") == wxID_OK)
+        m_startFolderText->SetValue(zsFileCommon::DisplayName(m_job.startFolder));
 }
 
 void MainFrame::OnBrowseOutputFile(wxCommandEvent&)
 {
     TransferDataFromWindow();
-    wxString path = m_outputFile;
+    wxString path = m_job.outputFile;
     wxString extension = "csv";
     wxString folder = path.empty() ? m_lastOutputFolder : zsFileCommon::GetFolder(path);
     if (folder.empty())
@@ -30,7 +30,7 @@ void MainFrame::OnBrowseOutputFile(wxCommandEvent&)
                               "HTML Format (*.htm)|*.htm|PDF Format (*.pdf)|*.pdf||";
     if (zsFileCommon::ChooseOutputFile(this, wildcard, folder, path, extension, "Output File Name...") != wxID_OK)
         return;
-    m_outputFile = path;
+    m_job.outputFile = path;
     m_lastOutputFolder = folder;
-    m_outputFileText->SetValue(zsFileCommon::DisplayName(m_outputFile));
+    m_outputFileText->SetValue(zsFileCommon::DisplayName(m_job.outputFile));
 }

@@ -67,10 +67,10 @@ void MainFrame::CreateControls()
     auto* optionsGroup = makeGroup(wxVERTICAL, _("Specifications:"));
     wxStaticBox* optionsBox = optionsGroup->GetStaticBox();
     m_subFoldersCheck = new wxCheckBox(optionsBox, wxID_ANY, _("search in sub-folders"), wxDefaultPosition,
-                                       wxDefaultSize, 0, wxGenericValidator(&m_searchSubFolders), "check");
+                                       wxDefaultSize, 0, wxGenericValidator(&m_job.searchSubFolders), "check");
     optionsGroup->Add(m_subFoldersCheck, 1, wxALL, 5);
     m_hiddenCheck = new wxCheckBox(optionsBox, wxID_ANY, _("include hidden files"), wxDefaultPosition, wxDefaultSize,
-                                   0, wxGenericValidator(&m_includeHidden), "check");
+                                   0, wxGenericValidator(&m_job.includeHidden), "check");
     optionsGroup->Add(m_hiddenCheck, 1, wxALL, 5);
 
     auto* filespecGrid = new wxFlexGridSizer(0, 2, 0, 0);
@@ -78,10 +78,10 @@ void MainFrame::CreateControls()
     filespecGrid->SetFlexibleDirection(wxBOTH);
     filespecGrid->SetNonFlexibleGrowMode(wxFLEX_GROWMODE_SPECIFIED);
     m_filespecCheck = new wxCheckBox(optionsBox, wxID_ANY, _("matching this filespec:"), wxDefaultPosition,
-                                     wxDefaultSize, 0, wxGenericValidator(&m_useFilespec), "check");
+                                     wxDefaultSize, 0, wxGenericValidator(&m_job.useFilespec), "check");
     filespecGrid->Add(m_filespecCheck, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     m_filespecText = new wxTextCtrl(optionsBox, ID_FILESPEC, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                    wxTextValidator(wxFILTER_NONE, &m_filespec), "text");
+                                    wxTextValidator(wxFILTER_NONE, &m_job.filespec), "text");
     filespecGrid->Add(m_filespecText, 0, wxALL | wxEXPAND | wxALIGN_CENTER_VERTICAL, 5);
     optionsGroup->Add(filespecGrid, 1, wxEXPAND, 5);
     m_filespecNote = new wxStaticText(

@@ -1,20 +1,28 @@
+// A run as the window sees it: EXECUTE's checks, the worker and its progress
+// dialog, cancel, and the end of the run (the outcome shown, the result opened).
 #include "app/MainFrame.h"
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
+#include <wx/app.h>
+#include <wx/button.h>
 #include <wx/control.h>
 #include <wx/dcclient.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/notifmsg.h>
 #include <wx/progdlg.h>
 #include <wx/utils.h>
 
 #include "Common/zwxFileCommon.h"
 #include "Common/zwxFileCommonDialogs.h"
 #include "app/MainApp.h"
+#include "app/MainFrameIds.h"
 #include "engine/OutputChecks.h"
+#include "engine/ResultFormat.h"
 
 namespace
 {
@@ -53,25 +61,25 @@ void MainFrame::OnOK(wxCommandEvent&)
 {
     FlushLogOnReturn flush;
     TransferDataFromWindow();
-    if (m_startFolder.empty() || m_outputFile.empty())
+    if (m_job.startFolder.empty() || m_job.outputFile.empty())
         return;
-    if (!OutputChecks::OutsideSearch(m_startFolder, m_outputFile, m_searchSubFolders) ||
-        !OutputChecks::RegularOrAbsent(m_outputFile))
+    if (!OutputChecks::OutsideSearch(m_job.startFolder, m_job.outputFile, m_job.searchSubFolders) ||
+        !OutputChecks::RegularOrAbsent(m_job.outputFile))
         return;
-    if (wxFileExists(m_outputFile))
+    if (wxFileExists(m_job.outputFile))
     {
-        if (!zsFileCommon::CanWriteFile(wxFileName(m_outputFile)) ||
-            zsFileCommon::OverwritePrompt(this, m_outputFile) != wxID_YES)
+        if (!zsFileCommon::CanWriteFile(wxFileName(m_job.outputFile)) ||
+            zsFileCommon::OverwritePrompt(this, m_job.outputFile) != wxID_YES)
             return;
         // A file that will not go is reported by the writer at the end of the run.
-        wxRemoveFile(m_outputFile);
+        wxRemoveFile(m_job.outputFile);
     }
-    if (zsFileCommon::GetExtension(m_outputFile) == "pdf")
+    if (ResultFormatOf(m_job.outputFile) == ResultFormat::Pdf)
     {
         wxMessageDialog question(this, "Choose PDF page format:", "Please confirm", wxYES_NO | wxICON_WARNING);
         question.SetIcons(GetIcons());
         question.SetYesNoLabels(_("Portrait"), _("Landscape"));
-        m_pdfOrientation = question.ShowModal() == wxID_YES ? 1 : 2;
+        m_job.pdfOrientation = question.ShowModal() == wxID_YES ? 1 : 2;
     }
     wxBeginBusyCursor(&wxGetApp().m_busyCursor);
     StartWorker();
@@ -79,7 +87,7 @@ void MainFrame::OnOK(wxCommandEvent&)
 
 bool MainFrame::StartWorker()
 {
-    auto worker = std::make_unique<WorkerThread>(this);
+    auto worker = std::make_unique<WorkerThread>(this, m_job);
     if (worker->Create() != wxTHREAD_NO_ERROR)
     {
         wxLogError("Can't create thread!");
@@ -95,14 +103,8 @@ bool MainFrame::StartWorker()
     m_progressText.clear();
     m_progressPercent = 0;
     m_cancelRequested = false;
+    m_outcome.reset();
 
-    worker->m_startFolder = m_startFolder;
-    worker->m_outputFile = m_outputFile;
-    worker->m_searchSubFolders = m_searchSubFolders;
-    worker->m_includeHidden = m_includeHidden;
-    worker->m_useFilespec = m_useFilespec;
-    worker->m_filespec = m_filespec;
-    worker->m_pdfOrientation = m_pdfOrientation;
     m_worker = std::move(worker);
     m_worker->Run();
 
@@ -123,26 +125,18 @@ void MainFrame::JoinWorker()
 void MainFrame::SetWorkerProgress(wxString text, int percent)
 {
     wxCriticalSectionLocker textLock(m_progressTextLock);
-    m_progressText = text;
+    m_progressText = std::move(text);
     wxCriticalSectionLocker percentLock(m_progressPercentLock);
     m_progressPercent = percent;
 }
 
-bool MainFrame::IsCancelRequested()
-{
-    wxCriticalSectionLocker lock(m_cancelLock);
-    return m_cancelRequested;
-}
+void MainFrame::SetWorkerOutcome(RunOutcome outcome) { m_outcome = std::move(outcome); }
+
+bool MainFrame::IsCancelRequested() { return m_cancelRequested; }
 
 wxEvtHandler* MainFrame::GetWorkerEventHandler() { return this; }
 
-void MainFrame::RequestCancel()
-{
-    wxCriticalSectionLocker textLock(m_progressTextLock);
-    wxCriticalSectionLocker percentLock(m_progressPercentLock);
-    wxCriticalSectionLocker cancelLock(m_cancelLock);
-    m_cancelRequested = true;
-}
+void MainFrame::RequestCancel() { m_cancelRequested = true; }
 
 void MainFrame::OnTimer(wxTimerEvent& event)
 {
@@ -154,18 +148,24 @@ void MainFrame::OnTimer(wxTimerEvent& event)
     if (m_inProgressUpdate)
         return;
 
-    wxCriticalSectionLocker textLock(m_progressTextLock);
-    auto message = [this] {
-        return FitStatusLines(
-            zsFileCommon::DisplayName(m_cancelRequested
-                                          ? "Cancelling...\n" + m_progressText + "\nPlease wait\n"
-                                          : "Processing...\n" + m_progressText + "\nPlease wait or press [Cancel]\n"),
-            *m_progressDialog);
+    // Copied out and released before the dialog's Update, which runs the event
+    // loop: the worker's next report never waits for the screen.
+    wxString status;
+    int percent;
+    {
+        wxCriticalSectionLocker textLock(m_progressTextLock);
+        status = m_progressText;
+        wxCriticalSectionLocker percentLock(m_progressPercentLock);
+        percent = m_progressPercent;
+    }
+    auto message = [this, &status] {
+        const wxString text = m_cancelRequested ? "Cancelling...\n" + status + "\nPlease wait\n"
+                                                : "Processing...\n" + status + "\nPlease wait or press [Cancel]\n";
+        return FitStatusLines(zsFileCommon::DisplayName(text), *m_progressDialog);
     };
-    wxCriticalSectionLocker percentLock(m_progressPercentLock);
     // The final 100% is left out: at its maximum the dialog runs a modal loop of
     // its own, in which the end event would destroy it.
-    const int value = std::min(m_progressPercent, 99);
+    const int value = std::min(percent, 99);
     const wxSize sizeBefore = m_progressDialog->GetSize();
     bool goOn;
     {
@@ -177,10 +177,7 @@ void MainFrame::OnTimer(wxTimerEvent& event)
         m_progressDialog->CentreOnParent();
     if (!goOn)
     {
-        {
-            wxCriticalSectionLocker cancelLock(m_cancelLock);
-            m_cancelRequested = true;
-        }
+        RequestCancel();
         // A cancelled dialog ignores updates; resumed, it can say that the run is
         // stopping, and its Cancel button stays off.
         m_progressDialog->Resume();
@@ -189,4 +186,116 @@ void MainFrame::OnTimer(wxTimerEvent& event)
         UpdateGuard inUpdate(m_inProgressUpdate);
         m_progressDialog->Update(value, message());
     }
+}
+
+// The end of a run: the end event closes the dialog, and the next idle time shows
+// the outcome and opens the result, outside any handler of the run.
+void MainFrame::OnWorkerEvent(wxThreadEvent&)
+{
+    JoinWorker();
+    EndRun();
+}
+
+void MainFrame::EndRun()
+{
+    // Never destroy the dialog from inside its own Update.
+    if (m_inProgressUpdate)
+    {
+        CallAfter(&MainFrame::EndRun);
+        return;
+    }
+    m_progressTimer.Stop();
+    if (m_progressDialog)
+    {
+        delete m_progressDialog;
+        m_progressDialog = nullptr;
+        wxWakeUpIdle();
+        // The summary box follows at once: a desktop without notifications needs
+        // no second box in front of it.
+        DoNotify("Execution complete.", wxLOG_Info);
+    }
+    if (wxIsBusy())
+        wxEndBusyCursor();
+    if (m_closeAfterRun)
+    {
+        // Closed during the run: the cancelled run's outcome is not shown.
+        m_outcome.reset();
+        Close();
+    }
+    else if (!m_outcome)
+    {
+        ReturnFocus();  // no summary box follows to hand the focus back
+    }
+    wxLog::FlushActive();
+}
+
+void MainFrame::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (m_progressDialog || !m_outcome)
+        return;
+    wxLog::FlushActive();
+    wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, ID_MESSAGE));
+}
+
+void MainFrame::OnMessage(wxCommandEvent&)
+{
+    // The outcome is the worker's until its end event has removed the dialog.
+    if (m_progressDialog || !m_outcome)
+        return;
+
+    // Taken out before anything is shown: a message box runs a nested event loop
+    // whose idle events would otherwise show this outcome and open the result again.
+    const RunOutcome outcome = *std::exchange(m_outcome, std::nullopt);
+    const wxString headline = zsFileCommon::DisplayName(outcome.Headline());
+    if (outcome.logged.empty())
+    {
+        wxLogMessage("%s", headline);
+    }
+    else
+    {
+        // What went wrong first, each record as one error; the headline after them.
+        for (const RunOutcome::Message& message : outcome.logged)
+            wxLogError("%s", zsFileCommon::DisplayName(message.text));
+        wxLogError("%s", headline);
+    }
+    wxLog::FlushActive();
+
+    OpenResult();
+    wxLog::FlushActive();
+    ReturnFocus();
+}
+
+void MainFrame::ReturnFocus()
+{
+    // The progress dialog disabled this window and took the focus with it; GTK
+    // gives the window back without a focused control, and F1 would do nothing.
+    Raise();
+    if (!FindFocus() || !IsDescendant(FindFocus()))
+        m_executeButton->SetFocus();
+}
+
+void MainFrame::OpenResult()
+{
+    const wxString& result = m_job.outputFile;
+    if (!wxFileExists(result))
+        return;
+    // An HTML page, .htm or .html, is read in the browser.
+    const bool opened = ResultFormatOf(result) == ResultFormat::Htm ? wxLaunchDefaultBrowser(result)
+                                                                    : wxLaunchDefaultApplication(result);
+    if (!opened)
+        zsFileCommon::DefaultViewerFailMessage(result);
+}
+
+void MainFrame::DoNotify(wxString text, wxLogLevel fallbackLevel)
+{
+    if (m_notification)
+    {
+        m_notification->SetMessage(text);
+        m_notification->SetFlags(wxICON_WARNING);
+        if (m_notification->Show(5))
+            return;
+    }
+    // No notification service on this desktop: the text goes to the log instead.
+    wxLogGeneric(fallbackLevel, "%s", text);
 }

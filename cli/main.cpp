@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -51,7 +52,8 @@ protected:
 // Goes back to the start of the progress line and clears it.
 const char* const kClearLine = "\r\033[K";
 
-// Receives the run: keeps the latest progress, and wakes main() at the end event.
+// Receives the run: keeps the latest progress and the outcome, and wakes main()
+// at the end event.
 class TerminalReceiver : public WorkerReceiver, public wxEvtHandler
 {
 public:
@@ -61,6 +63,8 @@ public:
         m_text = text;
         m_percent = percent;
     }
+    // Read by main() only after the end event, which comes after it.
+    void SetWorkerOutcome(RunOutcome outcome) override { m_outcome = std::move(outcome); }
     bool IsCancelRequested() override { return g_cancelRequested; }
     wxEvtHandler* GetWorkerEventHandler() override { return this; }
 
@@ -72,6 +76,7 @@ public:
     }
 
     bool WaitForEnd(int milliseconds) { return m_finished.WaitTimeout(milliseconds) == wxSEMA_NO_ERROR; }
+    const RunOutcome& Outcome() const { return m_outcome; }
 
     void Latest(wxString& text, int& percent)
     {
@@ -84,6 +89,7 @@ private:
     wxCriticalSection m_lock;
     wxString m_text;
     int m_percent = 0;
+    RunOutcome m_outcome;
     wxSemaphore m_finished;
 };
 
@@ -168,9 +174,10 @@ wxString Absolute(const wxString& operand)
 // The same refusals as the desktop program's EXECUTE, for a terminal; with --force
 // an existing output goes before the run, as EXECUTE deletes it after asking, so a
 // run that writes nothing never leaves another run's result behind.
-bool CheckJob(const wxString& startFolder, const wxString& outputFile, bool searchSubFolders, bool force)
+bool CheckJob(const SearchJob& job, bool force)
 {
-    if (!OutputChecks::OutsideSearch(startFolder, outputFile, searchSubFolders) ||
+    const wxString& outputFile = job.outputFile;
+    if (!OutputChecks::OutsideSearch(job.startFolder, outputFile, job.searchSubFolders) ||
         !OutputChecks::RegularOrAbsent(outputFile) || !zsFileCommon::CanWriteFile(wxFileName(outputFile)))
         return false;
     if (!wxFileExists(outputFile))
@@ -250,16 +257,14 @@ int main(int argc, char** argv)
         return kFailed;
     }
 
-    TerminalReceiver receiver;
-    WorkerThread worker(&receiver);
-    worker.m_startFolder = Absolute(startOperand);
-    worker.m_outputFile = Absolute(outputOperand);
-    worker.m_searchSubFolders = !parser.Found("no-subfolders");
-    worker.m_includeHidden = !parser.Found("no-hidden");
-    worker.m_useFilespec = parser.Found("filespec", &worker.m_filespec);
-    worker.m_pdfOrientation = parser.Found("landscape") ? 2 : 1;
-
-    if (!CheckJob(worker.m_startFolder, worker.m_outputFile, worker.m_searchSubFolders, parser.Found("force")))
+    SearchJob job;
+    job.startFolder = Absolute(startOperand);
+    job.outputFile = Absolute(outputOperand);
+    job.searchSubFolders = !parser.Found("no-subfolders");
+    job.includeHidden = !parser.Found("no-hidden");
+    job.useFilespec = parser.Found("filespec", &job.filespec);
+    job.pdfOrientation = parser.Found("landscape") ? 2 : 1;
+    if (!CheckJob(job, parser.Found("force")))
         return kFailed;
 
     // Ctrl-C, a closed terminal and a polite kill all stop the run the same way, so
@@ -270,6 +275,8 @@ int main(int argc, char** argv)
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &action, nullptr);
 
+    TerminalReceiver receiver;
+    WorkerThread worker(&receiver, job);
     if (worker.Create() != wxTHREAD_NO_ERROR || worker.Run() != wxTHREAD_NO_ERROR)
     {
         wxLogError("Can't create thread!");
@@ -288,9 +295,13 @@ int main(int argc, char** argv)
     // The end event comes last from the run; the thread is gone once this returns.
     worker.Wait(wxTHREAD_WAIT_BLOCK);
 
-    receiver.Latest(text, percent);
-    WriteOut(stdout, text + "\n");
-    if (text.StartsWith("Search Cancelled."))
-        return kCancelled;
-    return text.StartsWith("Searched ") ? kSummary : kFailed;
+    const RunOutcome& outcome = receiver.Outcome();
+    WriteOut(stdout, outcome.FinalMessage() + "\n");
+    switch (outcome.kind)
+    {
+    case RunOutcome::Kind::Summary: return kSummary;
+    case RunOutcome::Kind::Cancelled: return kCancelled;
+    case RunOutcome::Kind::Failed: break;
+    }
+    return kFailed;
 }

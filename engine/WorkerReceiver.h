@@ -6,6 +6,8 @@
 #include <wx/event.h>
 #include <wx/string.h>
 
+#include "engine/RunOutcome.h"
+
 class WorkerReceiver
 {
 public:
@@ -14,6 +16,10 @@ public:
     // Called on the worker thread; stores the latest status line and percentage.
     // Must not block for long and must not touch a window.
     virtual void SetWorkerProgress(wxString text, int percent) = 0;
+
+    // Called once on the worker thread at the end of the run, before the final 100%
+    // report and the end event.
+    virtual void SetWorkerOutcome(RunOutcome outcome) = 0;
 
     // Called by the run's threads (the worker and its hashing helper), often: per
     // file, per block. Must be cheap and thread-safe.

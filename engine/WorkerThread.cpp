@@ -1,49 +1,71 @@
 #include "engine/WorkerThread.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <wx/log.h>
 #include <wx/utils.h>
 
-#include "Common/zwxFileCommon.h"
 #include "engine/OutputChecks.h"
+#include "engine/ResultFormat.h"
 #include "engine/StagedFile.h"
 
 const int ID_WORKER_EVENT = wxNewId();
 
 namespace
 {
-// The run's private log. Its text is read into the final message; wxLogBuffer's own
-// Flush (called when the target is replaced) would show it in a box or on stderr.
-class RunLog : public wxLogBuffer
+// The run's private log: every record, with its level, for the run's outcome.
+// Debug and trace records go where the toolkit sends them, as from wxLogBuffer.
+class RunLog : public wxLog
 {
 public:
-    void Flush() override {}
+    std::vector<RunOutcome::Message> Take() { return std::move(m_messages); }
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override
+    {
+        if (level == wxLOG_Debug || level == wxLOG_Trace)
+            wxLog::DoLogTextAtLevel(level, text);
+        else
+            m_messages.push_back({level, text});
+    }
+
+private:
+    std::vector<RunOutcome::Message> m_messages;
 };
 } // namespace
 
-WorkerThread::WorkerThread(WorkerReceiver* frame) : wxThread(wxTHREAD_JOINABLE), m_frame(frame) {}
+WorkerThread::WorkerThread(WorkerReceiver* frame, const SearchJob& job)
+    : wxThread(wxTHREAD_JOINABLE), m_startFolder(job.startFolder), m_outputFile(job.outputFile),
+      m_searchSubFolders(job.searchSubFolders), m_includeHidden(job.includeHidden), m_useFilespec(job.useFilespec),
+      m_filespec(job.filespec), m_pdfOrientation(job.pdfOrientation), m_frame(frame)
+{
+}
 
 wxThread::ExitCode WorkerThread::Entry()
 {
     // Everything logged on this thread, by us or by the toolkit, goes into the run's
-    // final message instead of a window.
-    RunLog buffer;
-    wxLog::SetThreadActiveTarget(&buffer);
+    // outcome instead of a window.
+    RunLog log;
+    wxLog::SetThreadActiveTarget(&log);
 
     if (!m_startFolder.empty() && !m_outputFile.empty())
         FindFiles();
     else
         wxLogError("Error - empty file name?");
 
-    const wxString logged = buffer.GetBuffer();
-    if (m_cancelled)
-        m_status = logged.empty() ? wxString("Search Cancelled.") : "Search Cancelled.\n\n" + logged;
-    else if (!logged.empty())
-        m_status = m_status.empty() ? "Search Failed.\n\n" + logged : m_status + "\n\n" + logged;
-
     wxLog::SetThreadActiveTarget(nullptr);
-    m_frame->SetWorkerProgress(m_status, 100);
+    RunOutcome outcome;
+    outcome.kind = m_cancelled        ? RunOutcome::Kind::Cancelled
+                   : m_summaryReached ? RunOutcome::Kind::Summary
+                                      : RunOutcome::Kind::Failed;
+    outcome.filesSearched = m_filesFound;
+    outcome.duplicates = m_duplicates;
+    outcome.logged = log.Take();
+    const wxString finalMessage = outcome.FinalMessage();
+    m_frame->SetWorkerOutcome(std::move(outcome));
+    m_frame->SetWorkerProgress(finalMessage, 100);
 
     // After this the receiver may go away at any moment: touch nothing of it.
     wxThreadEvent event(wxEVT_THREAD, ID_WORKER_EVENT);
@@ -62,7 +84,6 @@ void WorkerThread::FindFiles()
     if (found == 0)
     {
         wxLogError("No Files Found.");
-        m_status.clear();
         return;
     }
     m_filesFound = found;
@@ -79,13 +100,8 @@ void WorkerThread::FindFiles()
     ReportProgress(m_progressTotal);
     m_duplicates = m_entries.size();
     if (m_duplicates > 0 && !WriteResult())
-    {
-        m_status.clear();
         return;
-    }
-    m_status = wxString::Format("Searched %llu Files.\nFound %llu duplicates.",
-                                static_cast<unsigned long long>(m_filesFound),
-                                static_cast<unsigned long long>(m_duplicates));
+    m_summaryReached = true;
 }
 
 bool WorkerThread::WriteResult()
@@ -98,16 +114,14 @@ bool WorkerThread::WriteResult()
         return false;
     m_writePath = draft.Path();
 
-    const wxString ext = zsFileCommon::GetExtension(m_outputFile);
-    bool written;
-    if (ext == "pdf")
-        written = OutputFilesPDF();
-    else if (ext == "htm" || ext == "html")
-        written = OutputFilesHTM();
-    else if (ext == "csv")
-        written = OutputFilesCSV();
-    else
-        written = OutputFilesTXT();
+    bool written = false;
+    switch (ResultFormatOf(m_outputFile))
+    {
+    case ResultFormat::Csv: written = OutputFilesCSV(); break;
+    case ResultFormat::Txt: written = OutputFilesTXT(); break;
+    case ResultFormat::Htm: written = OutputFilesHTM(); break;
+    case ResultFormat::Pdf: written = OutputFilesPDF(); break;
+    }
     // A failed or cancelled write leaves the draft to be removed, and the output as it was.
     return written && !m_cancelled && draft.Commit();
 }

@@ -1,7 +1,8 @@
 // One run of the duplicate search on a background thread:
 //   step 1 collect files, 2-3 group by size, 4-5 group by SHA-256, 6 write the result.
-// Progress goes to the receiver through SetWorkerProgress; the end of the run is one
-// wxEVT_THREAD event (ID_WORKER_EVENT, payload -1) queued after the last report.
+// Progress goes to the receiver through SetWorkerProgress; the run ends with its
+// outcome (SetWorkerOutcome), the final 100% report, and one wxEVT_THREAD event
+// (ID_WORKER_EVENT, payload -1), in that order.
 // The thread is joinable: its owner Wait()s for it after the end event, so that the
 // thread is gone before the owner, or the toolkit at exit, cleans up.
 #pragma once
@@ -14,26 +15,27 @@
 #include "engine/CancelLatch.h"
 #include "engine/FileEntries.h"
 #include "engine/RunSteps.h"
+#include "engine/SearchJob.h"
 #include "engine/WorkerReceiver.h"
 
 class WorkerThread : public wxThread
 {
 public:
-    explicit WorkerThread(WorkerReceiver* frame);
-
-    // The search job, copied in by the starter between construction and Run().
-    wxString m_startFolder;
-    wxString m_outputFile;
-    bool m_searchSubFolders = true;
-    bool m_includeHidden = true;
-    bool m_useFilespec = false;
-    wxString m_filespec;
-    std::int32_t m_pdfOrientation = 1;  // wxPORTRAIT (1) or wxLANDSCAPE (2)
+    WorkerThread(WorkerReceiver* frame, const SearchJob& job);
 
 protected:
     ExitCode Entry() override;
 
 private:
+    // The search job, the worker's own copy from the constructor on.
+    wxString m_startFolder;
+    wxString m_outputFile;
+    bool m_searchSubFolders;
+    bool m_includeHidden;
+    bool m_useFilespec;
+    wxString m_filespec;
+    std::int32_t m_pdfOrientation;  // wxPORTRAIT (1) or wxLANDSCAPE (2)
+
     void FindFiles();
     std::uint64_t CollectFiles();   // step 1
     void CompareSizes();            // steps 2 and 3
@@ -58,6 +60,7 @@ private:
     std::uint64_t m_filesFound = 0;
     std::uint64_t m_progressTotal = 0;
     std::uint64_t m_duplicates = 0;
+    bool m_summaryReached = false;  // FindFiles got through step 6
     wxString m_status;
     FileEntries m_entries;
 

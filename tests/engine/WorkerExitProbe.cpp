@@ -17,11 +17,9 @@ namespace
 class Receiver : public WorkerReceiver, public wxEvtHandler
 {
 public:
-    void SetWorkerProgress(wxString text, int) override
-    {
-        wxCriticalSectionLocker lock(m_lock);
-        m_text = text;
-    }
+    void SetWorkerProgress(wxString, int) override {}
+    // Read only after the end event, which comes after it.
+    void SetWorkerOutcome(RunOutcome outcome) override { m_kind = outcome.kind; }
     bool IsCancelRequested() override { return false; }
     wxEvtHandler* GetWorkerEventHandler() override { return this; }
     void QueueEvent(wxEvent* event) override
@@ -30,16 +28,14 @@ public:
         m_finished.Post();
     }
 
-    wxString WaitForEnd()
+    RunOutcome::Kind WaitForEnd()
     {
         m_finished.Wait();
-        wxCriticalSectionLocker lock(m_lock);
-        return m_text;
+        return m_kind;
     }
 
 private:
-    wxCriticalSection m_lock;
-    wxString m_text;
+    RunOutcome::Kind m_kind = RunOutcome::Kind::Failed;
     wxSemaphore m_finished;
 };
 } // namespace
@@ -51,13 +47,14 @@ int main(int argc, char** argv)
         return 2;
     zsFileCommon::UseByteExactFileNames();
 
+    SearchJob job;
+    job.startFolder = FileNameFromBytes(argv[1]);
+    job.outputFile = FileNameFromBytes(argv[2]);
     Receiver receiver;
-    WorkerThread worker(&receiver);
-    worker.m_startFolder = FileNameFromBytes(argv[1]);
-    worker.m_outputFile = FileNameFromBytes(argv[2]);
+    WorkerThread worker(&receiver, job);
     if (worker.Create() != wxTHREAD_NO_ERROR || worker.Run() != wxTHREAD_NO_ERROR)
         return 2;
-    const wxString text = receiver.WaitForEnd();
+    const RunOutcome::Kind kind = receiver.WaitForEnd();
     worker.Wait(wxTHREAD_WAIT_BLOCK);
-    return text.StartsWith("Searched ") ? 0 : 1;
+    return kind == RunOutcome::Kind::Summary ? 0 : 1;
 }

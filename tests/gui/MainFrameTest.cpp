@@ -62,7 +62,7 @@ void MainFrameTest::Click(wxWindow* button)
     button->ProcessWindowEvent(click);
 }
 
-bool MainFrameTest::RunOver() { return !m_frame || (!m_frame->m_progressDialog && m_frame->m_progressText.empty()); }
+bool MainFrameTest::RunOver() { return !m_frame || (!m_frame->m_progressDialog && !m_frame->m_outcome); }
 
 bool MainFrameTest::PumpUntilRunOver()
 {

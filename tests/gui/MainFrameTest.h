@@ -25,14 +25,17 @@ protected:
     MainFrame& Frame();
     bool FrameGone() const { return !m_frame; }
 
-    wxString& StartFolder() { return Frame().m_startFolder; }
-    wxString& OutputFile() { return Frame().m_outputFile; }
+    wxString& StartFolder() { return Frame().m_job.startFolder; }
+    wxString& OutputFile() { return Frame().m_job.outputFile; }
     wxString& LastStartFolder() { return Frame().m_lastStartFolder; }
     wxString& LastOutputFolder() { return Frame().m_lastOutputFolder; }
-    int& PdfOrientation() { return Frame().m_pdfOrientation; }
-    bool UseFilespec() { return Frame().m_useFilespec; }
+    std::int32_t& PdfOrientation() { return Frame().m_job.pdfOrientation; }
+    bool UseFilespec() { return Frame().m_job.useFilespec; }
     wxGenericProgressDialog* ProgressDialog() { return Frame().m_progressDialog; }
     wxCriticalSection& ProgressTextLock() { return Frame().m_progressTextLock; }
+    wxCriticalSection& ProgressPercentLock() { return Frame().m_progressPercentLock; }
+    wxTimer& ProgressTimer() { return Frame().m_progressTimer; }
+    bool InProgressUpdate() { return Frame().m_inProgressUpdate; }
     bool CancelRequested() { return Frame().IsCancelRequested(); }
     wxButton* ExecuteButton() { return Frame().m_executeButton; }
     wxButton* BrowseStartButton() { return Frame().m_browseStartButton; }

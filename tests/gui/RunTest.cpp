@@ -1,5 +1,7 @@
 // Whole runs through the window: progress dialog, end event, final message,
 // result viewer; cancelling from the dialog; closing the window during a run.
+#include <thread>
+
 #include <wx/button.h>
 
 #include "tests/gui/GuiTestSupport.h"
@@ -90,4 +92,60 @@ TEST_F(RunTest, ClosingDuringARunWaitsForItsEnd)
     EXPECT_FALSE(testfiles::Exists(Result()));
     EXPECT_FALSE(guitest::WasLogged(wxLOG_Message, "Search Cancelled."));
     EXPECT_TRUE(testfiles::Exists(SettingsFile()));
+}
+
+TEST_F(RunTest, LoggedRecordsComeAsOneErrorEachWithTheSummaryAfterThem)
+{
+    RunOutcome outcome;
+    outcome.kind = RunOutcome::Kind::Summary;
+    outcome.filesSearched = 3;
+    outcome.duplicates = 2;
+    outcome.logged = {{wxLOG_Error, "10:00:00: Error: File is not Readable: /t/x"},
+                      {wxLOG_Error, "10:00:01: Error: Cannot enumerate files in directory\n'/t/y'"}};
+    // As the worker hands it over at the end of a run.
+    Frame().SetWorkerOutcome(outcome);
+    ASSERT_TRUE(PumpUntilRunOver());
+
+    EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "10:00:00: Error: File is not Readable: /t/x"));
+    // A record with a line break stays one message.
+    EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "10:00:01: Error: Cannot enumerate files in directory\n'/t/y'"));
+    EXPECT_FALSE(guitest::WasLogged(wxLOG_Error, "'/t/y'"));
+    EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "Searched 3 Files.\nFound 2 duplicates."));
+    EXPECT_FALSE(guitest::WasLogged(wxLOG_Message, "Searched 3 Files.\nFound 2 duplicates."));
+}
+
+TEST_F(RunTest, ProgressLocksAreFreeWhileTheDialogUpdates)
+{
+    PrepareJob();
+    Click(ExecuteButton());
+    ASSERT_NE(ProgressDialog(), nullptr);
+
+    // The dialog lays itself out and repaints inside its Update; there, a thread
+    // of its own plays the worker's side and tries both locks.
+    bool ranInUpdate = false;
+    bool textFree = false;
+    bool percentFree = false;
+    auto probe = [&](wxEvent& event) {
+        event.Skip();
+        if (ranInUpdate || !InProgressUpdate())
+            return;
+        ranInUpdate = true;
+        std::thread worker([&] {
+            if ((textFree = ProgressTextLock().TryEnter()))
+                ProgressTextLock().Leave();
+            if ((percentFree = ProgressPercentLock().TryEnter()))
+                ProgressPercentLock().Leave();
+        });
+        worker.join();
+    };
+    ProgressDialog()->Bind(wxEVT_SIZE, probe);
+    ProgressDialog()->Bind(wxEVT_PAINT, probe);
+    wxTimerEvent tick(ProgressTimer());
+    Frame().ProcessWindowEvent(tick);
+    ProgressDialog()->Unbind(wxEVT_SIZE, probe);
+    ProgressDialog()->Unbind(wxEVT_PAINT, probe);
+
+    ASSERT_TRUE(ranInUpdate);
+    EXPECT_TRUE(textFree);
+    EXPECT_TRUE(percentFree);
 }

@@ -1,6 +1,8 @@
 #include "tests/support/RunWorker.h"
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <wx/event.h>
 
 namespace testfiles
@@ -11,6 +13,13 @@ void RecordingReceiver::SetWorkerProgress(wxString text, int percent)
         onReport(text, percent);
     wxCriticalSectionLocker lock(m_lock);
     m_result.reports.emplace_back(text, percent);
+}
+
+void RecordingReceiver::SetWorkerOutcome(RunOutcome outcome)
+{
+    wxCriticalSectionLocker lock(m_lock);
+    m_result.outcome = std::move(outcome);
+    m_result.reportsBeforeOutcome = int(m_result.reports.size());
 }
 
 void RecordingReceiver::QueueEvent(wxEvent* event)
@@ -38,18 +47,27 @@ RunResult RecordingReceiver::Wait()
     return m_result;
 }
 
+namespace
+{
+SearchJob ToSearchJob(const Job& job)
+{
+    SearchJob searchJob;
+    searchJob.startFolder = FileNameFromBytes(job.startFolder);
+    searchJob.outputFile = FileNameFromBytes(job.outputFile);
+    searchJob.searchSubFolders = job.searchSubFolders;
+    searchJob.includeHidden = job.includeHidden;
+    searchJob.useFilespec = job.useFilespec;
+    searchJob.filespec = wxString::FromUTF8(job.filespec);
+    searchJob.pdfOrientation = job.pdfOrientation;
+    return searchJob;
+}
+} // namespace
+
 RunResult RunJob(const Job& job, RecordingReceiver* receiver)
 {
     RecordingReceiver own;
     RecordingReceiver& r = receiver ? *receiver : own;
-    WorkerThread worker(&r);
-    worker.m_startFolder = FileNameFromBytes(job.startFolder);
-    worker.m_outputFile = FileNameFromBytes(job.outputFile);
-    worker.m_searchSubFolders = job.searchSubFolders;
-    worker.m_includeHidden = job.includeHidden;
-    worker.m_useFilespec = job.useFilespec;
-    worker.m_filespec = wxString::FromUTF8(job.filespec);
-    worker.m_pdfOrientation = job.pdfOrientation;
+    WorkerThread worker(&r, ToSearchJob(job));
     if (worker.Create() != wxTHREAD_NO_ERROR || worker.Run() != wxTHREAD_NO_ERROR)
     {
         ADD_FAILURE() << "cannot start the worker";

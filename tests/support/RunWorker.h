@@ -1,5 +1,5 @@
 // Runs one WorkerThread to its end, as a front end would, and records what the
-// receiver got: every progress report, the final message, and the end event.
+// receiver got: every progress report, the outcome, the final message, and the end event.
 #pragma once
 
 #include <atomic>
@@ -14,6 +14,8 @@
 
 namespace testfiles
 {
+// A SearchJob as the tests write it: paths as the bytes the tests create and read
+// back (they may be invalid UTF-8), the file specification as UTF-8.
 struct Job
 {
     std::string startFolder;
@@ -28,6 +30,8 @@ struct Job
 struct RunResult
 {
     std::vector<std::pair<wxString, int>> reports;  // every SetWorkerProgress call, in order
+    RunOutcome outcome;
+    int reportsBeforeOutcome = -1;                   // -1: no outcome was given
     wxString finalMessage;                           // the last report's text
     int finalPercent = 0;
     int endEventPayload = 0;
@@ -42,6 +46,7 @@ public:
     std::atomic<bool> cancel{false};
 
     void SetWorkerProgress(wxString text, int percent) override;
+    void SetWorkerOutcome(RunOutcome outcome) override;
     bool IsCancelRequested() override { return cancel; }
     wxEvtHandler* GetWorkerEventHandler() override { return this; }
     void QueueEvent(wxEvent* event) override;

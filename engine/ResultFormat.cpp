@@ -1,0 +1,15 @@
+#include "engine/ResultFormat.h"
+
+#include "Common/zwxFileCommon.h"
+
+ResultFormat ResultFormatOf(const wxString& outputFile)
+{
+    const wxString ext = zsFileCommon::GetExtension(outputFile);
+    if (ext == "csv")
+        return ResultFormat::Csv;
+    if (ext == "htm" || ext == "html")
+        return ResultFormat::Htm;
+    if (ext == "pdf")
+        return ResultFormat::Pdf;
+    return ResultFormat::Txt;
+}

@@ -1,0 +1,19 @@
+// What one run searches and where it writes its result. A face (the main window,
+// the command line, a test) fills one and hands it to the WorkerThread whole, so a
+// new option is a field here with its default, read where the run needs it.
+#pragma once
+
+#include <cstdint>
+
+#include <wx/string.h>
+
+struct SearchJob
+{
+    wxString startFolder;
+    wxString outputFile;  // its extension selects the result format (ResultFormatOf)
+    bool searchSubFolders = true;
+    bool includeHidden = true;
+    bool useFilespec = false;
+    wxString filespec;                // patterns separated by ';', e.g. *.cpp;*.h
+    std::int32_t pdfOrientation = 1;  // wxPORTRAIT (1) or wxLANDSCAPE (2)
+};
