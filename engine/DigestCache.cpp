@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <tuple>
+#include <vector>
 
 #include <sqlite3.h>
 
@@ -24,8 +26,17 @@ namespace
 constexpr int kSchema = 1;
 // Pending entries are written once this many have gathered, or once the oldest has
 // waited this long, so that a crash loses little and the write lock is held briefly.
-constexpr std::size_t kBatch = 4096;
+// Entries land on pages all over the table: a large batch writes each page once.
+constexpr std::size_t kBatch = 65536;
 constexpr std::chrono::seconds kMaxWait{2};
+// Lookups share one read snapshot for at most this many lookups or kMaxWait: starting
+// one per lookup costs several locking system calls, and a snapshot held for long
+// would keep other runs' entries out of sight and their log from being folded back.
+constexpr std::size_t kReadsPerSnapshot = 65536;
+// Pages read through a mapping of the file (up to this much of it), pages written kept
+// in a cache of this size.
+constexpr long long kMapBytes = 1LL << 30;
+constexpr int kCacheKiB = 32 << 10;
 // Timestamps are taken from a coarse clock: two changes within one tick leave the
 // same times. Files whose times are whole seconds live on a file system that keeps
 // nothing finer (FAT keeps two-second steps).
@@ -234,6 +245,12 @@ DigestCache::Opened DigestCache::Open(std::string& reason, struct stat& judged)
         reason = "it cannot keep a write-ahead log";
         return Opened::Untrusted;
     }
+    // A lost last batch after a power cut costs only hashing again, never a damaged
+    // database: the log's normal sync is enough. Reads through a mapping spare a
+    // system call per page, which on a re-run over a large tree is most of the cost.
+    if (!Exec(m_db, "PRAGMA synchronous=NORMAL") || !Exec(m_db, ("PRAGMA mmap_size=" + std::to_string(kMapBytes)).c_str()) ||
+        !Exec(m_db, ("PRAGMA cache_size=-" + std::to_string(kCacheKiB)).c_str()))
+        return failed("setting it up");
     // Taking the write lock once here shows early whether this run can write at all.
     if (!Exec(m_db, "BEGIN IMMEDIATE"))
         return failed("writing to it");
@@ -265,6 +282,7 @@ bool DigestCache::Prepare(std::string& reason)
 
 void DigestCache::Close()
 {
+    m_reading = false;
     for (sqlite3_stmt** stmt : {&m_lookup, &m_insert, &m_touch})
     {
         sqlite3_finalize(*stmt);
@@ -344,6 +362,8 @@ std::optional<Sha256Digest> DigestCache::Lookup(const FileKey& key)
     if (const auto it = m_pending.find(Place{key.device, key.inode}); it != m_pending.end() && it->second.digest)
         return it->second.key == key ? it->second.digest : std::nullopt;
 
+    if (!BeginReading())
+        return std::nullopt;
     sqlite3_bind_int64(m_lookup, 1, AsStored(key.device));
     sqlite3_bind_int64(m_lookup, 2, AsStored(key.inode));
     const int rc = sqlite3_step(m_lookup);
@@ -363,9 +383,13 @@ std::optional<Sha256Digest> DigestCache::Lookup(const FileKey& key)
         Fail("reading");
         return std::nullopt;
     }
-    // Stamped once a day at most, so that runs over an unchanged tree write nothing.
-    if (digest && lastSeen < m_today)
+    // Stamps are renewed when a third of the kept days has passed, so that most runs over
+    // an unchanged tree write nothing. An entry is then kept for at least two thirds of
+    // the kept days after it was last met.
+    if (digest && lastSeen < m_today - m_options.keepDays / 3)
         Queue(key, std::nullopt);
+    if (++m_reads >= kReadsPerSnapshot || std::chrono::steady_clock::now() - m_snapshotStart >= kMaxWait)
+        EndReading();
     return digest;
 }
 
@@ -395,17 +419,49 @@ void DigestCache::Queue(const FileKey& key, std::optional<Sha256Digest> digest)
         Flush();
 }
 
+bool DigestCache::BeginReading()
+{
+    if (m_reading)
+        return true;
+    if (!Exec(m_db, "BEGIN"))
+    {
+        Fail("reading");
+        return false;
+    }
+    m_reading = true;
+    m_reads = 0;
+    m_snapshotStart = std::chrono::steady_clock::now();
+    return true;
+}
+
+void DigestCache::EndReading()
+{
+    if (m_reading && m_db)
+        Exec(m_db, "COMMIT");
+    m_reading = false;
+}
+
 void DigestCache::Flush()
 {
     if (!m_db || m_pending.empty())
         return;
+    EndReading();
     if (!Exec(m_db, "BEGIN IMMEDIATE"))
     {
         Fail("writing");
         return;
     }
-    for (const auto& [place, pending] : m_pending)
+    // In key order, so that neighbouring entries are written together.
+    std::vector<const Pending*> sorted;
+    sorted.reserve(m_pending.size());
+    for (const auto& entry : m_pending)
+        sorted.push_back(&entry.second);
+    std::sort(sorted.begin(), sorted.end(), [](const Pending* a, const Pending* b) {
+        return std::tie(a->key.device, a->key.inode) < std::tie(b->key.device, b->key.inode);
+    });
+    for (const Pending* entry : sorted)
     {
+        const Pending& pending = *entry;
         sqlite3_stmt* stmt = pending.digest ? m_insert : m_touch;
         sqlite3_bind_int64(stmt, 1, AsStored(pending.key.device));
         sqlite3_bind_int64(stmt, 2, AsStored(pending.key.inode));
@@ -438,6 +494,7 @@ void DigestCache::Finish()
     Flush();
     if (!m_db)
         return;
+    EndReading();
     sqlite3_stmt* prune = nullptr;
     int rc = sqlite3_prepare_v2(m_db, "DELETE FROM digests WHERE last_seen < ?1", -1, &prune, nullptr);
     if (rc == SQLITE_OK)

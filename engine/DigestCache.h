@@ -50,7 +50,8 @@ public:
     {
         // How long to wait for another run that holds the database before giving up on it.
         std::chrono::milliseconds busyTimeout{10000};
-        // Entries no run has met for this many days are removed by Finish().
+        // Entries no run has met for this many days are removed by Finish() (those not
+        // met for two thirds of it may be).
         int keepDays = 90;
     };
 
@@ -109,6 +110,9 @@ private:
     // Opens the database; what cannot be trusted is set aside and started afresh.
     void OpenOrRebuild();
     void Flush();
+    // Lookups read in a shared snapshot (see kReadsPerSnapshot).
+    bool BeginReading();
+    void EndReading();
     // Turns the cache off for the rest of the run after a failed statement.
     void Fail(const char* doing);
     void Queue(const FileKey& key, std::optional<Sha256Digest> digest);
@@ -128,4 +132,7 @@ private:
     std::int64_t m_settledBeforeNs = 0;
     std::unordered_map<Place, Pending, PlaceHash> m_pending;
     std::chrono::steady_clock::time_point m_firstPending;
+    bool m_reading = false;
+    std::size_t m_reads = 0;
+    std::chrono::steady_clock::time_point m_snapshotStart;
 };
