@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <wx/log.h>
@@ -30,6 +31,8 @@ struct RunOutcome
     std::uint64_t filesSearched = 0;
     std::uint64_t duplicates = 0;
     std::vector<Message> logged;  // in the order they were logged
+    // Digests taken from the digest cache instead of read; unset when the run had no cache.
+    std::optional<std::uint64_t> digestsFromCache;
 
     // "Searched %i Files.\nFound %i duplicates.", "Search Failed." or "Search Cancelled."
     wxString Headline() const;
