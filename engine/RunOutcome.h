@@ -10,6 +10,8 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include "engine/ResultTotals.h"
+
 struct RunOutcome
 {
     enum class Kind
@@ -31,6 +33,7 @@ struct RunOutcome
     std::uint64_t filesSearched = 0;
     std::uint64_t duplicates = 0;
     std::vector<Message> logged;  // in the order they were logged
+    ResultTotals totals;          // of the result written; all 0 without a summary
     // Digests taken from the digest cache instead of read; unset when the run had no cache.
     std::optional<std::uint64_t> digestsFromCache;
 

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <wx/string.h>
+
+#include "engine/SizeRange.h"
 
 struct SearchJob
 {
@@ -16,4 +19,11 @@ struct SearchJob
     bool useFilespec = false;
     wxString filespec;                // patterns separated by ';', e.g. *.cpp;*.h
     std::int32_t pdfOrientation = 1;  // wxPORTRAIT (1) or wxLANDSCAPE (2)
+
+    // Options beyond the main window's, set from the command line. Their defaults
+    // leave a run exactly as it is without them.
+    std::vector<wxString> excludes;  // globs; a name, or with '/' a path below the start folder
+    SizeRange sizeRange;             // files of other sizes are not searched
+    bool oneFileSystem = false;      // folders on another file system are not entered
+    wxString digestCacheFile;        // the digest cache's database; empty: no cache
 };

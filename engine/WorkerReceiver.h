@@ -3,6 +3,8 @@
 // anything else of its receiver.
 #pragma once
 
+#include <cstdint>
+
 #include <wx/event.h>
 #include <wx/string.h>
 
@@ -20,6 +22,11 @@ public:
     // Called once on the worker thread at the end of the run, before the final 100%
     // report and the end event.
     virtual void SetWorkerOutcome(RunOutcome outcome) = 0;
+
+    // Called by the run's threads while files are hashed: bytes read so far of the
+    // bytes the hashing step expects to read. Must be cheap and thread-safe; a face
+    // that shows no rate or time left ignores it.
+    virtual void SetHashingBytes(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
 
     // Called by the run's threads (the worker and its hashing helper), often: per
     // file, per block. Must be cheap and thread-safe.
