@@ -99,17 +99,6 @@ wxString Shown(const std::string& path)
 wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
 } // namespace
 
-FileKey FileKey::FromStat(const struct stat& st)
-{
-    return FileKey{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                   static_cast<std::uint64_t>(st.st_size), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
-}
-
-bool FileKey::operator==(const FileKey& o) const
-{
-    return device == o.device && inode == o.inode && size == o.size && mtimeNs == o.mtimeNs && ctimeNs == o.ctimeNs;
-}
-
 std::string DigestCache::DefaultPath()
 {
     std::string base;

@@ -27,21 +27,10 @@
 #include <wx/string.h>
 
 #include "engine/FileEntries.h"
+#include "engine/FileKey.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
-
-struct FileKey
-{
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;
-    std::int64_t mtimeNs = 0;
-    std::int64_t ctimeNs = 0;
-
-    static FileKey FromStat(const struct stat& st);
-    bool operator==(const FileKey& other) const;
-};
 
 class DigestCache
 {
