@@ -86,15 +86,16 @@ private:
     std::optional<DigestCache> m_cache;
 };
 
-// The digest the cache holds for the entry's file as it is now, if its size is still the entry's.
-std::optional<Sha256Digest> CachedDigest(DigestCache& cache, FolderHandles& folders, const FileEntries::Entry& entry)
+// The key of the entry's file as it is now; none when it is no longer a regular file
+// of the entry's size (the stages that read it say why).
+std::optional<FileKey> KeyNow(FolderHandles& folders, const FileEntries::Entry& entry)
 {
     const int folder = folders.Folder(entry);
     struct stat st;
     if (folder < 0 || fstatat(folder, folders.Name(entry), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<std::uint64_t>(st.st_size) != entry.size)
         return std::nullopt;
-    return cache.Lookup(FileKey::FromStat(st));
+    return FileKey::FromStat(st);
 }
 } // namespace
 
@@ -135,18 +136,31 @@ void WorkerThread::CompareHash()
         std::iota(all.begin(), all.end(), 0);
         SortByFolder(all, entries);
         const auto chunks = Chunks(m);
-        std::atomic<std::uint64_t> fromCache{0};
+        std::vector<std::optional<FileKey>> keysNow(m);
         inParallel(chunks.size(), [&](Reader& reader, std::size_t k) {
             for (std::size_t j = chunks[k].first; j < chunks[k].second; ++j)
-                if (const auto digest = CachedDigest(*cache, reader.folders, entries[all[j]]))
-                {
-                    outcomes[all[j]] = {CopyFinder::Outcome::Kind::Copy, *digest};
-                    ++fromCache;
-                    ++decided;
-                }
+                keysNow[all[j]] = KeyNow(reader.folders, entries[all[j]]);
         });
         if (CancelRequested())
             return;
+        // Looked up in key order, where neighbours share the table's pages: several
+        // times faster than in the order of the folders.
+        all.erase(std::remove_if(all.begin(), all.end(), [&](std::size_t i) { return !keysNow[i]; }), all.end());
+        std::sort(all.begin(), all.end(), [&](std::size_t a, std::size_t b) {
+            return std::tie(keysNow[a]->device, keysNow[a]->inode) < std::tie(keysNow[b]->device, keysNow[b]->inode);
+        });
+        std::uint64_t fromCache = 0;
+        for (std::size_t i : all)
+        {
+            if (CancelRequested())
+                return;
+            if (const auto digest = cache->Lookup(*keysNow[i]))
+            {
+                outcomes[i] = {CopyFinder::Outcome::Kind::Copy, *digest};
+                ++fromCache;
+                ReportProgress(++decided);
+            }
+        }
         m_digestsFromCache = fromCache;
         for (Reader* reader : readers)
             reader->finder.KeepDigests([cache](std::size_t, const FileKey& key, const Sha256Digest& digest) {
