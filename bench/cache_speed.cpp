@@ -104,6 +104,12 @@ int main(int argc, char** argv)
     start = std::chrono::steady_clock::now();
     const std::uint64_t hits = LookUp(cache, order, Same);
     Report("lookup, all found", Seconds(start), count);
+    // A run looks its candidates up in key order, as the walk's order is no help.
+    std::vector<std::uint64_t> byKey(count);
+    std::iota(byKey.begin(), byKey.end(), 0);
+    start = std::chrono::steady_clock::now();
+    const std::uint64_t hitsInOrder = LookUp(cache, byKey, Same);
+    Report("lookup in key order, all found", Seconds(start), count);
     start = std::chrono::steady_clock::now();
     std::uint64_t misses = count - LookUp(cache, order, [](FileKey& k) { ++k.mtimeNs; });
     Report("lookup, all changed", Seconds(start), count);
@@ -144,5 +150,5 @@ int main(int argc, char** argv)
             std::remove((path + suffix).c_str());
         rmdir(folder.c_str());
     }
-    return hits == count && misses == 2 * count ? 0 : 1;
+    return hits == count && hitsInOrder == count && misses == 2 * count ? 0 : 1;
 }

@@ -30,6 +30,11 @@ std::size_t LockstepBlock(std::size_t members, std::uint64_t size)
     const std::size_t block = std::clamp<std::size_t>(kLockstepMemory / members, 64 << 10, 1 << 20);
     return static_cast<std::size_t>(std::min<std::uint64_t>(block, size + 1));
 }
+
+std::uint64_t FastKey(const unsigned char* bytes, std::size_t length)
+{
+    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes), length));
+}
 } // namespace
 
 CopyFinder::CopyFinder(std::function<bool()> cancelled, std::function<void(std::size_t)> progress)
@@ -51,15 +56,15 @@ void CopyFinder::Failed(std::size_t k, Outcome* outcomes)
     Decide(outcomes[k], Outcome::Kind::ReadError);
 }
 
-std::optional<std::uint64_t> CopyFinder::BlockKey(const Opener& open, std::size_t k, off_t offset,
-                                                  std::size_t length, Outcome* outcomes)
+std::optional<std::size_t> CopyFinder::ReadBlock(const Opener& open, std::size_t k, off_t offset,
+                                                 std::size_t length, Outcome* outcomes, OpenFile& file)
 {
     if (m_cancelled())
     {
         outcomes[k].kind = Outcome::Kind::Cancelled;
         return std::nullopt;
     }
-    const OpenFile file = open(k);
+    file = open(k);
     if (!file.fd.valid())
     {
         Decide(outcomes[k], Outcome::Kind::NotReadable);
@@ -71,8 +76,25 @@ std::optional<std::uint64_t> CopyFinder::BlockKey(const Opener& open, std::size_
         Failed(k, outcomes);
         return std::nullopt;
     }
-    return std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(m_block.data()), static_cast<std::size_t>(n)));
+    return static_cast<std::size_t>(n);
+}
+
+std::optional<std::uint64_t> CopyFinder::BlockKey(const Opener& open, std::size_t k, off_t offset,
+                                                  std::size_t length, Outcome* outcomes)
+{
+    OpenFile file;
+    const auto n = ReadBlock(open, k, offset, length, outcomes, file);
+    if (!n)
+        return std::nullopt;
+    return FastKey(m_block.data(), *n);
+}
+
+void CopyFinder::Digested(std::size_t k, const OpenFile& file, const Sha256Digest& digest, Outcome* outcomes)
+{
+    outcomes[k].digest = digest;
+    Decide(outcomes[k], Outcome::Kind::Copy);
+    if (m_digestSink)
+        m_digestSink(k, file.key, digest);
 }
 
 void CopyFinder::KeyEach(const Opener& open, const std::vector<std::size_t>& members, std::uint64_t* keys,
@@ -82,11 +104,19 @@ void CopyFinder::KeyEach(const Opener& open, const std::vector<std::size_t>& mem
     {
         // One byte more than a small file holds: one that grew since it was measured
         // gets a key of its own.
-        if (const auto key = BlockKey(open, k, 0, m_block.size(), outcomes))
+        OpenFile file;
+        const auto n = ReadBlock(open, k, 0, m_block.size(), outcomes, file);
+        if (!n)
+            continue;
+        if (m_digestSink && *n < m_block.size())
         {
-            keys[k] = *key;
-            outcomes[k].kind = Outcome::Kind::Keyed;
+            Sha256Digest digest;
+            CryptoPP::SHA256().CalculateDigest(digest.data(), m_block.data(), *n);
+            Digested(k, file, digest, outcomes);
+            continue;
         }
+        keys[k] = FastKey(m_block.data(), *n);
+        outcomes[k].kind = Outcome::Kind::Keyed;
     }
 }
 
@@ -152,7 +182,7 @@ void CopyFinder::HashEach(const Opener& open, const Indices& members, Outcome* o
         wxString error;
         switch (m_hasher.Hash(file, outcomes[k].digest, error))
         {
-        case FileHasher::Result::Ok: Decide(outcomes[k], Outcome::Kind::Copy); break;
+        case FileHasher::Result::Ok: Digested(k, file, outcomes[k].digest, outcomes); break;
         case FileHasher::Result::ReadError:
             m_readErrors.emplace_back(k, error);
             Decide(outcomes[k], Outcome::Kind::ReadError);
@@ -253,10 +283,7 @@ void CopyFinder::CompareInLockstep(const Opener& open, const Indices& members, s
                     Sha256Digest digest;
                     split.sha.Final(digest.data());
                     for (const Member* m : split.members)
-                    {
-                        outcomes[m->index].digest = digest;
-                        Decide(outcomes[m->index], Outcome::Kind::Copy);
-                    }
+                        Digested(m->index, m->file, digest, outcomes);
                     continue;
                 }
                 split.sha.Update(first->buffer.get(), static_cast<std::size_t>(first->length));

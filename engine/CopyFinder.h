@@ -26,24 +26,33 @@ class CopyFinder
 public:
     struct Outcome
     {
-        // Keyed: read and given a fast key (KeyEach), not decided yet.
+        // Keyed: read and given a fast key (KeyEach), not decided yet. Copy: its full
+        // digest is known; the grouping by digest drops it if no other file has it.
         enum class Kind : std::uint8_t { Unique, Keyed, Copy, NotReadable, ReadError, Cancelled };
         Kind kind = Kind::Unique;
         Sha256Digest digest{};
     };
     // Opens file k as OpenRegularFileAt does.
     using Opener = std::function<OpenFile(std::size_t)>;
+    // Told each full digest computed: file k, its key as opened (before it was read).
+    using DigestSink = std::function<void(std::size_t, const FileKey&, const Sha256Digest&)>;
 
     // `cancelled` is polled per block; `progress(n)` is told each time n more files are
     // decided, and with 0 after each block read (a chance to report).
     CopyFinder(std::function<bool()> cancelled, std::function<void(std::size_t)> progress);
+
+    // Hands every full digest computed from now on to `sink`. Small files are then
+    // hashed at their first read instead of being given a fast key: their digest is
+    // worth keeping even when they turn out to be unique.
+    void KeepDigests(DigestSink sink) { m_digestSink = std::move(sink); }
 
     // Whether files of this size are read whole at once (KeyEach, then HashEach for
     // those whose key is not unique) rather than compared in stages.
     static bool HashedWhole(std::uint64_t size);
 
     // Reads each of these files whole and gives it a fast key of its bytes: files
-    // with different keys differ. outcomes[k] becomes Keyed, or a failure.
+    // with different keys differ. outcomes[k] becomes Keyed, or a failure; or Copy with
+    // its digest when digests are kept.
     void KeyEach(const Opener& open, const std::vector<std::size_t>& members, std::uint64_t* keys,
                  Outcome* outcomes);
 
@@ -61,10 +70,16 @@ public:
 private:
     using Indices = std::vector<std::size_t>;
 
-    // A fast key of file k's `length` bytes at `offset`; none when the file is decided
-    // (cannot be read) or the run is cancelled.
+    // Reads file k's `length` bytes at `offset` into m_block, leaving `file` open on it;
+    // the count read, or none when the file is decided (cannot be read) or the run is
+    // cancelled.
+    std::optional<std::size_t> ReadBlock(const Opener& open, std::size_t k, off_t offset, std::size_t length,
+                                         Outcome* outcomes, OpenFile& file);
+    // A fast key of file k's `length` bytes at `offset`; none as for ReadBlock.
     std::optional<std::uint64_t> BlockKey(const Opener& open, std::size_t k, off_t offset, std::size_t length,
                                           Outcome* outcomes);
+    // Outcome k becomes Copy with this digest of the file as opened.
+    void Digested(std::size_t k, const OpenFile& file, const Sha256Digest& digest, Outcome* outcomes);
     // Splits `members` by their `length` bytes at `offset`; unique files and failures
     // are decided here.
     std::vector<Indices> SplitByBlock(const Opener& open, const Indices& members,
@@ -75,6 +90,7 @@ private:
 
     std::function<bool()> m_cancelled;
     std::function<void(std::size_t)> m_progress;
+    DigestSink m_digestSink;
     FileHasher m_hasher;
     std::vector<unsigned char> m_block;
 };

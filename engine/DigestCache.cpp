@@ -24,15 +24,21 @@ namespace
 {
 // PRAGMA user_version of the layout below; a database with another one is set aside.
 constexpr int kSchema = 1;
-// Pending entries are written once this many have gathered, or once the oldest has
-// waited this long, so that a crash loses little and the write lock is held briefly.
-// Entries land on pages all over the table: a large batch writes each page once.
+// Entries land on pages all over the table, so a batch rewrites most of the table's
+// pages whatever its size: batches of a fixed size rewrite a large table many times
+// over (a million entries took 8 to 16 s). Pending entries are written once as many
+// have gathered as the table holds (at least kBatch), so that each page is written a
+// bounded number of times; or once the oldest has waited kMaxWait, so that a crash
+// loses little.
 constexpr std::size_t kBatch = 65536;
-constexpr std::chrono::seconds kMaxWait{2};
-// Lookups share one read snapshot for at most this many lookups or kMaxWait: starting
-// one per lookup costs several locking system calls, and a snapshot held for long
-// would keep other runs' entries out of sight and their log from being folded back.
+constexpr std::chrono::seconds kMaxWait{30};
+// Rows per page of the table, taken low: the table's size is estimated from its pages.
+constexpr std::int64_t kRowsPerPage = 32;
+// Lookups share one read snapshot for at most this many lookups or kMaxSnapshot:
+// starting one per lookup costs several locking system calls, and a snapshot held for
+// long would keep other runs' entries out of sight and their log from being folded back.
 constexpr std::size_t kReadsPerSnapshot = 65536;
+constexpr std::chrono::seconds kMaxSnapshot{2};
 // Pages read through a mapping of the file (up to this much of it), pages written kept
 // in a cache of this size.
 constexpr long long kMapBytes = 1LL << 30;
@@ -98,17 +104,6 @@ wxString Shown(const std::string& path)
 
 wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text.data(), text.size()); }
 } // namespace
-
-FileKey FileKey::FromStat(const struct stat& st)
-{
-    return FileKey{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                   static_cast<std::uint64_t>(st.st_size), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
-}
-
-bool FileKey::operator==(const FileKey& o) const
-{
-    return device == o.device && inode == o.inode && size == o.size && mtimeNs == o.mtimeNs && ctimeNs == o.ctimeNs;
-}
 
 std::string DigestCache::DefaultPath()
 {
@@ -197,7 +192,7 @@ void DigestCache::OpenOrRebuild()
 DigestCache::~DigestCache()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Flush();
+    Flush(true);
     Close();
 }
 
@@ -261,6 +256,8 @@ DigestCache::Opened DigestCache::Open(std::string& reason, struct stat& judged)
         Exec(m_db, "ROLLBACK");
         return result;
     }
+    const auto pages = QueryText(m_db, "PRAGMA page_count");
+    m_tableRows = pages ? std::atoll(pages->c_str()) * kRowsPerPage : 0;
     return Prepare(reason) ? Opened::Yes : Opened::Untrusted;
 }
 
@@ -272,9 +269,7 @@ bool DigestCache::Prepare(std::string& reason)
     if (prepare("SELECT size, mtime_ns, ctime_ns, digest, last_seen FROM digests WHERE device = ?1 AND inode = ?2",
                 &m_lookup) &&
         prepare("INSERT OR REPLACE INTO digests VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", &m_insert) &&
-        prepare("UPDATE digests SET last_seen = ?7 WHERE device = ?1 AND inode = ?2"
-                " AND size = ?3 AND mtime_ns = ?4 AND ctime_ns = ?5",
-                &m_touch))
+        prepare("UPDATE digests SET last_seen = ?3 WHERE device = ?1 AND inode = ?2", &m_touch))
         return true;
     reason = std::string("preparing it: ") + sqlite3_errmsg(m_db);
     return false;
@@ -350,6 +345,7 @@ void DigestCache::Fail(const char* doing)
         m_warning = wxString::Format("The digest cache \"%s\" was turned off during the run: %s failed (%s).",
                                      Shown(m_path), doing, FromUtf8(sqlite3_errmsg(m_db)));
     m_pending.clear();
+    m_restamps.clear();
     Close();
 }
 
@@ -359,8 +355,8 @@ std::optional<Sha256Digest> DigestCache::Lookup(const FileKey& key)
     if (!m_db)
         return std::nullopt;
     // What this run stored is found before it is written.
-    if (const auto it = m_pending.find(Place{key.device, key.inode}); it != m_pending.end() && it->second.digest)
-        return it->second.key == key ? it->second.digest : std::nullopt;
+    if (const auto it = m_pending.find(Place{key.device, key.inode}); it != m_pending.end())
+        return it->second.key == key ? std::optional(it->second.digest) : std::nullopt;
 
     if (!BeginReading())
         return std::nullopt;
@@ -385,10 +381,12 @@ std::optional<Sha256Digest> DigestCache::Lookup(const FileKey& key)
     }
     // Stamps are renewed when a third of the kept days has passed, so that most runs over
     // an unchanged tree write nothing. An entry is then kept for at least two thirds of
-    // the kept days after it was last met.
+    // the kept days after it was last met. They are renewed all at once when the run
+    // ends: on a large tree they come all at once too, and would rewrite the table with
+    // every batch.
     if (digest && lastSeen < m_today - m_options.keepDays / 3)
-        Queue(key, std::nullopt);
-    if (++m_reads >= kReadsPerSnapshot || std::chrono::steady_clock::now() - m_snapshotStart >= kMaxWait)
+        m_restamps.push_back(Place{key.device, key.inode});
+    if (++m_reads >= kReadsPerSnapshot || std::chrono::steady_clock::now() - m_snapshotStart >= kMaxSnapshot)
         EndReading();
     return digest;
 }
@@ -408,15 +406,14 @@ void DigestCache::Store(const FileKey& key, const Sha256Digest& digest)
     Queue(key, digest);
 }
 
-void DigestCache::Queue(const FileKey& key, std::optional<Sha256Digest> digest)
+void DigestCache::Queue(const FileKey& key, const Sha256Digest& digest)
 {
     if (m_pending.empty())
         m_firstPending = std::chrono::steady_clock::now();
-    Pending& pending = m_pending[Place{key.device, key.inode}];
-    if (digest || !pending.digest)
-        pending = Pending{key, digest};
-    if (m_pending.size() >= kBatch || std::chrono::steady_clock::now() - m_firstPending >= kMaxWait)
-        Flush();
+    m_pending[Place{key.device, key.inode}] = Pending{key, digest};
+    if (m_pending.size() >= std::max(kBatch, static_cast<std::size_t>(m_tableRows)) ||
+        std::chrono::steady_clock::now() - m_firstPending >= kMaxWait)
+        Flush(false);
 }
 
 bool DigestCache::BeginReading()
@@ -441,9 +438,9 @@ void DigestCache::EndReading()
     m_reading = false;
 }
 
-void DigestCache::Flush()
+void DigestCache::Flush(bool withRestamps)
 {
-    if (!m_db || m_pending.empty())
+    if (!m_db || (m_pending.empty() && (!withRestamps || m_restamps.empty())))
         return;
     EndReading();
     if (!Exec(m_db, "BEGIN IMMEDIATE"))
@@ -459,25 +456,37 @@ void DigestCache::Flush()
     std::sort(sorted.begin(), sorted.end(), [](const Pending* a, const Pending* b) {
         return std::tie(a->key.device, a->key.inode) < std::tie(b->key.device, b->key.inode);
     });
-    for (const Pending* entry : sorted)
-    {
-        const Pending& pending = *entry;
-        sqlite3_stmt* stmt = pending.digest ? m_insert : m_touch;
-        sqlite3_bind_int64(stmt, 1, AsStored(pending.key.device));
-        sqlite3_bind_int64(stmt, 2, AsStored(pending.key.inode));
-        sqlite3_bind_int64(stmt, 3, AsStored(pending.key.size));
-        sqlite3_bind_int64(stmt, 4, pending.key.mtimeNs);
-        sqlite3_bind_int64(stmt, 5, pending.key.ctimeNs);
-        if (pending.digest)
-            sqlite3_bind_blob(stmt, 6, pending.digest->data(), static_cast<int>(pending.digest->size()),
-                              SQLITE_STATIC);
-        sqlite3_bind_int64(stmt, 7, m_today);
+    const auto step = [this](sqlite3_stmt* stmt) {
         const int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         if (rc != SQLITE_DONE)
-        {
             Fail("writing");
+        return rc == SQLITE_DONE;
+    };
+    for (const Pending* entry : sorted)
+    {
+        const Pending& pending = *entry;
+        sqlite3_bind_int64(m_insert, 1, AsStored(pending.key.device));
+        sqlite3_bind_int64(m_insert, 2, AsStored(pending.key.inode));
+        sqlite3_bind_int64(m_insert, 3, AsStored(pending.key.size));
+        sqlite3_bind_int64(m_insert, 4, pending.key.mtimeNs);
+        sqlite3_bind_int64(m_insert, 5, pending.key.ctimeNs);
+        sqlite3_bind_blob(m_insert, 6, pending.digest.data(), static_cast<int>(pending.digest.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(m_insert, 7, m_today);
+        if (!step(m_insert))
             return;
+    }
+    if (withRestamps)
+    {
+        std::sort(m_restamps.begin(), m_restamps.end(),
+                  [](const Place& a, const Place& b) { return std::tie(a.device, a.inode) < std::tie(b.device, b.inode); });
+        for (const Place& place : m_restamps)
+        {
+            sqlite3_bind_int64(m_touch, 1, AsStored(place.device));
+            sqlite3_bind_int64(m_touch, 2, AsStored(place.inode));
+            sqlite3_bind_int64(m_touch, 3, m_today);
+            if (!step(m_touch))
+                return;
         }
     }
     if (!Exec(m_db, "COMMIT"))
@@ -485,13 +494,16 @@ void DigestCache::Flush()
         Fail("writing");
         return;
     }
+    m_tableRows += static_cast<std::int64_t>(m_pending.size());
     m_pending.clear();
+    if (withRestamps)
+        m_restamps.clear();
 }
 
 void DigestCache::Finish()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Flush();
+    Flush(true);
     if (!m_db)
         return;
     EndReading();

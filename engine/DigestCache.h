@@ -23,25 +23,15 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <wx/string.h>
 
 #include "engine/FileEntries.h"
+#include "engine/FileKey.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
-
-struct FileKey
-{
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;
-    std::int64_t mtimeNs = 0;
-    std::int64_t ctimeNs = 0;
-
-    static FileKey FromStat(const struct stat& st);
-    bool operator==(const FileKey& other) const;
-};
 
 class DigestCache
 {
@@ -94,11 +84,10 @@ private:
     {
         std::size_t operator()(const Place& p) const { return std::hash<std::uint64_t>{}(p.device * 0x9E3779B97F4A7C15ULL ^ p.inode); }
     };
-    // A row to insert, or (digest unset) an entry met again whose day stamp is old.
     struct Pending
     {
         FileKey key;
-        std::optional<Sha256Digest> digest;
+        Sha256Digest digest;
     };
 
     enum class Opened { Yes, Busy, Untrusted };
@@ -112,13 +101,14 @@ private:
     Aside SetAside(const struct stat& judged, std::string& aside);
     // Opens the database; what cannot be trusted is set aside and started afresh.
     void OpenOrRebuild();
-    void Flush();
+    // Writes the pending rows, and the renewed stamps when `withRestamps`.
+    void Flush(bool withRestamps);
     // Lookups read in a shared snapshot (see kReadsPerSnapshot).
     bool BeginReading();
     void EndReading();
     // Turns the cache off for the rest of the run after a failed statement.
     void Fail(const char* doing);
-    void Queue(const FileKey& key, std::optional<Sha256Digest> digest);
+    void Queue(const FileKey& key, const Sha256Digest& digest);
 
     std::string m_path;
     Options m_options;
@@ -134,6 +124,10 @@ private:
     // tick without the key showing it; they are not stored.
     std::int64_t m_settledBeforeNs = 0;
     std::unordered_map<Place, Pending, PlaceHash> m_pending;
+    // Entries met again whose day stamp is old.
+    std::vector<Place> m_restamps;
+    // About how many rows the table holds (see kBatch).
+    std::int64_t m_tableRows = 0;
     std::chrono::steady_clock::time_point m_firstPending;
     bool m_reading = false;
     std::size_t m_reads = 0;

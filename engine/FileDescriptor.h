@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/FileKey.h"
+
 class FileDescriptor
 {
 public:
@@ -38,6 +40,7 @@ struct OpenFile
 {
     FileDescriptor fd;
     std::uint64_t size = 0;  // the length when opened
+    FileKey key;             // the file as opened, measured before any of it was read
     // When set, ReadFully adds the bytes it reads: lets a test see what each stage read.
     std::uint64_t* bytesRead = nullptr;
 };
@@ -52,6 +55,7 @@ inline OpenFile OpenRegularFileAt(int folder, const char* name)
     if (!file.fd.valid() || fstat(file.fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return OpenFile{};
     file.size = static_cast<std::uint64_t>(st.st_size);
+    file.key = FileKey::FromStat(st);
     return file;
 }
 

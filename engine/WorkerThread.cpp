@@ -39,7 +39,9 @@ private:
 WorkerThread::WorkerThread(WorkerReceiver* frame, const SearchJob& job)
     : wxThread(wxTHREAD_JOINABLE), m_startFolder(job.startFolder), m_outputFile(job.outputFile),
       m_searchSubFolders(job.searchSubFolders), m_includeHidden(job.includeHidden), m_useFilespec(job.useFilespec),
-      m_filespec(job.filespec), m_pdfOrientation(job.pdfOrientation), m_frame(frame)
+      m_filespec(job.filespec), m_pdfOrientation(job.pdfOrientation),
+      m_digestCacheFile(job.digestCacheFile),
+      m_frame(frame)
 {
 }
 
@@ -62,6 +64,7 @@ wxThread::ExitCode WorkerThread::Entry()
                                       : RunOutcome::Kind::Failed;
     outcome.filesSearched = m_filesFound;
     outcome.duplicates = m_duplicates;
+    outcome.digestsFromCache = m_digestsFromCache;
     outcome.logged = log.Take();
     const wxString finalMessage = outcome.FinalMessage();
     m_frame->SetWorkerOutcome(std::move(outcome));

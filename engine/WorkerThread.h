@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <wx/string.h>
 #include <wx/thread.h>
@@ -35,6 +36,7 @@ private:
     bool m_useFilespec;
     wxString m_filespec;
     std::int32_t m_pdfOrientation;  // wxPORTRAIT (1) or wxLANDSCAPE (2)
+    wxString m_digestCacheFile;     // empty: no digest cache
 
     void FindFiles();
     std::uint64_t CollectFiles();   // step 1
@@ -60,6 +62,7 @@ private:
     std::uint64_t m_filesFound = 0;
     std::uint64_t m_progressTotal = 0;
     std::uint64_t m_duplicates = 0;
+    std::optional<std::uint64_t> m_digestsFromCache;  // set when the run used a digest cache
     bool m_summaryReached = false;  // FindFiles got through step 6
     wxString m_status;
     FileEntries m_entries;

@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <numeric>
+#include <optional>
 #include <tuple>
+
+#include <sys/stat.h>
 
 #include <wx/log.h>
 
 #include "Common/zwxFileCommon.h"
 #include "engine/CopyFinder.h"
+#include "engine/DigestCache.h"
 #include "engine/EqualRuns.h"
 #include "engine/FolderHandles.h"
 #include "engine/ShareWork.h"
@@ -49,6 +54,49 @@ struct Reader
     CopyFinder finder;
     const CopyFinder::Opener open;
 };
+
+bool HasDigest(const CopyFinder::Outcome& outcome) { return outcome.kind == CopyFinder::Outcome::Kind::Copy; }
+
+// The job's digest cache for the length of step 4. However the step ends, what it
+// learnt is written, and the cache's warning, if any, is logged once, on the worker
+// thread, so that it lands in the run's final message.
+class StepCache
+{
+public:
+    explicit StepCache(const wxString& file)
+    {
+        if (!file.empty())
+            m_cache.emplace(FileNameToBytes(file));
+    }
+    ~StepCache()
+    {
+        if (!m_cache)
+            return;
+        m_cache->Finish();
+        if (const auto warning = m_cache->Warning())
+            wxLogWarning("%s", *warning);
+    }
+    StepCache(const StepCache&) = delete;
+    StepCache& operator=(const StepCache&) = delete;
+
+    // None when the job has no cache or it cannot be used.
+    DigestCache* Get() { return m_cache && m_cache->Enabled() ? &*m_cache : nullptr; }
+
+private:
+    std::optional<DigestCache> m_cache;
+};
+
+// The key of the entry's file as it is now; none when it is no longer a regular file
+// of the entry's size (the stages that read it say why).
+std::optional<FileKey> KeyNow(FolderHandles& folders, const FileEntries::Entry& entry)
+{
+    const int folder = folders.Folder(entry);
+    struct stat st;
+    if (folder < 0 || fstatat(folder, folders.Name(entry), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) != entry.size)
+        return std::nullopt;
+    return FileKey::FromStat(st);
+}
 } // namespace
 
 void WorkerThread::CompareHash()
@@ -77,32 +125,90 @@ void WorkerThread::CompareHash()
             });
     };
 
+    // With a cache, files whose digest it holds are not read at all, and every digest
+    // computed is kept for the next run. The cache knows files by what they are now,
+    // so each candidate is measured again.
+    StepCache stepCache(m_digestCacheFile);
+    DigestCache* const cache = stepCache.Get();
+    if (cache)
+    {
+        std::vector<std::size_t> all(m);
+        std::iota(all.begin(), all.end(), 0);
+        SortByFolder(all, entries);
+        const auto chunks = Chunks(m);
+        std::vector<std::optional<FileKey>> keysNow(m);
+        inParallel(chunks.size(), [&](Reader& reader, std::size_t k) {
+            for (std::size_t j = chunks[k].first; j < chunks[k].second; ++j)
+                keysNow[all[j]] = KeyNow(reader.folders, entries[all[j]]);
+        });
+        if (CancelRequested())
+            return;
+        // Looked up in key order, where neighbours share the table's pages: several
+        // times faster than in the order of the folders.
+        all.erase(std::remove_if(all.begin(), all.end(), [&](std::size_t i) { return !keysNow[i]; }), all.end());
+        std::sort(all.begin(), all.end(), [&](std::size_t a, std::size_t b) {
+            return std::tie(keysNow[a]->device, keysNow[a]->inode) < std::tie(keysNow[b]->device, keysNow[b]->inode);
+        });
+        std::uint64_t fromCache = 0;
+        for (std::size_t i : all)
+        {
+            if (CancelRequested())
+                return;
+            if (const auto digest = cache->Lookup(*keysNow[i]))
+            {
+                outcomes[i] = {CopyFinder::Outcome::Kind::Copy, *digest};
+                ++fromCache;
+                ReportProgress(++decided);
+            }
+        }
+        m_digestsFromCache = fromCache;
+        for (Reader* reader : readers)
+            reader->finder.KeepDigests([cache](std::size_t, const FileKey& key, const Sha256Digest& digest) {
+                cache->Store(key, digest);
+            });
+    }
+
     // Size groups of larger files (largest first, as step 3 sorted them) are compared
-    // in stages; the small files are keyed meanwhile.
+    // in stages; the small files are keyed meanwhile. Files that share their size with
+    // a digest from the cache are hashed whole: what they are compared with is not read.
     std::vector<std::pair<std::size_t, std::size_t>> largeGroups;
+    std::vector<std::size_t> wholeFiles;
     std::vector<std::size_t> smallFiles;
     ForEachRun(
         m, [&](std::size_t a, std::size_t b) { return entries[a].size == entries[b].size; },
         [&](std::size_t begin, std::size_t end) {
-            if (!CopyFinder::HashedWhole(entries[begin].size))
+            const bool someKnown = std::any_of(outcomes.begin() + begin, outcomes.begin() + end, HasDigest);
+            const bool small = CopyFinder::HashedWhole(entries[begin].size);
+            if (!someKnown && !small)
                 largeGroups.emplace_back(begin, end);
             else
                 for (std::size_t i = begin; i < end; ++i)
-                    smallFiles.push_back(i);
+                    if (!HasDigest(outcomes[i]))
+                        (small ? smallFiles : wholeFiles).push_back(i);
         });
+    SortByFolder(wholeFiles, entries);
     SortByFolder(smallFiles, entries);
+    const auto wholeChunks = Chunks(wholeFiles.size());
     const auto smallChunks = Chunks(smallFiles.size());
+    const auto chunkOf = [](const std::vector<std::size_t>& files, std::pair<std::size_t, std::size_t> chunk) {
+        return std::vector<std::size_t>(files.begin() + chunk.first, files.begin() + chunk.second);
+    };
     std::vector<std::uint64_t> keys(m);
-    inParallel(largeGroups.size() + smallChunks.size(), [&](Reader& reader, std::size_t k) {
+    inParallel(largeGroups.size() + wholeChunks.size() + smallChunks.size(), [&](Reader& reader, std::size_t k) {
         if (k < largeGroups.size())
         {
             const auto [begin, end] = largeGroups[k];
             reader.finder.Process(reader.open, begin, end - begin, entries[begin].size, outcomes.data());
             return;
         }
-        const auto [begin, end] = smallChunks[k - largeGroups.size()];
-        const std::vector<std::size_t> chunk(smallFiles.begin() + begin, smallFiles.begin() + end);
-        reader.finder.KeyEach(reader.open, chunk, keys.data(), outcomes.data());
+        k -= largeGroups.size();
+        if (k < wholeChunks.size())
+        {
+            reader.finder.HashEach(reader.open, chunkOf(wholeFiles, wholeChunks[k]), outcomes.data());
+            return;
+        }
+        k -= wholeChunks.size();
+        reader.finder.KeyEach(reader.open, chunkOf(smallFiles, smallChunks[k]), keys.data(), outcomes.data());
     });
     if (CancelRequested())
         return;
@@ -135,8 +241,7 @@ void WorkerThread::CompareHash()
     SortByFolder(toHash, entries);
     const auto hashChunks = Chunks(toHash.size());
     inParallel(hashChunks.size(), [&](Reader& reader, std::size_t k) {
-        const std::vector<std::size_t> chunk(toHash.begin() + hashChunks[k].first, toHash.begin() + hashChunks[k].second);
-        reader.finder.HashEach(reader.open, chunk, outcomes.data());
+        reader.finder.HashEach(reader.open, chunkOf(toHash, hashChunks[k]), outcomes.data());
     });
     if (CancelRequested())
         return;

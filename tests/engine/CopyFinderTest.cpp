@@ -3,10 +3,12 @@
 // block is not read whole, and every copy is read whole exactly once. A run shows
 // the step before it: a file whose size no other file has is never opened.
 #include <cstdio>
+#include <map>
 #include <ostream>
 #include <random>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/CopyFinder.h"
@@ -210,6 +212,57 @@ TEST_F(CopyFinderTest, SmallFilesAreKeyedOnceAndHashedOnce)
         EXPECT_EQ(opener.Of(k), (Reads{2, 2 * same.size()})) << "file " << k;
     }
     EXPECT_EQ(opener.Of(1), (Reads{1, same.size()}));
+}
+
+// With digests kept (a run with the digest cache), small files are hashed at their
+// first read, and every full digest computed is handed over once, with the key of
+// the file as it was opened; files told apart by a block are not.
+TEST_F(CopyFinderTest, KeptDigestsComeOnceWithTheKeyOfTheFileRead)
+{
+    const std::string same = RandomBytes(5'000, 3);
+    const std::string large = RandomBytes(kLarge, 4);
+    std::string other = same, largeOther = large;
+    other[2'500] ^= 0x5a;
+    largeOther[0] ^= 0x5a;
+    const std::vector<std::string> contents{same, other, same, large, large, largeOther};
+    std::vector<std::string> paths;
+    for (std::size_t k = 0; k < contents.size(); ++k)
+    {
+        paths.push_back(tmp / ("f" + std::to_string(k)));
+        testfiles::WriteFile(paths.back(), contents[k]);
+    }
+
+    CountingOpener opener(paths);
+    std::vector<CopyFinder::Outcome> outcomes(paths.size());
+    std::vector<std::uint64_t> keys(paths.size());
+    std::map<std::size_t, std::pair<FileKey, Sha256Digest>> told;
+    CopyFinder finder = NewFinder();
+    finder.KeepDigests([&](std::size_t k, const FileKey& key, const Sha256Digest& digest) {
+        EXPECT_TRUE(told.emplace(k, std::make_pair(key, digest)).second) << "file " << k << " told twice";
+    });
+    finder.KeyEach(opener.Opener(), {0, 1, 2}, keys.data(), outcomes.data());
+    finder.Process(opener.Opener(), 3, 3, kLarge, outcomes.data());
+
+    for (std::size_t k = 0; k < paths.size(); ++k)
+    {
+        struct stat st;
+        ASSERT_EQ(stat(paths[k].c_str(), &st), 0);
+        if (k == 5)
+        {
+            EXPECT_EQ(outcomes[k].kind, Kind::Unique);
+            EXPECT_EQ(told.count(k), 0u);
+            continue;
+        }
+        EXPECT_EQ(outcomes[k].kind, Kind::Copy) << "file " << k;
+        EXPECT_EQ(Hex(outcomes[k].digest), Sha256Hex(contents[k])) << "file " << k;
+        ASSERT_EQ(told.count(k), 1u) << "file " << k;
+        EXPECT_TRUE(told[k].first == FileKey::FromStat(st)) << "file " << k;
+        EXPECT_EQ(told[k].second, outcomes[k].digest) << "file " << k;
+        if (k < 3)
+        {
+            EXPECT_EQ(opener.Of(k), (Reads{1, contents[k].size()})) << "file " << k;
+        }
+    }
 }
 
 // A file removed once sizes are known is reported when the run opens it; one whose

@@ -59,6 +59,7 @@ SearchJob ToSearchJob(const Job& job)
     searchJob.useFilespec = job.useFilespec;
     searchJob.filespec = wxString::FromUTF8(job.filespec);
     searchJob.pdfOrientation = job.pdfOrientation;
+    searchJob.digestCacheFile = FileNameFromBytes(job.digestCacheFile);
     return searchJob;
 }
 } // namespace

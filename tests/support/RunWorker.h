@@ -25,6 +25,7 @@ struct Job
     bool useFilespec = false;
     std::string filespec;
     int pdfOrientation = 1;
+    std::string digestCacheFile;
 };
 
 struct RunResult

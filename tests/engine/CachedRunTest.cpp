@@ -1,0 +1,273 @@
+// Runs with a digest cache: a file whose digest the cache holds is not read, a file
+// changed in place is read again, the result is the one a run without the cache gives,
+// and a cache that cannot be trusted costs one warning, never the run.
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/CopyFinder.h"
+#include "engine/DigestCache.h"
+#include "tests/engine/EngineFixture.h"
+
+using namespace enginetest;
+
+namespace
+{
+// Files changed within a clock tick of a run's start are not stored; the tests wait
+// this long after writing before the run that should store them.
+void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(120)); }
+
+FileKey KeyOf(const std::string& path)
+{
+    struct stat st;
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return FileKey::FromStat(st);
+}
+
+std::string Pattern(std::size_t size, char first)
+{
+    std::string bytes(size, '\0');
+    for (std::size_t k = 0; k < size; ++k)
+        bytes[k] = static_cast<char>(first + k * 7 % 251);
+    return bytes;
+}
+
+// The same bytes with one byte changed at `at`.
+std::string Variant(std::string bytes, std::size_t at)
+{
+    bytes[at] ^= 0x5a;
+    return bytes;
+}
+
+std::size_t CountLinesWith(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (const std::string& line : testfiles::Lines(text))
+        count += line.find(part) != std::string::npos;
+    return count;
+}
+
+class CachedRunTest : public EngineTest
+{
+protected:
+    std::string Cache() const { return tmp / "cache/digests.sqlite3"; }
+
+    testfiles::RunResult RunTo(const std::string& output, bool cached)
+    {
+        testfiles::Job job;
+        job.startFolder = Tree();
+        job.outputFile = output;
+        if (cached)
+            job.digestCacheFile = Cache();
+        return testfiles::RunJob(job);
+    }
+    // The CSV result of one run, which must have reached its summary.
+    std::string ResultOf(bool cached, std::optional<std::uint64_t>* fromCache = nullptr)
+    {
+        const std::string out = Out("r.csv");
+        std::remove(out.c_str());
+        const testfiles::RunResult r = RunTo(out, cached);
+        EXPECT_EQ(r.outcome.kind, RunOutcome::Kind::Summary) << Utf8(r.finalMessage);
+        EXPECT_EQ(r.outcome.digestsFromCache.has_value(), cached);
+        if (fromCache)
+            *fromCache = r.outcome.digestsFromCache;
+        return testfiles::Exists(out) ? testfiles::ReadFile(out) : std::string();
+    }
+
+    // Small files, and larger ones compared in stages: copies, variants at the first,
+    // middle and last byte, and sizes no other file has.
+    void MakeMixedTree()
+    {
+        for (std::size_t size : {3'000, 200'000})
+        {
+            const std::string base = Pattern(size, 'a');
+            const std::string name = Tree() + "/s" + std::to_string(size);
+            testfiles::WriteFile(name + "/copy-1", base);
+            testfiles::WriteFile(name + "/copy-2", base);
+            testfiles::WriteFile(name + "/deeper/copy-3", base);
+            testfiles::WriteFile(name + "/first", Variant(base, 0));
+            testfiles::WriteFile(name + "/middle", Variant(base, size / 2));
+            testfiles::WriteFile(name + "/last", Variant(base, size - 1));
+            testfiles::WriteFile(name + "/last-again", Variant(base, size - 1));
+            testfiles::WriteFile(name + "/lone", Pattern(size + 1, 'q'));
+        }
+    }
+};
+
+struct SizeCase
+{
+    const char* name;
+    std::size_t size;
+};
+
+class CacheHits : public CachedRunTest, public testing::WithParamInterface<SizeCase>
+{
+};
+
+// Two different files whose cache entries claim one digest: had either been read, the
+// run would have told them apart.
+TEST_P(CacheHits, AreNotRead)
+{
+    const std::size_t size = GetParam().size;
+    testfiles::WriteFile(Tree() + "/a", Pattern(size, 'a'));
+    testfiles::WriteFile(Tree() + "/b", Pattern(size, 'b'));
+    Settle();
+    Sha256Digest claimed;
+    claimed.fill(0xAB);
+    {
+        DigestCache cache(Cache());
+        cache.Store(KeyOf(Tree() + "/a"), claimed);
+        cache.Store(KeyOf(Tree() + "/b"), claimed);
+        cache.Finish();
+    }
+
+    std::optional<std::uint64_t> fromCache;
+    const std::string csv = ResultOf(true, &fromCache);
+    EXPECT_EQ(fromCache, 2u);
+    std::string claimedHex;
+    for (int k = 0; k < 32; ++k)
+        claimedHex += "AB";
+    EXPECT_EQ(CountLinesWith(csv, claimedHex), 2u) << csv;
+    EXPECT_EQ(ResultOf(false), "") << "without the cache the files differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CacheHits,
+                         testing::Values(SizeCase{"Small", 3'000}, SizeCase{"Large", 200'000}),
+                         [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+
+// In a set of one size where only some digests come from the cache, the others are
+// hashed whole and compared by digest, then kept for the next run.
+TEST_P(CacheHits, MixWithFilesNotInTheCache)
+{
+    const std::size_t size = GetParam().size;
+    const std::string base = Pattern(size, 'a');
+    testfiles::WriteFile(Tree() + "/known", base);
+    testfiles::WriteFile(Tree() + "/copy", base);
+    testfiles::WriteFile(Tree() + "/first", Variant(base, 0));
+    testfiles::WriteFile(Tree() + "/last", Variant(base, size - 1));
+    const std::string expected = ResultOf(false);
+    ASSERT_NE(expected, "");
+    Settle();
+    {
+        DigestCache cache(Cache());
+        Sha256Digest digest;
+        const std::string hex = Sha256Hex(base);
+        for (std::size_t k = 0; k < digest.size(); ++k)
+            digest[k] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * k, 2), nullptr, 16));
+        cache.Store(KeyOf(Tree() + "/known"), digest);
+        cache.Finish();
+    }
+
+    std::optional<std::uint64_t> fromCache;
+    EXPECT_EQ(ResultOf(true, &fromCache), expected);
+    EXPECT_EQ(fromCache, 1u);
+    EXPECT_EQ(ResultOf(true, &fromCache), expected);
+    EXPECT_EQ(fromCache, 4u);
+}
+
+TEST_F(CachedRunTest, SameResultWithAndWithoutTheCache)
+{
+    MakeMixedTree();
+    const std::string plain = ResultOf(false);
+    ASSERT_NE(plain, "");
+    Settle();
+    std::optional<std::uint64_t> first, second, third;
+    EXPECT_EQ(ResultOf(true, &first), plain);
+    EXPECT_EQ(ResultOf(true, &second), plain);
+    EXPECT_EQ(ResultOf(true, &third), plain);
+    EXPECT_EQ(first, 0u);
+    // Every small candidate, and the larger copies, were hashed and kept by the first
+    // run; the larger files it told apart without a full read are hashed whole by the
+    // second, as their sizes' other files are not read.
+    EXPECT_EQ(second, 7u + 5u);
+    EXPECT_EQ(third, 14u);
+}
+
+// Rewritten in place with the same size and its modification time set back: only
+// the change time shows it, and that is enough.
+TEST_P(CacheHits, FileChangedInPlaceIsReadAgain)
+{
+    const std::size_t size = GetParam().size;
+    const std::string base = Pattern(size, 'a');
+    const std::string other = Variant(base, size / 2);
+    testfiles::WriteFile(Tree() + "/a", base);
+    testfiles::WriteFile(Tree() + "/b", base);
+    testfiles::WriteFile(Tree() + "/c", other);
+    Settle();
+    const std::string before = ResultOf(true);
+    ASSERT_EQ(CountLinesWith(before, Sha256Hex(base)), 2u) << before;
+
+    const std::string b = Tree() + "/b";
+    struct stat st;
+    ASSERT_EQ(stat(b.c_str(), &st), 0);
+    {
+        const int fd = open(b.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+        close(fd);
+    }
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, b.c_str(), times, 0), 0);
+    const FileKey changed = KeyOf(b);
+    ASSERT_EQ(changed.mtimeNs, FileKey::FromStat(st).mtimeNs);
+    ASSERT_EQ(changed.size, FileKey::FromStat(st).size);
+
+    std::optional<std::uint64_t> fromCache;
+    const std::string after = ResultOf(true, &fromCache);
+    EXPECT_EQ(CountLinesWith(after, Sha256Hex(base)), 0u) << after;
+    EXPECT_EQ(CountLinesWith(after, Sha256Hex(other)), 2u) << after;
+    EXPECT_EQ(after, ResultOf(false));
+    // a, and c when it is small: small files are hashed at their first read.
+    EXPECT_EQ(fromCache, CopyFinder::HashedWhole(size) ? 2u : 1u);
+}
+
+TEST_F(CachedRunTest, DamagedDatabaseCostsOneWarning)
+{
+    MakeMixedTree();
+    const std::string plain = ResultOf(false);
+    testfiles::WriteFile(Cache(), std::string(8192, 'x'));
+
+    const std::string out = Out("r.csv");
+    std::remove(out.c_str());
+    const testfiles::RunResult r = RunTo(out, true);
+    ASSERT_EQ(r.outcome.kind, RunOutcome::Kind::Summary) << Utf8(r.finalMessage);
+    EXPECT_EQ(testfiles::ReadFile(out), plain);
+    const std::string message = Utf8(r.finalMessage);
+    EXPECT_EQ(CountLinesWith(message, "digest cache"), 1u) << message;
+    ASSERT_EQ(r.outcome.logged.size(), 1u) << message;
+    EXPECT_EQ(r.outcome.logged[0].level, wxLOG_Warning);
+    EXPECT_NE(message.find("set aside"), std::string::npos) << message;
+
+    // The new database serves the next run.
+    Settle();
+    ResultOf(true);
+    std::optional<std::uint64_t> fromCache;
+    EXPECT_EQ(ResultOf(true, &fromCache), plain);
+    EXPECT_GT(fromCache.value_or(0), 0u);
+}
+
+TEST_F(CachedRunTest, TwoRunsAtOnceShareOneCache)
+{
+    MakeMixedTree();
+    const std::string plain = ResultOf(false);
+    Settle();
+    for (int round = 0; round < 3; ++round)
+    {
+        testfiles::RunResult results[2];
+        std::thread runs[2];
+        for (int k = 0; k < 2; ++k)
+            runs[k] = std::thread([&, k] { results[k] = RunTo(Out("r" + std::to_string(k) + ".csv"), true); });
+        for (std::thread& run : runs)
+            run.join();
+        for (int k = 0; k < 2; ++k)
+        {
+            EXPECT_EQ(results[k].outcome.kind, RunOutcome::Kind::Summary) << Utf8(results[k].finalMessage);
+            EXPECT_TRUE(results[k].outcome.logged.empty()) << Utf8(results[k].finalMessage);
+            EXPECT_EQ(testfiles::ReadFile(Out("r" + std::to_string(k) + ".csv")), plain) << "round " << round;
+        }
+    }
+}
+} // namespace
