@@ -27,7 +27,7 @@ void MainFrame::OnBrowseOutputFile(wxCommandEvent&)
     folder = zsFileCommon::GetUsableFolder(folder);
 
     const wxString wildcard = "Comma Separated (*.csv)|*.csv|Plain Text (*.txt)|*.txt|"
-                              "HTML Format (*.htm)|*.htm|PDF Format (*.pdf)|*.pdf||";
+                              "HTML Format (*.htm)|*.htm|PDF Format (*.pdf)|*.pdf|JSON (*.json)|*.json||";
     if (zsFileCommon::ChooseOutputFile(this, wildcard, folder, path, extension, "Output File Name...") != wxID_OK)
         return;
     m_job.outputFile = path;

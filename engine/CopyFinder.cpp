@@ -50,6 +50,8 @@ void CopyFinder::Decide(Outcome& outcome, Outcome::Kind kind)
 
 bool CopyFinder::HashedWhole(std::uint64_t size) { return size <= kSmallFile; }
 
+std::uint64_t CopyFinder::MostRead(std::uint64_t size) { return HashedWhole(size) ? 2 * size : size + 2 * kEdgeBlock; }
+
 void CopyFinder::Failed(std::size_t k, Outcome* outcomes)
 {
     m_readErrors.emplace_back(k, wxSysErrorMsgStr(errno));

@@ -49,6 +49,9 @@ public:
     // Whether files of this size are read whole at once (KeyEach, then HashEach for
     // those whose key is not unique) rather than compared in stages.
     static bool HashedWhole(std::uint64_t size);
+    // The most bytes read from one unchanged file of this size: a small file read for
+    // its key and again for its digest, a larger one read at both edges and then whole.
+    static std::uint64_t MostRead(std::uint64_t size);
 
     // Reads each of these files whole and gives it a fast key of its bytes: files
     // with different keys differ. outcomes[k] becomes Keyed, or a failure; or Copy with

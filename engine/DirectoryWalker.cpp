@@ -133,9 +133,11 @@ bool DirectoryWalker::Excluded(std::string_view folder, const char* name)
 
 void DirectoryWalker::LogFolderError(int error, const std::string& path)
 {
-    if (m_reported.insert(path).second)
-        wxLogSysError(error, "Cannot enumerate files in directory '%s'",
-                      zsFileCommon::DisplayName(FileNameFromBytes(path)));
+    if (!m_reported.insert(path).second)
+        return;
+    wxLogSysError(error, "Cannot enumerate files in directory '%s'",
+                  zsFileCommon::DisplayName(FileNameFromBytes(path)));
+    m_folderErrors.push_back({path, error});
 }
 
 std::uint64_t DirectoryWalker::Walk(const std::string& start,

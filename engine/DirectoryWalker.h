@@ -48,6 +48,15 @@ public:
     std::uint64_t Walk(const std::string& start, const std::function<bool(std::string_view name)>& accept,
                        FileEntries& out);
 
+    // The folders logged as unreadable so far, in the order logged, with the errno
+    // that said why: the same facts as the log records, for a result that lists them.
+    struct FolderError
+    {
+        std::string path;  // bytes
+        int error;
+    };
+    const std::vector<FolderError>& FolderErrors() const { return m_folderErrors; }
+
 private:
     void LogFolderError(int error, const std::string& path);
     // `folder` is relative to the start folder (empty for the start folder itself).
@@ -59,4 +68,5 @@ private:
     std::string m_relative;  // reused for each relative path, so matching allocates nothing per file
     std::function<bool()> m_cancelled;
     std::unordered_set<std::string> m_reported;  // folders already logged
+    std::vector<FolderError> m_folderErrors;
 };

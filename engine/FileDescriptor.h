@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -41,8 +42,9 @@ struct OpenFile
     FileDescriptor fd;
     std::uint64_t size = 0;  // the length when opened
     FileKey key;             // the file as opened, measured before any of it was read
-    // When set, ReadFully adds the bytes it reads: lets a test see what each stage read.
-    std::uint64_t* bytesRead = nullptr;
+    // When set, ReadFully adds the bytes it reads: lets a test see what each stage read,
+    // and a run count its progress in bytes while two threads read.
+    std::atomic<std::uint64_t>* bytesRead = nullptr;
 };
 
 // Opens a regular file for reading without following a link and without blocking on
@@ -85,6 +87,6 @@ inline long ReadFully(const OpenFile& file, unsigned char* buffer, std::size_t s
         done += static_cast<std::size_t>(n);
     }
     if (file.bytesRead)
-        *file.bytesRead += done;
+        file.bytesRead->fetch_add(done, std::memory_order_relaxed);
     return static_cast<long>(done);
 }

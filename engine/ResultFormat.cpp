@@ -11,5 +11,7 @@ ResultFormat ResultFormatOf(const wxString& outputFile)
         return ResultFormat::Htm;
     if (ext == "pdf")
         return ResultFormat::Pdf;
+    if (ext == "json")
+        return ResultFormat::Json;
     return ResultFormat::Txt;
 }

@@ -10,8 +10,9 @@ enum class ResultFormat
     Txt,
     Htm,
     Pdf,
+    Json,
 };
 
-// The extension as written decides, case included: "csv", "htm" or "html", "pdf";
+// The extension as written decides, case included: "csv", "htm" or "html", "pdf", "json";
 // anything else (also "CSV" or no extension) is plain text.
 ResultFormat ResultFormatOf(const wxString& outputFile);

@@ -9,6 +9,7 @@
 
 #include "engine/OutputChecks.h"
 #include "engine/ResultFormat.h"
+#include "engine/ResultTotals.h"
 #include "engine/StagedFile.h"
 
 const int ID_WORKER_EVENT = wxNewId();
@@ -39,8 +40,8 @@ private:
 WorkerThread::WorkerThread(WorkerReceiver* frame, const SearchJob& job)
     : wxThread(wxTHREAD_JOINABLE), m_startFolder(job.startFolder), m_outputFile(job.outputFile),
       m_searchSubFolders(job.searchSubFolders), m_includeHidden(job.includeHidden), m_useFilespec(job.useFilespec),
-      m_filespec(job.filespec), m_pdfOrientation(job.pdfOrientation),
-      m_digestCacheFile(job.digestCacheFile),
+      m_filespec(job.filespec), m_pdfOrientation(job.pdfOrientation), m_excludes(job.excludes),
+      m_sizeRange(job.sizeRange), m_oneFileSystem(job.oneFileSystem), m_digestCacheFile(job.digestCacheFile),
       m_frame(frame)
 {
 }
@@ -65,6 +66,8 @@ wxThread::ExitCode WorkerThread::Entry()
     outcome.filesSearched = m_filesFound;
     outcome.duplicates = m_duplicates;
     outcome.digestsFromCache = m_digestsFromCache;
+    if (m_summaryReached)
+        outcome.totals = ComputeTotals(m_entries);
     outcome.logged = log.Take();
     const wxString finalMessage = outcome.FinalMessage();
     m_frame->SetWorkerOutcome(std::move(outcome));
@@ -81,19 +84,18 @@ void WorkerThread::FindFiles()
 {
     BeginStep(Step::CollectFiles, 0);
     ReportProgress(0);
-    const std::uint64_t found = CollectFiles();
+    m_filesFound = CollectFiles();
     if (CancelRequested())
         return;
-    if (found == 0)
+    // Step 2 takes the files outside the size range off the count.
+    CompareSizes();
+    if (CancelRequested())
+        return;
+    if (m_filesFound == 0)
     {
         wxLogError("No Files Found.");
         return;
     }
-    m_filesFound = found;
-
-    CompareSizes();
-    if (CancelRequested())
-        return;
     CompareHash();
     if (CancelRequested())
         return;
@@ -124,6 +126,7 @@ bool WorkerThread::WriteResult()
     case ResultFormat::Txt: written = OutputFilesTXT(); break;
     case ResultFormat::Htm: written = OutputFilesHTM(); break;
     case ResultFormat::Pdf: written = OutputFilesPDF(); break;
+    case ResultFormat::Json: written = OutputFilesJSON(); break;
     }
     // A failed or cancelled write leaves the draft to be removed, and the output as it was.
     return written && !m_cancelled && draft.Commit();

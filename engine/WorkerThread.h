@@ -9,12 +9,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <wx/string.h>
 #include <wx/thread.h>
 
 #include "engine/CancelLatch.h"
+#include "engine/DirectoryWalker.h"
 #include "engine/FileEntries.h"
+#include "engine/ResultJson.h"
 #include "engine/RunSteps.h"
 #include "engine/SearchJob.h"
 #include "engine/WorkerReceiver.h"
@@ -36,10 +39,15 @@ private:
     bool m_useFilespec;
     wxString m_filespec;
     std::int32_t m_pdfOrientation;  // wxPORTRAIT (1) or wxLANDSCAPE (2)
+    std::vector<wxString> m_excludes;
+    SizeRange m_sizeRange;
+    bool m_oneFileSystem;
     wxString m_digestCacheFile;     // empty: no digest cache
 
     void FindFiles();
     std::uint64_t CollectFiles();   // step 1
+    // The walk of step 1, once per piece of the file specification when there is one.
+    std::uint64_t WalkPieces(DirectoryWalker& walker, const std::string& start);
     void CompareSizes();            // steps 2 and 3
     void CompareHash();             // steps 4 and 5
     bool WriteResult();             // step 6: the writer chosen by the extension
@@ -48,6 +56,7 @@ private:
     bool OutputFilesTXT();
     bool OutputFilesHTM();
     bool OutputFilesPDF();
+    bool OutputFilesJSON();
     // Where the writers write: a draft beside m_outputFile, put in place when whole.
     wxString m_writePath;
 
@@ -66,6 +75,8 @@ private:
     bool m_summaryReached = false;  // FindFiles got through step 6
     wxString m_status;
     FileEntries m_entries;
+    // Each folder or file that could not be read, with why, in the order logged.
+    std::vector<SkippedItem> m_skipped;
 
     CancelLatch m_cancelled{*m_frame};
     bool m_statusSent = false;  // m_status unchanged since the last report

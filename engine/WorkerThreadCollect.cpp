@@ -1,5 +1,8 @@
 // WorkerThread, step 1: the search job becomes the list of candidate files.
+#include <utility>
+
 #include <wx/filefn.h>
+#include <wx/log.h>
 
 #include "Common/zwxFileCommon.h"
 #include "engine/DirectoryWalker.h"
@@ -31,7 +34,18 @@ std::uint64_t WorkerThread::CollectFiles()
     m_startFolder = FileNameFromBytes(start);
 
     // One walker for all pieces, so that a folder it cannot open is logged once.
-    DirectoryWalker walker({m_searchSubFolders, m_includeHidden}, [this] { return CancelRequested(); });
+    WalkOptions options{m_searchSubFolders, m_includeHidden, {}, m_oneFileSystem};
+    for (const wxString& glob : m_excludes)
+        options.excludes.push_back(FileNameToBytes(glob));
+    DirectoryWalker walker(std::move(options), [this] { return CancelRequested(); });
+    const std::uint64_t found = WalkPieces(walker, start);
+    for (const DirectoryWalker::FolderError& error : walker.FolderErrors())
+        m_skipped.push_back({error.path, wxSysErrorMsgStr(error.error)});
+    return found;
+}
+
+std::uint64_t WorkerThread::WalkPieces(DirectoryWalker& walker, const std::string& start)
+{
     if (!m_useFilespec || m_filespec.empty())
         return walker.Walk(start, [](std::string_view) { return true; }, m_entries);
 

@@ -2,6 +2,7 @@
 // occur twice stay.
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "engine/DigestCache.h"
 #include "engine/EqualRuns.h"
 #include "engine/FolderHandles.h"
+#include "engine/HashingBytes.h"
 #include "engine/ShareWork.h"
 #include "engine/WorkerThread.h"
 
@@ -42,9 +44,17 @@ void SortByFolder(std::vector<std::size_t>& indices, const std::vector<FileEntri
 // shared between threads).
 struct Reader
 {
-    Reader(const FileEntries& entries, std::function<bool()> cancelled, std::function<void(std::size_t)> progress)
+    Reader(const FileEntries& entries, std::function<bool()> cancelled, std::function<void(std::size_t)> progress,
+           std::atomic<std::uint64_t>* bytesRead)
         : folders(entries), finder(std::move(cancelled), std::move(progress)),
-          open([this, &entries](std::size_t i) { return folders.Open(entries[i]); })
+          open([this, &entries, bytesRead](std::size_t i) {
+              errno = 0;  // a file that is no longer regular fails without an errno
+              OpenFile file = folders.Open(entries[i]);
+              if (!file.fd.valid())
+                  openErrors.emplace(i, errno);
+              file.bytesRead = bytesRead;
+              return file;
+          })
     {
     }
     Reader(const Reader&) = delete;
@@ -52,6 +62,7 @@ struct Reader
 
     FolderHandles folders;
     CopyFinder finder;
+    std::map<std::size_t, int> openErrors;  // why a NotReadable file could not be opened
     const CopyFinder::Opener open;
 };
 
@@ -112,8 +123,15 @@ void WorkerThread::CompareHash()
     // Files decided by either thread; only this thread reports the count.
     std::atomic<std::size_t> decided{0};
     const auto cancelled = [this] { return CancelRequested(); };
-    Reader onWorker(m_entries, cancelled, [&](std::size_t n) { ReportProgress(decided += n); });
-    Reader onHelper(m_entries, cancelled, [&](std::size_t n) { decided += n; });
+    HashingBytes bytes(*m_frame);
+    Reader onWorker(
+        m_entries, cancelled,
+        [&](std::size_t n) {
+            ReportProgress(decided += n);
+            bytes.Report();
+        },
+        bytes.Counter());
+    Reader onHelper(m_entries, cancelled, [&](std::size_t n) { decided += n; }, bytes.Counter());
     Reader* const readers[] = {&onWorker, &onHelper};
     auto inParallel = [&](std::size_t count, auto work) {
         ShareWork(
@@ -121,6 +139,7 @@ void WorkerThread::CompareHash()
             [this] { return static_cast<bool>(m_cancelled); },
             [&] {
                 ReportProgress(decided);
+                bytes.Report();
                 CancelRequested();
             });
     };
@@ -189,6 +208,11 @@ void WorkerThread::CompareHash()
     SortByFolder(wholeFiles, entries);
     SortByFolder(smallFiles, entries);
     const auto wholeChunks = Chunks(wholeFiles.size());
+    std::uint64_t mostRead = 0;
+    for (std::size_t i = 0; i < m; ++i)
+        if (!HasDigest(outcomes[i]))
+            mostRead += CopyFinder::MostRead(entries[i].size);
+    bytes.ExpectAtMost(mostRead);
     const auto smallChunks = Chunks(smallFiles.size());
     const auto chunkOf = [](const std::vector<std::size_t>& files, std::pair<std::size_t, std::size_t> chunk) {
         return std::vector<std::size_t>(files.begin() + chunk.first, files.begin() + chunk.second);
@@ -239,12 +263,17 @@ void WorkerThread::CompareHash()
             }
         });
     SortByFolder(toHash, entries);
+    std::uint64_t toRead = 0;
+    for (std::size_t i : toHash)
+        toRead += entries[i].size;
+    bytes.ExpectAtMost(toRead);
     const auto hashChunks = Chunks(toHash.size());
     inParallel(hashChunks.size(), [&](Reader& reader, std::size_t k) {
         reader.finder.HashEach(reader.open, chunkOf(toHash, hashChunks[k]), outcomes.data());
     });
     if (CancelRequested())
         return;
+    bytes.Finish();
 
     // Files that could not be read are logged in the order step 2 sorted them
     // (largest first, then by path, descending), whichever thread met them.
@@ -261,12 +290,20 @@ void WorkerThread::CompareHash()
             return entries[a].size > entries[b].size;
         return m_entries.ComparePaths(entries[a], entries[b]) > 0;
     });
+    onWorker.openErrors.merge(onHelper.openErrors);
     for (std::size_t i : failed)
     {
         if (outcomes[i].kind == CopyFinder::Outcome::Kind::NotReadable)
+        {
             wxLogError("File is not Readable: %s", m_entries.PathText(i));
+            const int error = onWorker.openErrors[i];
+            m_skipped.push_back({m_entries.Path(i), error != 0 ? wxSysErrorMsgStr(error) : "Not a regular file"});
+        }
         else
+        {
             wxLogError("Error: %s, File: %s", readErrors[i], m_entries.PathText(i));
+            m_skipped.push_back({m_entries.Path(i), readErrors[i]});
+        }
     }
 
     // Every entry stays for step 5, which walks all m of them: the files without a

@@ -18,6 +18,7 @@ struct Measured
 {
     bool regular = false;  // false also when the path no longer exists
     bool unreadable = false;
+    int error = 0;  // why, when unreadable
     dev_t device = 0;
     ino_t inode = 0;
     std::uint64_t size = 0;
@@ -33,6 +34,7 @@ Measured Measure(FolderHandles& folders, const FileEntries::Entry& entry)
         // A file gone since the walk is no longer a candidate; any other failure hides a
         // file that may well have copies.
         m.unreadable = errno != ENOENT;
+        m.error = errno;
         return m;
     }
     m.regular = S_ISREG(st.st_mode);
@@ -82,11 +84,18 @@ void WorkerThread::CompareSizes()
         ReportProgress(i);
         if (CancelRequested())
             return;
-        // Empty files and anything that is no longer a regular file get size 0 and go.
+        // Empty files, anything that is no longer a regular file, and files outside the
+        // size range get size 0 and go; those outside the range were never searched.
         const Measured m = Measure(folders, entries[i]);
         if (m.unreadable)
+        {
             wxLogError("File is not Readable: %s", m_entries.PathText(i));
-        entries[i].size = m.regular ? m.size : 0;
+            m_skipped.push_back({m_entries.Path(i), wxSysErrorMsgStr(m.error)});
+        }
+        const bool inRange = !m.regular || m_sizeRange.Contains(m.size);
+        if (!inRange)
+            --m_filesFound;
+        entries[i].size = m.regular && inRange ? m.size : 0;
         if (entries[i].size != 0)
             identities.push_back(Identity{m.device, m.inode, i});
     }

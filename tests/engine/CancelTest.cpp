@@ -18,7 +18,7 @@ TEST_F(CancelTest, CancelDuringAStepLeavesNoResult)
 
     for (const std::string step : {"Step 1/6", "Step 2/6", "Step 4/6", "Step 6/6"})
     {
-        for (const std::string ext : {"csv", "txt"})
+        for (const std::string ext : {"csv", "txt", "json"})
         {
             SCOPED_TRACE(step + " " + ext);
             testfiles::RecordingReceiver receiver;

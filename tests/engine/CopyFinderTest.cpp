@@ -2,6 +2,7 @@
 // file found unique at its first block is not read further, one unique at its last
 // block is not read whole, and every copy is read whole exactly once. A run shows
 // the step before it: a file whose size no other file has is never opened.
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <ostream>
@@ -36,22 +37,26 @@ void PrintTo(const Reads& reads, std::ostream* os) { *os << reads.opens << " ope
 class CountingOpener
 {
 public:
-    explicit CountingOpener(std::vector<std::string> paths) : m_paths(std::move(paths)), m_reads(m_paths.size()) {}
+    explicit CountingOpener(std::vector<std::string> paths)
+        : m_paths(std::move(paths)), m_reads(m_paths.size()), m_bytes(m_paths.size())
+    {
+    }
 
     CopyFinder::Opener Opener()
     {
         return [this](std::size_t k) {
             ++m_reads[k].opens;
             OpenFile file = OpenRegularFileAt(AT_FDCWD, m_paths[k].c_str());
-            file.bytesRead = &m_reads[k].bytes;
+            file.bytesRead = &m_bytes[k];
             return file;
         };
     }
-    const Reads& Of(std::size_t k) const { return m_reads[k]; }
+    Reads Of(std::size_t k) const { return {m_reads[k].opens, m_bytes[k].load()}; }
 
 private:
     std::vector<std::string> m_paths;
     std::vector<Reads> m_reads;
+    std::vector<std::atomic<std::uint64_t>> m_bytes;
 };
 
 std::string RandomBytes(std::size_t size, unsigned seed)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tests/support/RunWorker.h"
 #include "tests/support/TestFiles.h"
@@ -11,6 +12,11 @@ namespace enginetest
 using testfiles::kBom;
 using testfiles::Sha256Hex;
 std::string Utf8(const wxString& text);
+// Lower-case hexadecimal of some bytes, as read_json_result.py prints paths.
+std::string Hex(const std::string& bytes);
+// The lines read_json_result.py prints for the JSON result `json` (compared with the
+// CSV result `csv` when given); fails the test when the parser rejects the document.
+std::vector<std::string> ReadJsonResult(const std::string& json, const std::string& csv = "");
 
 class EngineTest : public testing::Test
 {

@@ -1,4 +1,5 @@
 // Runs that fail, or meet files and folders they cannot read.
+#include <algorithm>
 #include <functional>
 #include <regex>
 #include <tuple>
@@ -150,6 +151,35 @@ TEST_F(FailureTest, FolderMadeUnreadableAfterTheWalkIsReported)
                                 "Error: File is not Readable: " + Escaped(Tree()) + "/locked/b\n" + kStamp +
                                 "Error: File is not Readable: " + Escaped(Tree()) + "/locked/c\n";
     EXPECT_TRUE(std::regex_match(Utf8(result.finalMessage), std::regex(pattern))) << Utf8(result.finalMessage);
+}
+
+// The JSON result lists what the log reports, as data: each path with its reason.
+TEST_F(FailureTest, UnreadableFileAndFolderAreSkippedEntriesOfTheJsonResult)
+{
+    if (RanAsNobody())
+        return;
+    WriteFile(Tree() + "/a", "dup");
+    WriteFile(Tree() + "/b", "dup");
+    WriteFile(Tree() + "/locked-file", "dup");
+    WriteFile(Tree() + "/locked/inside", "dup");
+    ASSERT_EQ(chmod((Tree() + "/locked-file").c_str(), 0), 0);
+    ASSERT_EQ(chmod((Tree() + "/locked").c_str(), 0), 0);
+    testfiles::Job job;
+    job.startFolder = Tree();
+    job.outputFile = Out("r.json");
+
+    const auto result = testfiles::RunJob(job);
+
+    ASSERT_EQ(result.outcome.kind, RunOutcome::Kind::Summary) << Utf8(result.finalMessage);
+    ASSERT_EQ(result.outcome.logged.size(), 2u);
+    const auto lines = ReadJsonResult(Out("r.json"));
+    std::vector<std::string> skipped;
+    for (const auto& line : lines)
+        if (line.rfind("skipped ", 0) == 0)
+            skipped.push_back(line);
+    EXPECT_EQ(skipped, (std::vector<std::string>{"skipped " + Hex(Tree() + "/locked") + " - Permission denied",
+                                                 "skipped " + Hex(Tree() + "/locked-file") + " - Permission denied"}));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "files_searched 3"), lines.end());
 }
 
 TEST_F(FailureTest, FolderReplacedByALinkAfterTheWalkIsNotFollowed)

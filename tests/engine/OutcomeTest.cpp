@@ -67,8 +67,8 @@ TEST(ResultFormat, OneRuleForEveryExtension)
         {"/t/r.csv", ResultFormat::Csv},   {"/t/r.txt", ResultFormat::Txt},  {"/t/r.htm", ResultFormat::Htm},
         {"/t/r.html", ResultFormat::Htm},  {"/t/r.pdf", ResultFormat::Pdf},  {"/t/r.CSV", ResultFormat::Txt},
         {"/t/r.HTM", ResultFormat::Txt},   {"/t/r.Html", ResultFormat::Txt}, {"/t/r.PDF", ResultFormat::Txt},
-        {"/t/r.json", ResultFormat::Txt},  {"/t/noext", ResultFormat::Txt},  {"/t/a.csv/r", ResultFormat::Txt},
-        {"/t/r.tar.pdf", ResultFormat::Pdf}, {"", ResultFormat::Txt},
+        {"/t/r.json", ResultFormat::Json}, {"/t/r.JSON", ResultFormat::Txt}, {"/t/noext", ResultFormat::Txt},
+        {"/t/a.csv/r", ResultFormat::Txt}, {"/t/r.tar.pdf", ResultFormat::Pdf}, {"", ResultFormat::Txt},
     };
     for (const auto& [path, format] : cases)
         EXPECT_EQ(ResultFormatOf(path), format) << path;

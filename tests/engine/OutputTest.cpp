@@ -125,7 +125,7 @@ TEST_P(OutputTest, FailedWriteLeavesWhatWasThere)
     EXPECT_EQ(Listing(Out("out")), std::vector<std::string>{"r." + GetParam()});
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, OutputTest, testing::Values("csv", "txt", "htm", "pdf"));
+INSTANTIATE_TEST_SUITE_P(Formats, OutputTest, testing::Values("csv", "txt", "htm", "pdf", "json"));
 
 namespace
 {

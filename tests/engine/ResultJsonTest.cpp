@@ -27,15 +27,6 @@ std::vector<std::string> Fields(const std::string& line)
     return fields;
 }
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes)
-        hex += {digits[c >> 4], digits[c & 15]};
-    return hex;
-}
-
 std::string Unhex(const std::string& hex)
 {
     std::string bytes;
@@ -56,18 +47,6 @@ Sha256Digest DigestOf(const std::string& bytes)
 class ResultJsonTest : public EngineTest
 {
 protected:
-    // The lines of read_json_result.py for `json` (and `csv` when given); fails the test
-    // when the parser rejects the document.
-    std::vector<std::string> ReadBack(const std::string& json, const std::string& csv = "")
-    {
-        int status = -1;
-        const std::string out = testfiles::RunCommand(
-            "python3 " TWINLODE_TEST_DIR "/read_json_result.py '" + json + "'" + (csv.empty() ? "" : " '" + csv + "'"),
-            &status);
-        EXPECT_EQ(status, 0) << testfiles::ReadFile(json);
-        return testfiles::Lines(out);
-    }
-
     static std::vector<std::vector<std::string>> Kind(const std::vector<std::string>& lines, const std::string& kind)
     {
         std::vector<std::vector<std::string>> found;
@@ -140,7 +119,7 @@ TEST_F(ResultJsonTest, SameGroupsAsTheCsvResultOfTheSameFiles)
     facts.filesSearched = searched;
     ASSERT_TRUE(Write(Out("r.json"), entries, facts));
 
-    const auto lines = ReadBack(Out("r.json"), Out("r.csv"));
+    const auto lines = ReadJsonResult(Out("r.json"), Out("r.csv"));
     EXPECT_EQ(lines.back(), "csv same");
     EXPECT_EQ(Kind(lines, "version"), (std::vector<std::vector<std::string>>{{"version", "Twinlode", "Version", "1.1"}}));
     EXPECT_EQ(Kind(lines, "files_searched"), (std::vector<std::vector<std::string>>{{"files_searched", "7"}}));
@@ -186,7 +165,7 @@ TEST_F(ResultJsonTest, GroupsInResultOrderWithExactBytesForNamesThatAreNotUtf8)
     facts.startFolder = "/st\xFF";
     facts.skipped = {{"/st\xFF/locked", "Permission denied"}, {"/st\xFF/ok-name", "Input/output error"}};
     ASSERT_TRUE(Write(Out("r.json"), entries, facts));
-    const auto lines = ReadBack(Out("r.json"));
+    const auto lines = ReadJsonResult(Out("r.json"));
 
     const auto files = Kind(lines, "file");
     ASSERT_EQ(files.size(), entries.size());
@@ -221,7 +200,7 @@ TEST_F(ResultJsonTest, EmptyResultAndOptions)
     facts.options["min_size"] = 1024;
     ASSERT_TRUE(Write(Out("r.json"), FileEntries(), facts));
 
-    const auto lines = ReadBack(Out("r.json"));
+    const auto lines = ReadJsonResult(Out("r.json"));
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "version Twinlode Version 1.1",
                          "start_folder " + Hex("/start") + " -",

@@ -76,7 +76,7 @@ struct TypedCase
 {
     const char* name;
     const char* typed;
-    int filter;  // Comma Separated, Plain Text, HTML, PDF
+    int filter;  // Comma Separated, Plain Text, HTML, PDF, JSON
     const char* chosen;
 };
 
@@ -100,6 +100,7 @@ INSTANTIATE_TEST_SUITE_P(Names, TypedOutputName,
                                          TypedCase{"Txt", "dupes", 1, "dupes.txt"},
                                          TypedCase{"Htm", "dupes", 2, "dupes.htm"},
                                          TypedCase{"Pdf", "dupes", 3, "dupes.pdf"},
+                                         TypedCase{"Json", "dupes", 4, "dupes.json"},
                                          TypedCase{"OwnExtensionKept", "dupes.TXT", 2, "dupes.TXT"}),
                          [](const testing::TestParamInfo<TypedCase>& info) { return info.param.name; });
 } // namespace

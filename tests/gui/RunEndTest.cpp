@@ -126,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"Csv", "result.csv", false, "Searched 4 Files.\nFound 2 duplicates.", wxICON_INFORMATION, true},
         EndCase{"HtmInTheBrowser", "result.htm", false, "Searched 4 Files.\nFound 2 duplicates.", wxICON_INFORMATION,
                 true},
+        EndCase{"JsonInTheDefaultApplication", "result.json", false, "Searched 4 Files.\nFound 2 duplicates.",
+                wxICON_INFORMATION, true},
         EndCase{"Cancelled", "result.csv", true, "Search Cancelled.", wxICON_INFORMATION, false}),
     [](const testing::TestParamInfo<EndCase>& info) { return info.param.name; });
 } // namespace

@@ -22,6 +22,12 @@ void RecordingReceiver::SetWorkerOutcome(RunOutcome outcome)
     m_result.reportsBeforeOutcome = int(m_result.reports.size());
 }
 
+void RecordingReceiver::SetHashingBytes(std::uint64_t done, std::uint64_t total)
+{
+    wxCriticalSectionLocker lock(m_lock);
+    m_result.hashingBytes.emplace_back(done, total);
+}
+
 void RecordingReceiver::QueueEvent(wxEvent* event)
 {
     {
@@ -47,8 +53,6 @@ RunResult RecordingReceiver::Wait()
     return m_result;
 }
 
-namespace
-{
 SearchJob ToSearchJob(const Job& job)
 {
     SearchJob searchJob;
@@ -62,13 +66,14 @@ SearchJob ToSearchJob(const Job& job)
     searchJob.digestCacheFile = FileNameFromBytes(job.digestCacheFile);
     return searchJob;
 }
-} // namespace
 
-RunResult RunJob(const Job& job, RecordingReceiver* receiver)
+RunResult RunJob(const Job& job, RecordingReceiver* receiver) { return RunJob(ToSearchJob(job), receiver); }
+
+RunResult RunJob(const SearchJob& job, RecordingReceiver* receiver)
 {
     RecordingReceiver own;
     RecordingReceiver& r = receiver ? *receiver : own;
-    WorkerThread worker(&r, ToSearchJob(job));
+    WorkerThread worker(&r, job);
     if (worker.Create() != wxTHREAD_NO_ERROR || worker.Run() != wxTHREAD_NO_ERROR)
     {
         ADD_FAILURE() << "cannot start the worker";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -31,6 +32,7 @@ struct Job
 struct RunResult
 {
     std::vector<std::pair<wxString, int>> reports;  // every SetWorkerProgress call, in order
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> hashingBytes;  // every SetHashingBytes call (done, total)
     RunOutcome outcome;
     int reportsBeforeOutcome = -1;                   // -1: no outcome was given
     wxString finalMessage;                           // the last report's text
@@ -48,6 +50,7 @@ public:
 
     void SetWorkerProgress(wxString text, int percent) override;
     void SetWorkerOutcome(RunOutcome outcome) override;
+    void SetHashingBytes(std::uint64_t done, std::uint64_t total) override;
     bool IsCancelRequested() override { return cancel; }
     wxEvtHandler* GetWorkerEventHandler() override { return this; }
     void QueueEvent(wxEvent* event) override;
@@ -64,4 +67,7 @@ private:
 // Job paths are bytes (they may be invalid UTF-8); they reach the worker as the
 // wide strings that stand for those bytes.
 RunResult RunJob(const Job& job, RecordingReceiver* receiver = nullptr);
+// The job as the worker gets it, for the options only the engine's own SearchJob has.
+SearchJob ToSearchJob(const Job& job);
+RunResult RunJob(const SearchJob& job, RecordingReceiver* receiver = nullptr);
 } // namespace testfiles
