@@ -485,3 +485,18 @@ TEST_F(CliTest, BashCompletionKnowsTheOptionsAndOperands)
     EXPECT_EQ(complete("twinlode-cli --cache-file \"\""), "file\nfolder\n");
     EXPECT_EQ(complete("twinlode-cli --min-size \"\""), "\n");
 }
+
+// The manual page is built from --help and renders with man.
+TEST_F(CliTest, ManualPageDescribesEveryOption)
+{
+    int status = -1;
+    const std::string page = testfiles::RunCommand("LC_ALL=C MANWIDTH=200 man -l " TWINLODE_CLI_MAN " 2>&1", &status);
+    EXPECT_EQ(status, 0) << page;
+    EXPECT_NE(page.find("twinlode-cli - find files with identical content"), std::string::npos) << page;
+    EXPECT_NE(page.find("twinlode-cli [OPTION]... START_FOLDER OUTPUT_FILE"), std::string::npos) << page;
+    const std::string help = Run2("--help").out;
+    const std::regex option("--[a-z-]+");
+    for (std::sregex_iterator i(help.begin(), help.end(), option), end; i != end; ++i)
+        EXPECT_NE(page.find(i->str()), std::string::npos) << i->str();
+    EXPECT_NE(page.find("some files or folders could not be read"), std::string::npos) << page;
+}
