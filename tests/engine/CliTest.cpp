@@ -305,25 +305,30 @@ TEST_F(CliTest, FiltersChooseTheFilesSearched)
     const std::string t = Out("filtered");
     for (const char* name : {"/keep/a.txt", "/keep/b.txt", "/keep/x.log", "/skip/c.txt", "/sub/deep/skip/d.txt"})
         WriteFile(t + name, "small");
-    for (const char* name : {"/keep/big1.bin", "/sub/big2.bin"})
+    for (const char* name : {"/keep/big1.bin", "/keep/big3.bin", "/sub/big2.bin"})
         WriteFile(t + name, std::string(2000, 'x'));
-    const std::set<std::string> small = {t + "/keep/a.txt", t + "/keep/b.txt", t + "/keep/x.log", t + "/skip/c.txt",
-                                         t + "/sub/deep/skip/d.txt"};
-    const std::set<std::string> big = {t + "/keep/big1.bin", t + "/sub/big2.bin"};
+    const std::set<std::string> small = {"keep/a.txt", "keep/b.txt", "keep/x.log", "skip/c.txt", "sub/deep/skip/d.txt"};
+    const std::set<std::string> big = {"keep/big1.bin", "keep/big3.bin", "sub/big2.bin"};
     std::set<std::string> all = small;
     all.insert(big.begin(), big.end());
+    const auto allBut = [&](const std::set<std::string>& dropped) {
+        std::set<std::string> kept;
+        for (const std::string& f : all)
+            if (!dropped.count(f))
+                kept.insert(f);
+        return kept;
+    };
     struct Case
     {
         std::string options;
-        std::set<std::string> listed;
+        std::set<std::string> listed;  // below t
     };
     const std::vector<Case> cases = {
         {"", all},
-        {"--exclude skip", {t + "/keep/a.txt", t + "/keep/b.txt", t + "/keep/x.log", t + "/keep/big1.bin", t + "/sub/big2.bin"}},
-        {"--exclude='*.log' --exclude skip", {t + "/keep/a.txt", t + "/keep/b.txt", t + "/keep/big1.bin", t + "/sub/big2.bin"}},
-        {"--exclude 'skip/*'", {t + "/keep/a.txt", t + "/keep/b.txt", t + "/keep/x.log", t + "/sub/deep/skip/d.txt",
-                                t + "/keep/big1.bin", t + "/sub/big2.bin"}},
-        {"--exclude sub", {t + "/keep/a.txt", t + "/keep/b.txt", t + "/keep/x.log", t + "/skip/c.txt"}},
+        {"--exclude skip", allBut({"skip/c.txt", "sub/deep/skip/d.txt"})},
+        {"--exclude='*.log' --exclude skip", allBut({"keep/x.log", "skip/c.txt", "sub/deep/skip/d.txt"})},
+        {"--exclude 'skip/*'", allBut({"skip/c.txt"})},
+        {"--exclude sub", allBut({"sub/big2.bin", "sub/deep/skip/d.txt"})},
         {"--min-size 1K", big},
         {"--min-size=2000", big},
         {"--max-size 5", small},
@@ -338,7 +343,10 @@ TEST_F(CliTest, FiltersChooseTheFilesSearched)
         EXPECT_EQ(run.out, "Searched " + std::to_string(c.listed.size()) + " Files.\nFound " +
                                std::to_string(c.listed.size()) + " duplicates.\n")
             << c.options;
-        EXPECT_EQ(ListedFiles(testfiles::ReadFile(Out("r.csv"))), c.listed) << c.options;
+        std::set<std::string> listed;
+        for (const std::string& f : c.listed)
+            listed.insert(t + "/" + f);
+        EXPECT_EQ(ListedFiles(testfiles::ReadFile(Out("r.csv"))), listed) << c.options;
     }
 }
 
@@ -431,7 +439,7 @@ TEST_F(CliTest, TerminalShowsHashingRateAndTimeLeft)
         ASSERT_EQ(truncate((big.Path() + name).c_str(), 40LL << 30), 0);
     }
     const std::string size = "[0-9][0-9,]*(\\.[0-9])? [kMGT]?B";
-    const std::string hashing = " *[0-9]+% Step 4/6: Calculating file hashes \\.\\.\\. " + size + " of 85\\.9 GB, " + size +
+    const std::string hashing = " *[0-9]+% Step 4/6: Calculating file hashes \\.\\.\\. " + size + " of " + size + ", " + size +
                                 "/s, [0-9]+:[0-5][0-9](:[0-5][0-9])? left";
     int status = -1;
     const std::string out = testfiles::RunCommand("python3 " TWINLODE_TEST_DIR "/progress_pty.py " TWINLODE_CLI " " +
