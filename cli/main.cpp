@@ -1,5 +1,6 @@
 // twinlode-cli: one duplicate search from the command line, on the desktop
-// program's engine. Progress goes to stderr, the final message to stdout.
+// program's engine. Progress, totals and messages go to stderr; stdout gets the
+// final summary only, so that a script can read it.
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -7,142 +8,33 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include <unistd.h>
 
-#include <wx/cmdline.h>
 #include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/log.h>
-#include <wx/strconv.h>
-#include <wx/thread.h>
 
 #include "Common/AppTexts.h"
 #include "Common/zwxFileCommon.h"
+#include "cli/CommandLine.h"
+#include "cli/ProgressLine.h"
+#include "cli/TerminalOutput.h"
+#include "cli/TerminalReceiver.h"
+#include "engine/DigestCache.h"
 #include "engine/FileEntries.h"
+#include "engine/HumanUnits.h"
 #include "engine/OutputChecks.h"
+#include "engine/ResultTotals.h"
 #include "engine/WorkerThread.h"
 
 namespace
 {
-enum ExitStatus { kSummary = 0, kFailed = 1, kUsage = 2, kCancelled = 130 };
+enum ExitStatus { kSummary = 0, kFailed = 1, kUsage = 2, kIncomplete = 3, kCancelled = 130 };
 
 std::atomic<bool> g_cancelRequested{false};
 
 extern "C" void OnInterrupt(int) { g_cancelRequested = true; }
-
-// Every text for the terminal goes through here: a file name may hold escape
-// sequences, and shown raw they would drive the terminal.
-void WriteOut(FILE* stream, const wxString& text)
-{
-    const wxString shown = zsFileCommon::DisplayName(text, zsFileCommon::NameForm::Terminal);
-    const wxScopedCharBuffer utf8 = shown.utf8_str();
-    fwrite(utf8.data(), 1, utf8.length(), stream);
-}
-
-// Log messages (which quote names, also in the toolkit's own texts) on stderr, through WriteOut.
-class TerminalLog : public wxLog
-{
-protected:
-    void DoLogText(const wxString& message) override { WriteOut(stderr, message + "\n"); }
-};
-
-// Goes back to the start of the progress line and clears it.
-const char* const kClearLine = "\r\033[K";
-
-// Receives the run: keeps the latest progress and the outcome, and wakes main()
-// at the end event.
-class TerminalReceiver : public WorkerReceiver, public wxEvtHandler
-{
-public:
-    void SetWorkerProgress(wxString text, int percent) override
-    {
-        wxCriticalSectionLocker lock(m_lock);
-        m_text = text;
-        m_percent = percent;
-    }
-    // Read by main() only after the end event, which comes after it.
-    void SetWorkerOutcome(RunOutcome outcome) override { m_outcome = std::move(outcome); }
-    bool IsCancelRequested() override { return g_cancelRequested; }
-    wxEvtHandler* GetWorkerEventHandler() override { return this; }
-
-    // There is no event loop here: the end event is taken as it is queued.
-    void QueueEvent(wxEvent* event) override
-    {
-        delete event;
-        m_finished.Post();
-    }
-
-    bool WaitForEnd(int milliseconds) { return m_finished.WaitTimeout(milliseconds) == wxSEMA_NO_ERROR; }
-    const RunOutcome& Outcome() const { return m_outcome; }
-
-    void Latest(wxString& text, int& percent)
-    {
-        wxCriticalSectionLocker lock(m_lock);
-        text = m_text;
-        percent = m_percent;
-    }
-
-private:
-    wxCriticalSection m_lock;
-    wxString m_text;
-    int m_percent = 0;
-    RunOutcome m_outcome;
-    wxSemaphore m_finished;
-};
-
-// Progress on stderr: redrawn in place on a terminal, one line per change otherwise.
-class ProgressLine
-{
-public:
-    explicit ProgressLine(bool quiet) : m_quiet(quiet), m_tty(isatty(STDERR_FILENO) == 1) {}
-
-    void Show(const wxString& text, int percent)
-    {
-        if (m_quiet || (text == m_lastText && percent == m_lastPercent))
-            return;
-        m_lastText = text;
-        m_lastPercent = percent;
-        const wxString line = wxString::Format("%3d%% %s", percent, text);
-        if (m_tty)
-        {
-            fputs(kClearLine, stderr);
-            WriteOut(stderr, line);
-            m_dirty = true;
-        }
-        else
-        {
-            WriteOut(stderr, line + "\n");
-        }
-        fflush(stderr);
-    }
-
-    void Finish()
-    {
-        if (m_dirty)
-            fputs(kClearLine, stderr);
-        fflush(stderr);
-    }
-
-private:
-    bool m_quiet;
-    bool m_tty;
-    bool m_dirty = false;
-    wxString m_lastText;
-    int m_lastPercent = -1;
-};
-
-// Arguments as wide strings that convert back to the exact bytes given (file names
-// need not be valid UTF-8), whatever the locale.
-std::vector<wxString> WideArguments(int argc, char** argv)
-{
-    std::vector<wxString> args;
-    for (int i = 0; i < argc; ++i)
-        args.push_back(FileNameFromBytes(argv[i]));
-    return args;
-}
 
 // An operand as an absolute path, so that the checks below and the run see one
 // folder whatever the working folder. "." parts are dropped; ".." is left to the
@@ -184,7 +76,7 @@ bool CheckJob(const SearchJob& job, bool force)
         return true;
     if (!force)
     {
-        wxLogError("File already exists:\n\n%s\n\nUse --force to overwrite it.", zsFileCommon::DisplayName(outputFile));
+        wxLogError("File already exists: %s (use --force to overwrite it)", zsFileCommon::DisplayName(outputFile));
         return false;
     }
     // Gone already is as good: another run may have taken it first.
@@ -194,6 +86,35 @@ bool CheckJob(const SearchJob& job, bool force)
         return false;
     }
     return true;
+}
+
+// Messages of the run, then (unless quiet) its totals, on stderr.
+void ReportRun(const RunOutcome& outcome, bool quiet)
+{
+    for (const RunOutcome::Message& message : outcome.logged)
+        DiagnoseRunMessage(message);
+    if (quiet || outcome.kind != RunOutcome::Kind::Summary)
+        return;
+    std::string totals = TotalsLine(outcome.totals);
+    if (outcome.digestsFromCache)
+        totals += ", " + GroupedNumber(*outcome.digestsFromCache) + " digests from the cache";
+    WriteOut(stderr, wxString::FromUTF8(totals + "\n"));
+}
+
+// A summary with errors (files or folders that could not be read) is a result, but not
+// a complete one: a script must be able to tell.
+ExitStatus StatusOf(const RunOutcome& outcome)
+{
+    switch (outcome.kind)
+    {
+    case RunOutcome::Kind::Summary: break;
+    case RunOutcome::Kind::Cancelled: return kCancelled;
+    case RunOutcome::Kind::Failed: return kFailed;
+    }
+    const bool incomplete = std::any_of(outcome.logged.begin(), outcome.logged.end(), [](const RunOutcome::Message& m) {
+        return m.level <= wxLOG_Error;
+    });
+    return incomplete ? kIncomplete : kSummary;
 }
 } // namespace
 
@@ -209,62 +130,34 @@ int main(int argc, char** argv)
     wxLog::SetActiveTarget(new TerminalLog);
     wxLog::SetLogLevel(wxLOG_Info);
 
-    static const wxCmdLineEntryDesc options[] = {
-        {wxCMD_LINE_SWITCH, "h", "help", "show this help", wxCMD_LINE_VAL_NONE, wxCMD_LINE_OPTION_HELP},
-        {wxCMD_LINE_SWITCH, nullptr, "version", "print the version and exit"},
-        {wxCMD_LINE_SWITCH, nullptr, "no-subfolders", "search the start folder only"},
-        {wxCMD_LINE_SWITCH, nullptr, "no-hidden", "skip hidden files and folders"},
-        {wxCMD_LINE_OPTION, nullptr, "filespec", "only files matching these patterns, e.g. \"*.cpp;*.h\""},
-        {wxCMD_LINE_SWITCH, nullptr, "landscape", "landscape pages for a PDF result"},
-        {wxCMD_LINE_SWITCH, nullptr, "force", "overwrite an existing output file"},
-        {wxCMD_LINE_SWITCH, "q", "quiet", "no progress on stderr"},
-        {wxCMD_LINE_PARAM, nullptr, nullptr, "START_FOLDER", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL},
-        {wxCMD_LINE_PARAM, nullptr, nullptr, "OUTPUT_FILE", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL},
-        {wxCMD_LINE_NONE}};
-
-    std::vector<wxString> args = WideArguments(argc, argv);
-    std::vector<wxChar*> wideArgv;
-    for (auto& a : args)
-        wideArgv.push_back(const_cast<wxChar*>(a.wc_str()));
-    wideArgv.push_back(nullptr);
-
-    wxCmdLineParser parser(options, argc, wideArgv.data());
-    parser.SetLogo(AppTexts::VersionText() +
-                   " - finds files with identical content.\nThe result format follows OUTPUT_FILE's "
-                   "extension: csv, htm/html, pdf, anything else plain text.");
-    switch (parser.Parse())
+    CommandLine line;
+    wxString problem;
+    switch (ParseCommandLine(argc, argv, line, problem))
     {
-    case -1: return kSummary;  // --help
-    case 0: break;
-    default: return kUsage;
-    }
-    if (parser.Found("version"))
-    {
-        WriteOut(stdout, AppTexts::VersionText() + "\n");
-        return kSummary;
-    }
-    if (parser.GetParamCount() != 2)
-    {
-        parser.Usage();
-        return kUsage;
+    case Request::Help: WriteOut(stdout, HelpText()); return kSummary;
+    case Request::Version: WriteOut(stdout, AppTexts::VersionText() + "\n"); return kSummary;
+    case Request::UsageError: ReportUsageError(problem); return kUsage;
+    case Request::Run: break;
     }
 
-    const wxString startOperand = parser.GetParam(0);
-    const wxString outputOperand = parser.GetParam(1);
-    if (startOperand.empty() || outputOperand.empty())
+    SearchJob& job = line.job;
+    if (job.startFolder.empty() || job.outputFile.empty())
     {
-        wxLogError(startOperand.empty() ? "Error - START_FOLDER is empty." : "Error - OUTPUT_FILE is empty.");
+        wxLogError(job.startFolder.empty() ? "Error - START_FOLDER is empty." : "Error - OUTPUT_FILE is empty.");
         return kFailed;
     }
-
-    SearchJob job;
-    job.startFolder = Absolute(startOperand);
-    job.outputFile = Absolute(outputOperand);
-    job.searchSubFolders = !parser.Found("no-subfolders");
-    job.includeHidden = !parser.Found("no-hidden");
-    job.useFilespec = parser.Found("filespec", &job.filespec);
-    job.pdfOrientation = parser.Found("landscape") ? 2 : 1;
-    if (!CheckJob(job, parser.Found("force")))
+    job.startFolder = Absolute(job.startFolder);
+    job.outputFile = Absolute(job.outputFile);
+    if (line.defaultCache)
+    {
+        job.digestCacheFile = FileNameFromBytes(DigestCache::DefaultPath());
+        if (job.digestCacheFile.empty())
+        {
+            wxLogError("No place for the digest cache: HOME is not set. Use --cache-file FILE.");
+            return kFailed;
+        }
+    }
+    if (!CheckJob(job, line.force))
         return kFailed;
 
     // Ctrl-C, a closed terminal and a polite kill all stop the run the same way, so
@@ -275,7 +168,7 @@ int main(int argc, char** argv)
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &action, nullptr);
 
-    TerminalReceiver receiver;
+    TerminalReceiver receiver(g_cancelRequested);
     WorkerThread worker(&receiver, job);
     if (worker.Create() != wxTHREAD_NO_ERROR || worker.Run() != wxTHREAD_NO_ERROR)
     {
@@ -283,25 +176,16 @@ int main(int argc, char** argv)
         return kFailed;
     }
 
-    ProgressLine progress(parser.Found("quiet"));
-    wxString text;
-    int percent = 0;
+    ProgressLine progress(line.quiet, isatty(STDERR_FILENO) == 1);
     while (!receiver.WaitForEnd(100))
-    {
-        receiver.Latest(text, percent);
-        progress.Show(text, percent);
-    }
+        progress.Show(receiver.Latest(), ProgressLine::Clock::now());
     progress.Finish();
     // The end event comes last from the run; the thread is gone once this returns.
     worker.Wait(wxTHREAD_WAIT_BLOCK);
 
     const RunOutcome& outcome = receiver.Outcome();
-    WriteOut(stdout, outcome.FinalMessage() + "\n");
-    switch (outcome.kind)
-    {
-    case RunOutcome::Kind::Summary: return kSummary;
-    case RunOutcome::Kind::Cancelled: return kCancelled;
-    case RunOutcome::Kind::Failed: break;
-    }
-    return kFailed;
+    ReportRun(outcome, line.quiet);
+    fflush(stderr);
+    WriteOut(stdout, outcome.Headline() + "\n");
+    return StatusOf(outcome);
 }

@@ -2,6 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
+#include <set>
+
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;
@@ -23,43 +26,143 @@ protected:
     {
         return testfiles::RunCommand(env + " " TWINLODE_CLI " " + args + " 2>&1", status);
     }
+
+    // A run with its two streams apart.
+    struct Streams
+    {
+        int status = -1;
+        std::string out, err;
+    };
+    Streams Run2(const std::string& args, const std::string& env = "")
+    {
+        Streams s;
+        const std::string errFile = Out("stderr.txt");
+        s.out = testfiles::RunCommand(env + " " TWINLODE_CLI " " + args + " 2>'" + errFile + "'", &s.status);
+        s.err = testfiles::ReadFile(errFile);
+        return s;
+    }
 };
+
+// The files a CSV result lists, as folder/name.
+std::set<std::string> ListedFiles(const std::string& csv)
+{
+    static const std::regex row("\"([^\"]*)\",\"([^\"]*)\"$");
+    std::set<std::string> files;
+    for (const auto& line : testfiles::Lines(csv))
+    {
+        std::smatch m;
+        if (std::regex_search(line, m, row))
+            files.insert(m[1].str() + "/" + m[2].str());
+    }
+    return files;
+}
+
+const std::string kTryHelp = "Try 'twinlode-cli --help'.\n";
 } // namespace
 
+// stdout gets the final summary only; every diagnostic is one line on stderr.
 TEST_F(CliTest, ExitStatusSaysHowTheRunEnded)
 {
     WriteFile(Out("existing.csv"), "keep me");
+    const std::string refusal = "twinlode-cli: Error: Cannot write into the folders we are searching. "
+                                "Please choose another Output Folder.\n";
     struct Case
     {
         std::string args;
         int status;
-        std::string outputStart;
+        std::string out, err;
     };
     const std::vector<Case> cases = {
-        {"--help", 0, ""},
-        {"--version", 0, "Twinlode Version 1.1\n"},
-        {"", 2, ""},
-        {"--no-such-option " + Tree() + " " + Out("r.csv"), 2, ""},
-        {"-q " + Tree() + " " + Out("r.csv"), 0, "Searched 2 Files.\nFound 2 duplicates.\n"},
-        {"-q " + Out("empty") + " " + Out("r2.csv"), 1, "Search Failed.\n\n"},
-        {"-q " + Tree() + " " + Out("existing.csv"), 1, ""},
-        {"-q " + Tree() + " " + Tree() + "/inside.csv", 1, ""},
-        {"-q " + Tree() + " " + Out("missing/r.csv"), 1, ""},
+        {"--version", 0, "Twinlode Version 1.1\n", ""},
+        {"", 2, "", "twinlode-cli: missing operands START_FOLDER and OUTPUT_FILE\n" + kTryHelp},
+        {"--no-such-option " + Tree() + " " + Out("r.csv"), 2, "",
+         "twinlode-cli: unrecognized option '--no-such-option'\n" + kTryHelp},
+        {"-q " + Tree() + " " + Out("r.csv"), 0, "Searched 2 Files.\nFound 2 duplicates.\n", ""},
+        {"-q " + Out("empty") + " " + Out("r2.csv"), 1, "Search Failed.\n", "twinlode-cli: No Files Found.\n"},
+        {"-q " + Tree() + " " + Out("existing.csv"), 1, "",
+         "twinlode-cli: File already exists: " + Out("existing.csv") + " (use --force to overwrite it)\n"},
+        {"-q " + Tree() + " " + Tree() + "/inside.csv", 1, "", refusal},
+        {"-q " + Tree() + " " + Out("missing/r.csv"), 1, "",
+         "twinlode-cli: Error - folder does not exist: " + Out("missing/r.csv") + "\n"},
     };
     for (const auto& c : cases)
     {
-        int status = -1;
-        const std::string out = Cli(c.args, &status);
-        EXPECT_EQ(status, c.status) << c.args << "\n" << out;
-        EXPECT_EQ(out.rfind(c.outputStart, 0), 0u) << c.args << "\n" << out;
+        const Streams run = Run2(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
+        EXPECT_EQ(run.out, c.out) << c.args;
+        EXPECT_EQ(run.err, c.err) << c.args;
     }
     EXPECT_EQ(testfiles::ReadFile(Out("existing.csv")), "keep me");
     EXPECT_FALSE(testfiles::Exists(Tree() + "/inside.csv"));
+    EXPECT_FALSE(testfiles::Exists(Out("r2.csv")));
 
-    int status = -1;
-    Cli("-q --force " + Tree() + " " + Out("existing.csv"), &status);
-    EXPECT_EQ(status, 0);
+    const Streams forced = Run2("-q --force " + Tree() + " " + Out("existing.csv"));
+    EXPECT_EQ(forced.status, 0) << forced.err;
     EXPECT_NE(testfiles::ReadFile(Out("existing.csv")).find("File Hash (SHA256)"), std::string::npos);
+}
+
+TEST_F(CliTest, HelpAndVersionGoToStdout)
+{
+    for (const std::string& args : std::vector<std::string>{"--help", "-h", "--help " + Tree(), "--no-hidden --help --no-such-option"})
+    {
+        const Streams run = Run2(args);
+        EXPECT_EQ(run.status, 0) << args;
+        EXPECT_EQ(run.err, "") << args;
+        EXPECT_EQ(run.out.rfind("Usage: twinlode-cli [OPTION]... START_FOLDER OUTPUT_FILE\n", 0), 0u) << run.out;
+        for (const char* part : {"\nExit status:\n", "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  130 ", "--exclude GLOB",
+                                 "--min-size SIZE", "--max-size SIZE", "--one-file-system", "--cache ",
+                                 "--cache-file FILE", "-V, --version"})
+            EXPECT_NE(run.out.find(part), std::string::npos) << part;
+    }
+    for (const std::string args : {"--version", "-V", "-qV"})
+    {
+        const Streams run = Run2(args);
+        EXPECT_EQ(run.status, 0) << args;
+        EXPECT_EQ(run.out, "Twinlode Version 1.1\n") << args;
+        EXPECT_EQ(run.err, "") << args;
+    }
+}
+
+// Each mistake gets one line that names it, then the pointer to --help; nothing runs,
+// nothing is written and stdout stays empty.
+TEST_F(CliTest, UsageErrorsSayWhatIsWrong)
+{
+    const std::string ops = " " + Tree() + " " + Out("r.csv");
+    struct Case
+    {
+        std::string args, problem;
+    };
+    const std::vector<Case> cases = {
+        {"", "missing operands START_FOLDER and OUTPUT_FILE"},
+        {Tree(), "missing operand OUTPUT_FILE after '" + Tree() + "'"},
+        {ops + " third", "extra operand 'third'"},
+        {"--no-such-option" + ops, "unrecognized option '--no-such-option'"},
+        {"-x" + ops, "invalid option -- 'x'"},
+        {"--force=yes" + ops, "option '--force' doesn't allow an argument"},
+        {"--forc=yes" + ops, "option '--force' doesn't allow an argument"},
+        {"--m=1" + ops, "option '--m' is ambiguous"},
+        {ops + " --min-size", "option '--min-size' requires an argument"},
+        {"--min-size 1.5M" + ops,
+         "--min-size: invalid size '1.5M': use a number of bytes, or a number followed by K, M, G or T"},
+        {"--max-size 10X" + ops,
+         "--max-size: invalid size '10X': use a number of bytes, or a number followed by K, M, G or T"},
+        {"--max-size=-1" + ops,
+         "--max-size: invalid size '-1': use a number of bytes, or a number followed by K, M, G or T"},
+        {"--min-size 99999999999999999999" + ops, "--min-size: size '99999999999999999999' is too large"},
+        {"--min-size 16777216T" + ops, "--min-size: size '16777216T' is too large"},
+        {"--min-size 2M --max-size 1M" + ops, "--min-size is larger than --max-size: no file would be searched"},
+        {"--exclude ''" + ops, "--exclude: the pattern is empty"},
+        {"--cache-file ''" + ops, "--cache-file: the file name is empty"},
+        {"--filespec '*.c' '" + Out("x\x1B[2J") + "'", "missing operand OUTPUT_FILE after '" + Out("x\\u001B[2J") + "'"},
+    };
+    for (const auto& c : cases)
+    {
+        const Streams run = Run2(c.args);
+        EXPECT_EQ(run.status, 2) << c.args;
+        EXPECT_EQ(run.out, "") << c.args;
+        EXPECT_EQ(run.err, "twinlode-cli: " + c.problem + "\n" + kTryHelp) << c.args;
+    }
+    EXPECT_FALSE(testfiles::Exists(Out("r.csv")));
 }
 
 TEST_F(CliTest, ResultDoesNotDependOnTheLocale)
@@ -129,34 +232,38 @@ TEST_F(CliTest, OperandsAreCheckedAsTheFileSystemSeesThem)
     ASSERT_EQ(mkfifo(Out("fifo").c_str(), 0600), 0);
     const std::string inTmp = "cd " + Out("") + " &&";
     const std::string inTree = "cd " + Tree() + " &&";
-    const std::string refusal = "Error: Cannot write into the folders we are searching.";
+    const std::string found = "Searched 2 Files.\nFound 2 duplicates.\n";
+    const std::string refusal = "twinlode-cli: Error: Cannot write into the folders we are searching. "
+                                "Please choose another Output Folder.\n";
     struct Case
     {
         std::string where, args;
         int status;
-        std::string message;  // a part of what it prints
+        std::string out, err;  // err: checked when the run is refused
     };
     const std::vector<Case> cases = {
-        {inTree, ". ../r1.csv", 0, "Found 2 duplicates."},
-        {inTmp, "tree r2.csv", 0, "Found 2 duplicates."},
-        {inTmp, "./tree/ ./r3.csv", 0, "Found 2 duplicates."},
-        {"", Tree() + " " + Tree() + "10.csv", 0, "Found 2 duplicates."},
-        {inTmp, "tree tree/r.csv", 1, refusal},
-        {inTree, ". r.csv", 1, refusal},
-        {inTmp, "tree link/r.csv", 1, refusal},
-        {"", Tree() + " " + Out("empty/../tree/r.csv"), 1, refusal},
-        {"", "'' " + Out("r.csv"), 1, "Error - START_FOLDER is empty."},
-        {"", Tree() + " ''", 1, "Error - OUTPUT_FILE is empty."},
-        {"", Tree() + " " + Out("empty"), 1, "Error - the output file is a folder:\n" + Out("empty")},
-        {"", "--force " + Tree() + " " + Out("fifo"), 1, "Error - the output file is not a regular file:\n" + Out("fifo")},
+        {inTree, ". ../r1.csv", 0, found, ""},
+        {inTmp, "tree r2.csv", 0, found, ""},
+        {inTmp, "./tree/ ./r3.csv", 0, found, ""},
+        {"", Tree() + " " + Tree() + "10.csv", 0, found, ""},
+        {inTmp, "tree tree/r.csv", 1, "", refusal},
+        {inTree, ". r.csv", 1, "", refusal},
+        {inTmp, "tree link/r.csv", 1, "", refusal},
+        {"", Tree() + " " + Out("empty/../tree/r.csv"), 1, "", refusal},
+        {"", "'' " + Out("r.csv"), 1, "", "twinlode-cli: Error - START_FOLDER is empty.\n"},
+        {"", Tree() + " ''", 1, "", "twinlode-cli: Error - OUTPUT_FILE is empty.\n"},
+        {"", Tree() + " " + Out("empty"), 1, "", "twinlode-cli: Error - the output file is a folder: " + Out("empty") + "\n"},
+        {"", "--force " + Tree() + " " + Out("fifo"), 1, "",
+         "twinlode-cli: Error - the output file is not a regular file: " + Out("fifo") + "\n"},
     };
     for (const auto& c : cases)
     {
-        int status = -1;
         // A run that opened the FIFO would wait for a reader for good.
-        const std::string out = Cli(c.args, &status, c.where + " timeout 60");
-        EXPECT_EQ(status, c.status) << c.where << " " << c.args << "\n" << out;
-        EXPECT_NE(out.find(c.message), std::string::npos) << c.where << " " << c.args << "\n" << out;
+        const Streams run = Run2(c.args, c.where + " timeout 60");
+        EXPECT_EQ(run.status, c.status) << c.where << " " << c.args << "\n" << run.err;
+        EXPECT_EQ(run.out, c.out) << c.where << " " << c.args;
+        if (c.status != 0)
+            EXPECT_EQ(run.err, c.err) << c.where << " " << c.args;
     }
     for (const char* made : {"r1.csv", "r2.csv", "r3.csv"})
         EXPECT_TRUE(testfiles::Exists(Out(made))) << made;
@@ -189,4 +296,215 @@ TEST_F(CliTest, TwoRunsWritingOneOutputEachLeaveAWholeFile)
         const std::string result = testfiles::ReadFile(Out("r.csv"));
         EXPECT_TRUE(result == one || result == two) << "round " << round << ", " << result.size() << " bytes\n" << out;
     }
+}
+
+// Which files a run searches, option by option: the count in the summary and the
+// files the result lists (every file here has a copy unless a filter takes it away).
+TEST_F(CliTest, FiltersChooseTheFilesSearched)
+{
+    const std::string t = Out("filtered");
+    for (const char* name : {"/keep/a.txt", "/keep/b.txt", "/keep/x.log", "/skip/c.txt", "/sub/deep/skip/d.txt"})
+        WriteFile(t + name, "small");
+    for (const char* name : {"/keep/big1.bin", "/keep/big3.bin", "/sub/big2.bin"})
+        WriteFile(t + name, std::string(2000, 'x'));
+    const std::set<std::string> small = {"keep/a.txt", "keep/b.txt", "keep/x.log", "skip/c.txt", "sub/deep/skip/d.txt"};
+    const std::set<std::string> big = {"keep/big1.bin", "keep/big3.bin", "sub/big2.bin"};
+    std::set<std::string> all = small;
+    all.insert(big.begin(), big.end());
+    const auto allBut = [&](const std::set<std::string>& dropped) {
+        std::set<std::string> kept;
+        for (const std::string& f : all)
+            if (!dropped.count(f))
+                kept.insert(f);
+        return kept;
+    };
+    struct Case
+    {
+        std::string options;
+        std::set<std::string> listed;  // below t
+    };
+    const std::vector<Case> cases = {
+        {"", all},
+        {"--exclude skip", allBut({"skip/c.txt", "sub/deep/skip/d.txt"})},
+        {"--exclude='*.log' --exclude skip", allBut({"keep/x.log", "skip/c.txt", "sub/deep/skip/d.txt"})},
+        {"--exclude 'skip/*'", allBut({"skip/c.txt"})},
+        {"--exclude sub", allBut({"sub/big2.bin", "sub/deep/skip/d.txt"})},
+        {"--min-size 1K", big},
+        {"--min-size=2000", big},
+        {"--max-size 5", small},
+        {"--max-size 1999 --min-size 5", small},
+        {"--min-size 5 --max-size 5", small},
+        {"--one-file-system", all},
+    };
+    for (const auto& c : cases)
+    {
+        const Streams run = Run2("-q --force " + c.options + " " + t + " " + Out("r.csv"));
+        EXPECT_EQ(run.status, 0) << c.options << "\n" << run.err;
+        EXPECT_EQ(run.out, "Searched " + std::to_string(c.listed.size()) + " Files.\nFound " +
+                               std::to_string(c.listed.size()) + " duplicates.\n")
+            << c.options;
+        std::set<std::string> listed;
+        for (const std::string& f : c.listed)
+            listed.insert(t + "/" + f);
+        EXPECT_EQ(ListedFiles(testfiles::ReadFile(Out("r.csv"))), listed) << c.options;
+    }
+}
+
+// A file system mounted inside the tree needs root and a mount namespace of its own.
+TEST_F(CliTest, OneFileSystemStaysOnTheStartFolders)
+{
+    if (geteuid() != 0 || testfiles::RunCommand("unshare -m true 2>&1 && echo ok") != "ok\n")
+        GTEST_SKIP() << "needs root and unshare -m";
+    testfiles::MakeDirs(Tree() + "/mnt");
+    for (const std::string option : {"", "--one-file-system"})
+    {
+        int status = -1;
+        const std::string out = testfiles::RunCommand(
+            "unshare -m sh -c 'mount --make-rprivate / && mount -t tmpfs none " + Tree() + "/mnt && echo dup > " +
+                Tree() + "/mnt/c && " TWINLODE_CLI " -q --force " + option + " " + Tree() + " " + Out("r.csv") +
+                "' 2>&1",
+            &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(out, option.empty() ? "Searched 3 Files.\nFound 2 duplicates.\n"
+                                      : "Searched 2 Files.\nFound 2 duplicates.\n")
+            << option;
+    }
+}
+
+// A summary is printed, but not every file could be read: status 3, the summary alone
+// on stdout, the reason on stderr without time stamp or doubled prefix. Under root (as
+// in CI) the program runs as nobody, who really lacks the rights.
+TEST_F(CliTest, UnreadableFileGivesAnIncompleteResult)
+{
+    WriteFile(Tree() + "/c", "dup");
+    testfiles::MakeDirs(Out("out"));
+    ASSERT_EQ(chmod(tmp.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(Tree().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(Out("out").c_str(), 0777), 0);
+    ASSERT_EQ(chmod((Tree() + "/a").c_str(), 0644), 0);
+    ASSERT_EQ(chmod((Tree() + "/b\xff").c_str(), 0644), 0);
+    ASSERT_EQ(chmod((Tree() + "/c").c_str(), 0), 0);
+    const std::string asUser = geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups" : "";
+
+    const Streams quiet = Run2("-q " + Tree() + " " + Out("out/r.csv"), asUser);
+    EXPECT_EQ(quiet.status, 3) << quiet.err;
+    EXPECT_EQ(quiet.out, "Searched 3 Files.\nFound 2 duplicates.\n");
+    EXPECT_EQ(quiet.err, "twinlode-cli: File is not Readable: " + Tree() + "/c\n");
+
+    // Without --quiet the totals follow the messages.
+    const Streams loud = Run2("--force " + Tree() + " " + Out("out/r.csv"), asUser);
+    EXPECT_EQ(loud.status, 3) << loud.err;
+    EXPECT_EQ(loud.out, "Searched 3 Files.\nFound 2 duplicates.\n");
+    const std::string tail = "twinlode-cli: File is not Readable: " + Tree() + "/c\n1 group, 1 redundant copy, 3 B reclaimable\n";
+    ASSERT_GE(loud.err.size(), tail.size()) << loud.err;
+    EXPECT_EQ(loud.err.substr(loud.err.size() - tail.size()), tail) << loud.err;
+}
+
+// Off a terminal, progress comes as plain lines; stdout keeps the summary only and
+// the totals close stderr, with the digests the cache saved when there is one.
+TEST_F(CliTest, TotalsAndProgressGoToStderr)
+{
+    const Streams run = Run2(Tree() + " " + Out("r.csv"));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Searched 2 Files.\nFound 2 duplicates.\n");
+    // Progress lines come only if the run outlasts a look at it; the totals always.
+    EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
+    const std::vector<std::string> lines = testfiles::Lines(run.err);
+    ASSERT_FALSE(lines.empty());
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_TRUE(std::regex_match(lines[i], std::regex(" *[0-9]+% Step [1-6]/6: .*"))) << lines[i];
+    EXPECT_EQ(lines.back(), "1 group, 1 redundant copy, 3 B reclaimable") << run.err;
+
+    const std::string cache = " --force --cache-file " + Out("digests.sqlite3") + " " + Tree() + " " + Out("r.csv");
+    const Streams first = Run2(cache);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(testfiles::Lines(first.err).back(), "1 group, 1 redundant copy, 3 B reclaimable, 0 digests from the cache");
+    EXPECT_TRUE(testfiles::Exists(Out("digests.sqlite3")));
+    // --cache uses the cache of the user's cache folder.
+    const std::string home = "env XDG_CACHE_HOME=" + Out("cachehome");
+    const Streams byDefault = Run2("-q --force --cache " + Tree() + " " + Out("r.csv"), home);
+    EXPECT_EQ(byDefault.status, 0) << byDefault.err;
+    EXPECT_EQ(byDefault.err, "");
+    EXPECT_TRUE(testfiles::Exists(Out("cachehome/twinlode/digests.sqlite3")));
+}
+
+// On a terminal the progress is one line, redrawn in place; while hashing it tells the
+// bytes read of the bytes to read, the rate and the time left.
+TEST_F(CliTest, TerminalShowsHashingRateAndTimeLeft)
+{
+    testfiles::TempDir big;
+    for (const char* name : {"/a", "/b"})
+    {
+        WriteFile(big.Path() + name, "");
+        ASSERT_EQ(truncate((big.Path() + name).c_str(), 40LL << 30), 0);
+    }
+    const std::string size = "[0-9][0-9,]*(\\.[0-9])? [kMGT]?B";
+    const std::string hashing = " *[0-9]+% Step 4/6: Calculating file hashes \\.\\.\\. " + size + " of " + size + ", " + size +
+                                "/s, [0-9]+:[0-5][0-9](:[0-5][0-9])? left";
+    int status = -1;
+    const std::string out = testfiles::RunCommand("python3 " TWINLODE_TEST_DIR "/progress_pty.py " TWINLODE_CLI " " +
+                                                      big.Path() + " " + Out("r.csv") + " '" + hashing + "'",
+                                                  &status);
+    ASSERT_EQ(status, 0) << out;
+    const std::vector<std::string> lines = testfiles::Lines(out);
+    ASSERT_EQ(lines.size(), 4u) << out;
+    EXPECT_EQ(lines[0], "130");
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("frame: " + hashing))) << lines[1];
+    EXPECT_EQ(lines[2], "newlines: 0");
+    EXPECT_EQ(lines[3], "Search Cancelled.");
+}
+
+TEST_F(CliTest, QuietPrintsNothingOnTheTerminal)
+{
+    for (const std::string option : {"-q", "--quiet"})
+    {
+        int status = -1;
+        const std::string out = testfiles::RunCommand("python3 " TWINLODE_TEST_DIR "/progress_pty.py " TWINLODE_CLI " " +
+                                                          Tree() + " " + Out("r.csv") + " - --force " + option,
+                                                      &status);
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_EQ(out, "0\nframe: \nnewlines: 0\nSearched 2 Files.\nFound 2 duplicates.\n") << option;
+    }
+}
+
+// The completion offers the options of --help, a folder first and then any file.
+TEST_F(CliTest, BashCompletionKnowsTheOptionsAndOperands)
+{
+    const Streams help = Run2("--help");
+    std::set<std::string> helpOptions;
+    const std::regex option("--[a-z-]+");
+    for (std::sregex_iterator i(help.out.begin(), help.out.end(), option), end; i != end; ++i)
+        helpOptions.insert(i->str());
+
+    testfiles::MakeDirs(Out("place/folder"));
+    WriteFile(Out("place/file"), "");
+    const auto complete = [&](const std::string& words) {
+        const std::string script = "source " TWINLODE_CLI_SOURCE_DIR "/twinlode-cli.bash && cd " + Out("place") +
+                                   " && COMP_WORDS=(" + words + ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && "
+                                   "_twinlode_cli && printf \"%s\\n\" \"${COMPREPLY[@]}\" | sort";
+        return testfiles::RunCommand("bash -c '" + script + "'");
+    };
+    std::string expected;
+    for (const std::string& o : helpOptions)
+        expected += o + "\n";
+    EXPECT_EQ(complete("twinlode-cli --"), expected);
+    EXPECT_EQ(complete("twinlode-cli --min-size 1K \"\""), "folder\n");
+    EXPECT_EQ(complete("twinlode-cli --exclude x folder \"\""), "file\nfolder\n");
+    EXPECT_EQ(complete("twinlode-cli --cache-file \"\""), "file\nfolder\n");
+    EXPECT_EQ(complete("twinlode-cli --min-size \"\""), "\n");
+}
+
+// The manual page is built from --help and renders with man.
+TEST_F(CliTest, ManualPageDescribesEveryOption)
+{
+    int status = -1;
+    const std::string page = testfiles::RunCommand("LC_ALL=C MANWIDTH=200 man -l " TWINLODE_CLI_MAN " 2>&1", &status);
+    EXPECT_EQ(status, 0) << page;
+    EXPECT_NE(page.find("twinlode-cli - find files with identical content"), std::string::npos) << page;
+    EXPECT_NE(page.find("twinlode-cli [OPTION]... START_FOLDER OUTPUT_FILE"), std::string::npos) << page;
+    const std::string help = Run2("--help").out;
+    const std::regex option("--[a-z-]+");
+    for (std::sregex_iterator i(help.begin(), help.end(), option), end; i != end; ++i)
+        EXPECT_NE(page.find(i->str()), std::string::npos) << i->str();
+    EXPECT_NE(page.find("some files or folders could not be read"), std::string::npos) << page;
 }

@@ -84,14 +84,16 @@ TEST_F(FailureTest, UnreadableFileAndFolderAreReportedAfterTheSummary)
     const std::string asUser = geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
     int status = -1;
     const std::string out = testfiles::RunCommand(
-        asUser + TWINLODE_CLI " --quiet " + Tree() + " " + Out("out/r.csv") + " 2>&1", &status);
+        asUser + TWINLODE_CLI " --quiet " + Tree() + " " + Out("out/r.csv") + " 2>" + Out("out/stderr.txt"), &status);
 
-    EXPECT_EQ(status, 0) << out;
-    const std::string pattern = "Searched 3 Files\\.\nFound 2 duplicates\\.\n\n(" + kStamp + "Error: .*\n)+\n";
-    EXPECT_TRUE(std::regex_match(out, std::regex(pattern))) << out;
-    EXPECT_NE(out.find("Error: Cannot enumerate files in directory '" + Tree() + "/locked' (error 13: Permission denied)"),
-              std::string::npos) << out;
-    EXPECT_NE(out.find("Error: File is not Readable: " + Tree() + "/locked-file"), std::string::npos) << out;
+    // A summary, but an incomplete one: its own status, the reasons on stderr.
+    EXPECT_EQ(status, 3) << out;
+    EXPECT_EQ(out, "Searched 3 Files.\nFound 2 duplicates.\n");
+    const std::vector<std::string> errors = testfiles::Lines(testfiles::ReadFile(Out("out/stderr.txt")));
+    const std::vector<std::string> expected = {
+        "twinlode-cli: Cannot enumerate files in directory '" + Tree() + "/locked' (error 13: Permission denied)",
+        "twinlode-cli: File is not Readable: " + Tree() + "/locked-file"};
+    EXPECT_EQ(errors, expected);
     const std::string csv = testfiles::ReadFile(Out("out/r.csv"));
     EXPECT_NE(csv.find("\"a\""), std::string::npos);
     EXPECT_EQ(csv.find("locked"), std::string::npos);

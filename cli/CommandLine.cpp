@@ -1,0 +1,208 @@
+#include "cli/CommandLine.h"
+
+#include <getopt.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/FileEntries.h"
+#include "engine/HumanUnits.h"
+
+namespace
+{
+enum OptionId
+{
+    kHelp = 'h',
+    kQuiet = 'q',
+    kVersion = 'V',
+    kNoSubfolders = 256,
+    kNoHidden,
+    kFilespec,
+    kExclude,
+    kMinSize,
+    kMaxSize,
+    kOneFileSystem,
+    kCache,
+    kCacheFile,
+    kLandscape,
+    kForce,
+};
+
+const option kOptions[] = {
+    {"no-subfolders", no_argument, nullptr, kNoSubfolders},
+    {"no-hidden", no_argument, nullptr, kNoHidden},
+    {"filespec", required_argument, nullptr, kFilespec},
+    {"exclude", required_argument, nullptr, kExclude},
+    {"min-size", required_argument, nullptr, kMinSize},
+    {"max-size", required_argument, nullptr, kMaxSize},
+    {"one-file-system", no_argument, nullptr, kOneFileSystem},
+    {"cache", no_argument, nullptr, kCache},
+    {"cache-file", required_argument, nullptr, kCacheFile},
+    {"landscape", no_argument, nullptr, kLandscape},
+    {"force", no_argument, nullptr, kForce},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+// The leading ':' makes getopt quiet and tell a missing argument apart.
+const char* const kShortOptions = ":hqV";
+
+wxString Quoted(const char* bytes) { return "'" + FileNameFromBytes(bytes) + "'"; }
+
+// getopt only says '?': the offending word tells which mistake it was.
+wxString UnknownOptionProblem(const char* word, int shortOption)
+{
+    if (std::strncmp(word, "--", 2) != 0)
+        return wxString::Format("invalid option -- '%c'", shortOption);
+    const std::string name(word + 2, std::strcspn(word + 2, "="));
+    const option* found = nullptr;
+    int matches = 0;
+    for (const option* o = kOptions; o->name; ++o)
+    {
+        if (name == o->name)
+        {
+            found = o;
+            matches = 1;
+            break;
+        }
+        if (std::strncmp(o->name, name.c_str(), name.size()) == 0)
+        {
+            found = o;
+            ++matches;
+        }
+    }
+    if (matches > 1)
+        return "option '--" + FileNameFromBytes(name) + "' is ambiguous";
+    // A known option that takes no argument was given one with '='.
+    if (matches == 1)
+        return wxString::Format("option '--%s' doesn't allow an argument", found->name);
+    return "unrecognized option " + Quoted(word);
+}
+
+bool ParseSize(const char* option, const char* text, std::uint64_t& bytes, wxString& problem)
+{
+    wxString error;
+    if (ParseByteSize(text, bytes, error))
+        return true;
+    problem = wxString(option) + ": " + error;
+    return false;
+}
+} // namespace
+
+Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& problem)
+{
+    SearchJob& job = line.job;
+    optind = 0;  // glibc: start afresh
+    opterr = 0;
+    int id;
+    while ((id = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1)
+    {
+        switch (id)
+        {
+        case kHelp: return Request::Help;
+        case kVersion: return Request::Version;
+        case kQuiet: line.quiet = true; break;
+        case kForce: line.force = true; break;
+        case kNoSubfolders: job.searchSubFolders = false; break;
+        case kNoHidden: job.includeHidden = false; break;
+        case kLandscape: job.pdfOrientation = 2; break;
+        case kOneFileSystem: job.oneFileSystem = true; break;
+        case kCache: line.defaultCache = true; break;
+        case kFilespec:
+            job.useFilespec = true;
+            job.filespec = FileNameFromBytes(optarg);
+            break;
+        case kExclude:
+            if (*optarg == '\0')
+            {
+                problem = "--exclude: the pattern is empty";
+                return Request::UsageError;
+            }
+            job.excludes.push_back(FileNameFromBytes(optarg));
+            break;
+        case kMinSize:
+            if (!ParseSize("--min-size", optarg, job.sizeRange.min, problem))
+                return Request::UsageError;
+            break;
+        case kMaxSize:
+            if (!ParseSize("--max-size", optarg, job.sizeRange.max, problem))
+                return Request::UsageError;
+            break;
+        case kCacheFile:
+            if (*optarg == '\0')
+            {
+                problem = "--cache-file: the file name is empty";
+                return Request::UsageError;
+            }
+            job.digestCacheFile = FileNameFromBytes(optarg);
+            break;
+        case ':':
+            problem = "option " + Quoted(argv[optind - 1]) + " requires an argument";
+            return Request::UsageError;
+        default:
+            problem = UnknownOptionProblem(argv[optind - 1], optopt);
+            return Request::UsageError;
+        }
+    }
+    if (job.sizeRange.min > job.sizeRange.max)
+    {
+        problem = "--min-size is larger than --max-size: no file would be searched";
+        return Request::UsageError;
+    }
+    if (!job.digestCacheFile.empty())
+        line.defaultCache = false;
+
+    const int operands = argc - optind;
+    if (operands == 0)
+        problem = "missing operands START_FOLDER and OUTPUT_FILE";
+    else if (operands == 1)
+        problem = "missing operand OUTPUT_FILE after " + Quoted(argv[optind]);
+    else if (operands > 2)
+        problem = "extra operand " + Quoted(argv[optind + 2]);
+    else
+    {
+        job.startFolder = FileNameFromBytes(argv[optind]);
+        job.outputFile = FileNameFromBytes(argv[optind + 1]);
+        return Request::Run;
+    }
+    return Request::UsageError;
+}
+
+wxString HelpText()
+{
+    return "Usage: twinlode-cli [OPTION]... START_FOLDER OUTPUT_FILE\n"
+           "Find files with identical content below START_FOLDER and write them, in groups,\n"
+           "to OUTPUT_FILE. Its extension chooses the format: .csv, .json, .htm or .html,\n"
+           ".pdf; any other extension gives a plain text list.\n"
+           "\n"
+           "Options:\n"
+           "      --no-subfolders      search the start folder only\n"
+           "      --no-hidden          skip hidden files and folders\n"
+           "      --filespec PATTERNS  only files matching these patterns, e.g. \"*.cpp;*.h\"\n"
+           "      --exclude GLOB       skip files and folders whose name matches GLOB, and\n"
+           "                             do not enter such folders; a GLOB containing '/'\n"
+           "                             matches the path below START_FOLDER; repeatable\n"
+           "      --min-size SIZE      skip files smaller than SIZE\n"
+           "      --max-size SIZE      skip files larger than SIZE\n"
+           "      --one-file-system    do not enter folders on another file system than\n"
+           "                             START_FOLDER's\n"
+           "      --cache              keep file digests between runs, in\n"
+           "                             $XDG_CACHE_HOME/twinlode/digests.sqlite3\n"
+           "      --cache-file FILE    keep file digests between runs, in FILE\n"
+           "      --landscape          landscape pages for a PDF result\n"
+           "      --force              overwrite an existing output file\n"
+           "  -q, --quiet              no progress and no totals on stderr\n"
+           "  -h, --help               show this help and exit\n"
+           "  -V, --version            show the version and exit\n"
+           "\n"
+           "SIZE is a number of bytes, or a number followed by K, M, G or T (powers of 1024).\n"
+           "Progress, totals and messages go to stderr; stdout gets the final summary only.\n"
+           "\n"
+           "Exit status:\n"
+           "  0    a summary was produced\n"
+           "  1    the run failed or was refused\n"
+           "  2    usage error\n"
+           "  3    a summary was produced, but some files or folders could not be read\n"
+           "  130  cancelled (Ctrl-C, SIGTERM or SIGHUP)\n";
+}

@@ -1,0 +1,30 @@
+// What twinlode-cli was asked to do: the search job and the command line's own
+// switches, read from argv with GNU getopt so that options and operands behave as in
+// the other tools of the system (--opt=value, --opt value, "--", abbreviations).
+#pragma once
+
+#include <wx/string.h>
+
+#include "engine/SearchJob.h"
+
+struct CommandLine
+{
+    // The job as given; the operands are made absolute by the caller.
+    SearchJob job;
+    bool defaultCache = false;  // --cache without --cache-file: the caller picks the path
+    bool force = false;
+    bool quiet = false;
+};
+
+enum class Request
+{
+    Run,
+    Help,
+    Version,
+    UsageError,  // `problem` says what is wrong, in one line
+};
+
+Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& problem);
+
+// The text of --help (help2man builds the manual page from it).
+wxString HelpText();
