@@ -31,11 +31,6 @@ void WriteShown(FILE* stream, const wxString& shown)
     fwrite(utf8.data(), 1, utf8.length(), stream);
 }
 
-wxString WithoutPrefix(const wxString& text, const wxString& prefix)
-{
-    wxString rest;
-    return text.StartsWith(prefix, &rest) ? rest : text;
-}
 } // namespace
 
 void WriteOut(FILE* stream, const wxString& text)
@@ -57,17 +52,7 @@ void ReportUsageError(const wxString& problem)
     WriteOut(stderr, "Try 'twinlode-cli --help'.\n");
 }
 
-void DiagnoseRunMessage(const RunOutcome::Message& message)
-{
-    wxString text = message.text;
-    if (message.level == wxLOG_Error || message.level == wxLOG_FatalError)
-        text = WithoutPrefix(text, "Error: ");
-    else if (message.level == wxLOG_Warning)
-        text = WithoutPrefix(text, "Warning: ");
-    Diagnose(message.level, text);
-}
-
-TerminalLog::TerminalLog() { wxLog::DisableTimestamp(); }
+void DiagnoseRunMessage(const RunOutcome::Message& message) { Diagnose(message.level, message.message); }
 
 void TerminalLog::DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info)
 {

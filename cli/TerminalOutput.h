@@ -17,18 +17,12 @@ void Diagnose(wxLogLevel level, const wxString& message);
 // A usage error: what is wrong, then where to read how it is done.
 void ReportUsageError(const wxString& problem);
 
-// One record of a run's log as a diagnostic. The record keeps the text as the run's
-// log rendered it; with time stamps off (see TerminalLog) that is the level's prefix
-// ("Error: ", "Warning: ") and the message.
+// One record of a run's log as a diagnostic.
 void DiagnoseRunMessage(const RunOutcome::Message& message);
 
-// The program's own log messages (and the toolkit's) as diagnostics. Installing it
-// also turns time stamps off for every log of the process, the run's included.
+// The program's own log messages (and the toolkit's) as diagnostics.
 class TerminalLog : public wxLog
 {
-public:
-    TerminalLog();
-
 protected:
     void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info) override;
 };

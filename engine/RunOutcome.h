@@ -26,7 +26,8 @@ struct RunOutcome
     struct Message
     {
         wxLogLevel level = wxLOG_Error;
-        wxString text;
+        wxString text;     // as rendered in the final message
+        wxString message;  // as logged: no time stamp, no level prefix
     };
 
     Kind kind = Kind::Failed;

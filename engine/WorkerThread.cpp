@@ -24,15 +24,24 @@ public:
     std::vector<RunOutcome::Message> Take() { return std::move(m_messages); }
 
 protected:
+    // The toolkit renders the record (time stamp, level) and hands the text on to
+    // DoLogTextAtLevel; the message as logged is kept beside it for faces that
+    // print records their own way.
+    void DoLogRecord(wxLogLevel level, const wxString& message, const wxLogRecordInfo& info) override
+    {
+        m_logging = message;
+        wxLog::DoLogRecord(level, message, info);
+    }
     void DoLogTextAtLevel(wxLogLevel level, const wxString& text) override
     {
         if (level == wxLOG_Debug || level == wxLOG_Trace)
             wxLog::DoLogTextAtLevel(level, text);
         else
-            m_messages.push_back({level, text});
+            m_messages.push_back({level, text, m_logging});
     }
 
 private:
+    wxString m_logging;
     std::vector<RunOutcome::Message> m_messages;
 };
 } // namespace

@@ -263,7 +263,9 @@ TEST_F(CliTest, OperandsAreCheckedAsTheFileSystemSeesThem)
         EXPECT_EQ(run.status, c.status) << c.where << " " << c.args << "\n" << run.err;
         EXPECT_EQ(run.out, c.out) << c.where << " " << c.args;
         if (c.status != 0)
+        {
             EXPECT_EQ(run.err, c.err) << c.where << " " << c.args;
+        }
     }
     for (const char* made : {"r1.csv", "r2.csv", "r3.csv"})
         EXPECT_TRUE(testfiles::Exists(Out(made))) << made;
