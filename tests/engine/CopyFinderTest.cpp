@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <map>
 #include <ostream>
-#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -58,15 +57,6 @@ private:
     std::vector<Reads> m_reads;
     std::vector<std::atomic<std::uint64_t>> m_bytes;
 };
-
-std::string RandomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::string bytes(size, '\0');
-    for (auto& c : bytes)
-        c = static_cast<char>(rng());
-    return bytes;
-}
 
 std::string Hex(const Sha256Digest& digest)
 {

@@ -10,6 +10,7 @@
 namespace enginetest
 {
 using testfiles::kBom;
+using testfiles::RandomBytes;
 using testfiles::Sha256Hex;
 std::string Utf8(const wxString& text);
 // Lower-case hexadecimal of some bytes, as read_json_result.py prints paths.

@@ -3,7 +3,6 @@
 // reference here groups files by reading them whole, independently of the engine.
 #include <algorithm>
 #include <map>
-#include <random>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,15 +14,6 @@ using testfiles::WriteFile;
 
 namespace
 {
-std::string RandomBytes(std::size_t size, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::string bytes(size, '\0');
-    for (auto& c : bytes)
-        c = static_cast<char>(rng());
-    return bytes;
-}
-
 std::string Flip(std::string bytes, std::size_t at)
 {
     bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);

@@ -54,13 +54,18 @@ void WriteFile(const std::string& path, const std::string& bytes)
         throw std::runtime_error("cannot write " + path);
 }
 
-void MakeFileOfSize(const std::string& path, std::uint64_t size, unsigned seed)
+std::string RandomBytes(std::size_t size, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::string bytes(size, '\0');
     for (auto& c : bytes)
         c = static_cast<char>(rng() & 0xff);
-    WriteFile(path, bytes);
+    return bytes;
+}
+
+void MakeFileOfSize(const std::string& path, std::uint64_t size, unsigned seed)
+{
+    WriteFile(path, RandomBytes(size, seed));
 }
 
 std::string ReadFile(const std::string& path)

@@ -46,7 +46,9 @@ private:
 
 // Creates the parent folders of `path` as needed, then the file with these bytes.
 void WriteFile(const std::string& path, const std::string& bytes);
-// A file of `size` bytes of a deterministic pattern seeded by `seed`.
+// `size` bytes of a deterministic pattern seeded by `seed`.
+std::string RandomBytes(std::size_t size, unsigned seed);
+// A file of RandomBytes(size, seed).
 void MakeFileOfSize(const std::string& path, std::uint64_t size, unsigned seed = 0);
 void MakeDirs(const std::string& path);
 std::string ReadFile(const std::string& path);
