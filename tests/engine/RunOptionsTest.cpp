@@ -6,7 +6,6 @@
 #include <set>
 #include <sstream>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include "tests/engine/EngineFixture.h"
@@ -144,33 +143,9 @@ TEST_F(RunOptionsTest, SizeRangeThatLeavesNothingFindsNoFiles)
     EXPECT_FALSE(testfiles::Exists(Out("r.csv")));
 }
 
-// A tmpfs mounted below the start folder is another file system; mounting needs root,
-// so elsewhere the test is skipped.
-class MountedTmpfs
-{
-public:
-    explicit MountedTmpfs(const std::string& at) : m_at(at)
-    {
-        testfiles::MakeDirs(at);
-        m_mounted = geteuid() == 0 && mount("tmpfs", at.c_str(), "tmpfs", 0, "size=1m") == 0;
-    }
-    ~MountedTmpfs()
-    {
-        if (m_mounted)
-            umount2(m_at.c_str(), MNT_DETACH);
-    }
-    MountedTmpfs(const MountedTmpfs&) = delete;
-    MountedTmpfs& operator=(const MountedTmpfs&) = delete;
-    bool Mounted() const { return m_mounted; }
-
-private:
-    std::string m_at;
-    bool m_mounted = false;
-};
-
 TEST_F(RunOptionsTest, OneFileSystemLeavesOtherFileSystemsOut)
 {
-    MountedTmpfs tmpfs(Tree() + "/mnt");
+    testfiles::TmpfsMount tmpfs(Tree() + "/mnt");
     if (!tmpfs.Mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
     WriteFile(Tree() + "/a", "here");

@@ -2,7 +2,6 @@
 // file system. Asserted as the whole sorted list of paths each case collects.
 #include <memory>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "engine/DirectoryWalker.h"
@@ -42,28 +41,6 @@ protected:
     }
 };
 
-// Mounts a fresh tmpfs on `path` while it lives, if this process may mount.
-class TmpfsMount
-{
-public:
-    explicit TmpfsMount(const std::string& path) : m_path(path)
-    {
-        testfiles::MakeDirs(path);
-        m_mounted = mount("twinlode-test", path.c_str(), "tmpfs", 0, "size=1m") == 0;
-    }
-    ~TmpfsMount()
-    {
-        if (m_mounted)
-            umount2(m_path.c_str(), MNT_DETACH);
-    }
-    TmpfsMount(const TmpfsMount&) = delete;
-    TmpfsMount& operator=(const TmpfsMount&) = delete;
-    bool Mounted() const { return m_mounted; }
-
-private:
-    std::string m_path;
-    bool m_mounted = false;
-};
 } // namespace
 
 TEST_F(WalkFilterTest, ExcludeGlobsLeaveOutFilesAndWholeFolders)
@@ -147,7 +124,7 @@ TEST_F(WalkFilterTest, AnExcludedFolderIsNotRead)
 
 TEST_F(WalkFilterTest, OneFileSystemDoesNotEnterOtherMounts)
 {
-    TmpfsMount mounted(Tree() + "/keep/mnt");
+    testfiles::TmpfsMount mounted(Tree() + "/keep/mnt");
     if (!mounted.Mounted())
         GTEST_SKIP() << "this process may not mount a tmpfs";
     WriteFile(Tree() + "/keep/mnt/m.txt", "bytes");

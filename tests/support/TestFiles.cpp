@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <cryptopp/filters.h>
@@ -52,6 +53,18 @@ void WriteFile(const std::string& path, const std::string& bytes)
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path);
+}
+
+TmpfsMount::TmpfsMount(const std::string& path) : m_path(path)
+{
+    MakeDirs(path);
+    m_mounted = mount("twinlode-test", path.c_str(), "tmpfs", 0, "size=1m") == 0;
+}
+
+TmpfsMount::~TmpfsMount()
+{
+    if (m_mounted)
+        umount2(m_path.c_str(), MNT_DETACH);
 }
 
 std::string RandomBytes(std::size_t size, unsigned seed)

@@ -29,6 +29,23 @@ private:
     std::string m_path;
 };
 
+// A fresh tmpfs mounted on `path` (made if missing) while it lives: another file
+// system inside a test's tree. Mounting needs root; Mounted() says whether it worked,
+// so that a test can skip without.
+class TmpfsMount
+{
+public:
+    explicit TmpfsMount(const std::string& path);
+    ~TmpfsMount();
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+    bool Mounted() const { return m_mounted; }
+
+private:
+    std::string m_path;
+    bool m_mounted = false;
+};
+
 // A full disk, for this process while it lives: writes past `bytes` in any file
 // fail with EFBIG (the signal that would end the process is ignored).
 class FileSizeLimit
