@@ -29,8 +29,21 @@ public:
         std::uint32_t folder = 0;
         std::uint32_t nameLength = 0;
         std::uint64_t size = 0;
-        Sha256Digest digest{};
+        // From step 2 until step 4 gives the entry its digest, the rest of the file's
+        // key as step 2 measured it (with `size`, a FileKey): kept in the digest's
+        // bytes, so that it moves with the entry through steps 2 and 3 at no cost.
+        struct Measured
+        {
+            std::uint64_t device, inode;
+            std::int64_t mtimeNs, ctimeNs;
+        };
+        union
+        {
+            Sha256Digest digest{};
+            Measured measured;
+        };
     };
+    static_assert(sizeof(Entry::Measured) <= sizeof(Sha256Digest));
 
     // A folder with no parent in the table: the start folder of a walk.
     static constexpr std::uint32_t kNoParent = UINT32_MAX;

@@ -68,6 +68,28 @@ struct Reader
 
 bool HasDigest(const CopyFinder::Outcome& outcome) { return outcome.kind == CopyFinder::Outcome::Kind::Copy; }
 
+// The files marked `unverified` whose digest another file also has.
+std::vector<std::size_t> CachedCopies(const std::vector<bool>& unverified,
+                                      const std::vector<CopyFinder::Outcome>& outcomes)
+{
+    std::vector<std::size_t> digested;
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        if (HasDigest(outcomes[i]))
+            digested.push_back(i);
+    std::sort(digested.begin(), digested.end(),
+              [&](std::size_t a, std::size_t b) { return outcomes[a].digest < outcomes[b].digest; });
+    std::vector<std::size_t> shared;
+    ForEachRun(
+        digested.size(),
+        [&](std::size_t a, std::size_t b) { return outcomes[digested[a]].digest == outcomes[digested[b]].digest; },
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; end - begin > 1 && k < end; ++k)
+                if (unverified[digested[k]])
+                    shared.push_back(digested[k]);
+        });
+    return shared;
+}
+
 // The job's digest cache for the length of step 4. However the step ends, what it
 // learnt is written, and the cache's warning, if any, is logged once, on the worker
 // thread, so that it lands in the run's final message.
@@ -97,16 +119,20 @@ private:
     std::optional<DigestCache> m_cache;
 };
 
-// The key of the entry's file as it is now; none when it is no longer a regular file
-// of the entry's size (the stages that read it say why).
-std::optional<FileKey> KeyNow(FolderHandles& folders, const FileEntries::Entry& entry)
+// The key of the entry's file as step 2 measured it.
+FileKey KeyMeasured(const FileEntries::Entry& entry)
+{
+    const FileEntries::Entry::Measured& m = entry.measured;
+    return FileKey{m.device, m.inode, entry.size, m.mtimeNs, m.ctimeNs};
+}
+
+// Whether the entry's file is still the regular file step 2 measured, unchanged.
+bool Unchanged(FolderHandles& folders, const FileEntries::Entry& entry)
 {
     const int folder = folders.Folder(entry);
     struct stat st;
-    if (folder < 0 || fstatat(folder, folders.Name(entry), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::uint64_t>(st.st_size) != entry.size)
-        return std::nullopt;
-    return FileKey::FromStat(st);
+    return folder >= 0 && fstatat(folder, folders.Name(entry), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(st.st_mode) && FileKey::FromStat(st) == KeyMeasured(entry);
 }
 } // namespace
 
@@ -145,37 +171,33 @@ void WorkerThread::CompareHash()
     };
 
     // With a cache, files whose digest it holds are not read at all, and every digest
-    // computed is kept for the next run. The cache knows files by what they are now,
-    // so each candidate is measured again.
+    // computed is kept for the next run. Files are looked up by the key step 2 measured
+    // rather than measured again; the digests that would make a file a copy are checked
+    // against the file as it is once all digests are known (see below).
     StepCache stepCache(m_digestCacheFile);
     DigestCache* const cache = stepCache.Get();
+    std::vector<bool> unverified;  // whose digest came from the cache for step 2's key
     if (cache)
     {
+        unverified.resize(m);
         std::vector<std::size_t> all(m);
         std::iota(all.begin(), all.end(), 0);
-        SortByFolder(all, entries);
-        const auto chunks = Chunks(m);
-        std::vector<std::optional<FileKey>> keysNow(m);
-        inParallel(chunks.size(), [&](Reader& reader, std::size_t k) {
-            for (std::size_t j = chunks[k].first; j < chunks[k].second; ++j)
-                keysNow[all[j]] = KeyNow(reader.folders, entries[all[j]]);
-        });
-        if (CancelRequested())
-            return;
         // Looked up in key order, where neighbours share the table's pages: several
         // times faster than in the order of the folders.
-        all.erase(std::remove_if(all.begin(), all.end(), [&](std::size_t i) { return !keysNow[i]; }), all.end());
         std::sort(all.begin(), all.end(), [&](std::size_t a, std::size_t b) {
-            return std::tie(keysNow[a]->device, keysNow[a]->inode) < std::tie(keysNow[b]->device, keysNow[b]->inode);
+            const auto& ka = entries[a].measured;
+            const auto& kb = entries[b].measured;
+            return std::tie(ka.device, ka.inode) < std::tie(kb.device, kb.inode);
         });
         std::uint64_t fromCache = 0;
         for (std::size_t i : all)
         {
             if (CancelRequested())
                 return;
-            if (const auto digest = cache->Lookup(*keysNow[i]))
+            if (const auto digest = cache->Lookup(KeyMeasured(entries[i])))
             {
                 outcomes[i] = {CopyFinder::Outcome::Kind::Copy, *digest};
+                unverified[i] = true;
                 ++fromCache;
                 ReportProgress(++decided);
             }
@@ -273,6 +295,51 @@ void WorkerThread::CompareHash()
     });
     if (CancelRequested())
         return;
+
+    // A digest from the cache describes the file as step 2 found it, which may be
+    // older than its bytes now. Trusting it unchecked would let a file rewritten during
+    // the run be called a copy for bytes it no longer holds, and a user may delete it as
+    // one. So every file the result would call a copy on the cache's word is measured
+    // again, and read when it has changed since step 2. A cached digest that no other
+    // file shares leaves its file out of the result: at worst a copy made during the run
+    // is missed, as one made just after a file is read would be. Reading a file again
+    // can give it a digest shared with other cached ones, hence the loop.
+    while (cache)
+    {
+        std::vector<std::size_t> doubtful = CachedCopies(unverified, outcomes);
+        if (doubtful.empty())
+            break;
+        SortByFolder(doubtful, entries);
+        std::vector<char> changed(doubtful.size());
+        const auto checkChunks = Chunks(doubtful.size());
+        inParallel(checkChunks.size(), [&](Reader& reader, std::size_t k) {
+            for (std::size_t j = checkChunks[k].first; j < checkChunks[k].second; ++j)
+                changed[j] = !Unchanged(reader.folders, entries[doubtful[j]]);
+        });
+        if (CancelRequested())
+            return;
+        std::vector<std::size_t> reread;
+        std::uint64_t rereadBytes = 0;
+        for (std::size_t j = 0; j < doubtful.size(); ++j)
+        {
+            const std::size_t i = doubtful[j];
+            unverified[i] = false;
+            if (!changed[j])
+                continue;
+            reread.push_back(i);
+            rereadBytes += entries[i].size;
+            outcomes[i] = {};
+        }
+        *m_digestsFromCache -= reread.size();
+        decided -= reread.size();
+        bytes.ExpectAtMost(rereadBytes);
+        const auto rereadChunks = Chunks(reread.size());
+        inParallel(rereadChunks.size(), [&](Reader& reader, std::size_t k) {
+            reader.finder.HashEach(reader.open, chunkOf(reread, rereadChunks[k]), outcomes.data());
+        });
+        if (CancelRequested())
+            return;
+    }
     bytes.Finish();
 
     // Files that could not be read are logged in the order step 2 sorted them

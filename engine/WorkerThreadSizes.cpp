@@ -8,20 +8,19 @@
 #include <wx/log.h>
 
 #include "engine/EqualRuns.h"
+#include "engine/FileKey.h"
 #include "engine/FolderHandles.h"
 #include "engine/WorkerThread.h"
 
 namespace
 {
-// What the file system says about one path: the file behind it and its length.
+// What the file system says about one path: the file behind it, its length and times.
 struct Measured
 {
     bool regular = false;  // false also when the path no longer exists
     bool unreadable = false;
     int error = 0;  // why, when unreadable
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::uint64_t size = 0;
+    FileKey key;
 };
 
 Measured Measure(FolderHandles& folders, const FileEntries::Entry& entry)
@@ -38,9 +37,7 @@ Measured Measure(FolderHandles& folders, const FileEntries::Entry& entry)
         return m;
     }
     m.regular = S_ISREG(st.st_mode);
-    m.device = st.st_dev;
-    m.inode = st.st_ino;
-    m.size = static_cast<std::uint64_t>(st.st_size);
+    m.key = FileKey::FromStat(st);
     return m;
 }
 
@@ -48,8 +45,8 @@ Measured Measure(FolderHandles& folders, const FileEntries::Entry& entry)
 // mounted twice).
 struct Identity
 {
-    dev_t device;
-    ino_t inode;
+    std::uint64_t device;
+    std::uint64_t inode;
     std::size_t index;
     bool operator<(const Identity& other) const
     {
@@ -92,12 +89,17 @@ void WorkerThread::CompareSizes()
             wxLogError("File is not Readable: %s", m_entries.PathText(i));
             m_skipped.push_back({m_entries.Path(i), wxSysErrorMsgStr(m.error)});
         }
-        const bool inRange = !m.regular || m_sizeRange.Contains(m.size);
+        const bool inRange = !m.regular || m_sizeRange.Contains(m.key.size);
         if (!inRange)
             --m_filesFound;
-        entries[i].size = m.regular && inRange ? m.size : 0;
+        entries[i].size = m.regular && inRange ? m.key.size : 0;
         if (entries[i].size != 0)
-            identities.push_back(Identity{m.device, m.inode, i});
+        {
+            identities.push_back(Identity{m.key.device, m.key.inode, i});
+            // The digest cache's lookups in step 4 use this key rather than measure
+            // every candidate again.
+            entries[i].measured = {m.key.device, m.key.inode, m.key.mtimeNs, m.key.ctimeNs};
+        }
     }
     DropSecondPaths(identities, entries);
     std::vector<Identity>().swap(identities);

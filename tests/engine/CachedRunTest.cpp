@@ -42,6 +42,15 @@ std::string Variant(std::string bytes, std::size_t at)
     return bytes;
 }
 
+// New bytes of the same length in the same file (inode), as an editor writing in place does.
+void RewriteInPlace(const std::string& path, const std::string& bytes)
+{
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+}
+
 std::size_t CountLinesWith(const std::string& text, const std::string& part)
 {
     std::size_t count = 0;
@@ -203,12 +212,7 @@ TEST_P(CacheHits, FileChangedInPlaceIsReadAgain)
     const std::string b = Tree() + "/b";
     struct stat st;
     ASSERT_EQ(stat(b.c_str(), &st), 0);
-    {
-        const int fd = open(b.c_str(), O_WRONLY);
-        ASSERT_GE(fd, 0);
-        EXPECT_EQ(pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
-        close(fd);
-    }
+    RewriteInPlace(b, other);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     ASSERT_EQ(utimensat(AT_FDCWD, b.c_str(), times, 0), 0);
     const FileKey changed = KeyOf(b);
@@ -222,6 +226,42 @@ TEST_P(CacheHits, FileChangedInPlaceIsReadAgain)
     EXPECT_EQ(after, ResultOf(false));
     // a, and c when it is small: small files are hashed at their first read.
     EXPECT_EQ(fromCache, CopyFinder::HashedWhole(size) ? 2u : 1u);
+}
+
+// Rewritten after the run measured it and before it hashes: the cache's digest for
+// the file as measured is not the file's any more, and must not make it a copy.
+TEST_P(CacheHits, FileChangedDuringTheRunIsReadAgain)
+{
+    const std::size_t size = GetParam().size;
+    const std::string base = Pattern(size, 'a');
+    const std::string other = Variant(base, size / 2);
+    testfiles::WriteFile(Tree() + "/a", base);
+    testfiles::WriteFile(Tree() + "/b", base);
+    testfiles::WriteFile(Tree() + "/c", other);
+    Settle();
+    const std::string before = ResultOf(true);
+    ASSERT_EQ(CountLinesWith(before, Sha256Hex(base)), 2u) << before;
+
+    testfiles::RecordingReceiver receiver;
+    const std::string b = Tree() + "/b";
+    receiver.onReport = [&b, &other, done = false](const wxString& text, int) mutable {
+        if (done || !text.StartsWith("Step 4/6"))
+            return;
+        done = true;
+        RewriteInPlace(b, other);
+    };
+    testfiles::Job job;
+    job.startFolder = Tree();
+    job.outputFile = Out("r.csv");
+    job.digestCacheFile = Cache();
+    const testfiles::RunResult r = testfiles::RunJob(job, &receiver);
+    ASSERT_EQ(r.outcome.kind, RunOutcome::Kind::Summary) << Utf8(r.finalMessage);
+    const std::string after = testfiles::ReadFile(job.outputFile);
+    EXPECT_EQ(CountLinesWith(after, Sha256Hex(base)), 0u) << after;
+    EXPECT_EQ(CountLinesWith(after, Sha256Hex(other)), 2u) << after;
+    // a, and c when it is small; b was read.
+    EXPECT_EQ(r.outcome.digestsFromCache, CopyFinder::HashedWhole(size) ? 2u : 1u);
+    EXPECT_EQ(after, ResultOf(false));
 }
 
 TEST_F(CachedRunTest, DamagedDatabaseCostsOneWarning)
