@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -150,7 +152,17 @@ void DigestCache::OpenOrRebuild()
     if (!MakeParents(m_path, reason))
         return notUsed(reason);
     struct stat judged{};
-    const Opened opened = Open(reason, judged);
+    // SQLite answers some lock conflicts at once instead of through its busy handler
+    // (a second run opening the database while the first turns it to its log mode):
+    // such an answer is tried again until the busy timeout has passed.
+    const auto deadline = std::chrono::steady_clock::now() + m_options.busyTimeout;
+    Opened opened = Open(reason, judged);
+    while (opened == Opened::Busy && std::chrono::steady_clock::now() < deadline)
+    {
+        Close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        opened = Open(reason, judged);
+    }
     if (opened == Opened::Yes)
         return;
     Close();
@@ -209,10 +221,13 @@ DigestCache::Opened DigestCache::Open(std::string& reason, struct stat& judged)
                         nullptr) != SQLITE_OK)
         return failed("opening it");
     sqlite3_busy_timeout(m_db, static_cast<int>(m_options.busyTimeout.count()));
-    // A garbage file is found out by the first read.
+    // A garbage file is found out by the first read. Both are read in one
+    // transaction: between two, another run may create the table and its version.
+    if (!Exec(m_db, "BEGIN"))
+        return failed("reading it");
     const auto version = QueryText(m_db, "PRAGMA user_version");
     const auto tables = QueryText(m_db, "SELECT count(*) FROM sqlite_master");
-    if (!version || !tables)
+    if (!version || !tables || !Exec(m_db, "COMMIT"))
         return failed("reading it");
     // An empty database is new; one that holds anything else is someone else's.
     if (const int schema = std::atoi(version->c_str()); schema != kSchema && *tables != "0")
