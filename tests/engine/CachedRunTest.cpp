@@ -114,6 +114,17 @@ struct SizeCase
 
 class CacheHits : public CachedRunTest, public testing::WithParamInterface<SizeCase>
 {
+protected:
+    // a and b hold `base`, c holds `other`; a first run puts all three in the cache.
+    void CacheTwoCopiesAndAnOther(const std::string& base, const std::string& other)
+    {
+        testfiles::WriteFile(Tree() + "/a", base);
+        testfiles::WriteFile(Tree() + "/b", base);
+        testfiles::WriteFile(Tree() + "/c", other);
+        Settle();
+        const std::string before = ResultOf(true);
+        ASSERT_EQ(CountLinesWith(before, Sha256Hex(base)), 2u) << before;
+    }
 };
 
 // Two different files whose cache entries claim one digest: had either been read, the
@@ -202,12 +213,7 @@ TEST_P(CacheHits, FileChangedInPlaceIsReadAgain)
     const std::size_t size = GetParam().size;
     const std::string base = Pattern(size, 'a');
     const std::string other = Variant(base, size / 2);
-    testfiles::WriteFile(Tree() + "/a", base);
-    testfiles::WriteFile(Tree() + "/b", base);
-    testfiles::WriteFile(Tree() + "/c", other);
-    Settle();
-    const std::string before = ResultOf(true);
-    ASSERT_EQ(CountLinesWith(before, Sha256Hex(base)), 2u) << before;
+    ASSERT_NO_FATAL_FAILURE(CacheTwoCopiesAndAnOther(base, other));
 
     const std::string b = Tree() + "/b";
     struct stat st;
@@ -235,12 +241,7 @@ TEST_P(CacheHits, FileChangedDuringTheRunIsReadAgain)
     const std::size_t size = GetParam().size;
     const std::string base = Pattern(size, 'a');
     const std::string other = Variant(base, size / 2);
-    testfiles::WriteFile(Tree() + "/a", base);
-    testfiles::WriteFile(Tree() + "/b", base);
-    testfiles::WriteFile(Tree() + "/c", other);
-    Settle();
-    const std::string before = ResultOf(true);
-    ASSERT_EQ(CountLinesWith(before, Sha256Hex(base)), 2u) << before;
+    ASSERT_NO_FATAL_FAILURE(CacheTwoCopiesAndAnOther(base, other));
 
     testfiles::RecordingReceiver receiver;
     const std::string b = Tree() + "/b";
