@@ -14,9 +14,9 @@
 
 namespace
 {
-// Files up to this size are hashed at once: one open and one read cost less than
+// Files up to this size are read whole at once: one open and one read cost less than
 // opening them again after a first comparison.
-constexpr std::size_t kSmallFile = 64 * 1024;
+constexpr std::size_t kSmallFile = WholeReads::kMostBytes;
 // The start and end blocks of larger files.
 constexpr std::size_t kEdgeBlock = 4096;
 // More copies than this are hashed one by one instead of being held open together.
@@ -38,7 +38,7 @@ std::uint64_t FastKey(const unsigned char* bytes, std::size_t length)
 } // namespace
 
 CopyFinder::CopyFinder(std::function<bool()> cancelled, std::function<void(std::size_t)> progress)
-    : m_cancelled(cancelled), m_progress(std::move(progress)), m_hasher(cancelled), m_block(kSmallFile + 1)
+    : m_cancelled(cancelled), m_progress(std::move(progress)), m_hasher(cancelled), m_block(kEdgeBlock)
 {
 }
 
@@ -52,10 +52,35 @@ bool CopyFinder::HashedWhole(std::uint64_t size) { return size <= kSmallFile; }
 
 std::uint64_t CopyFinder::MostRead(std::uint64_t size) { return HashedWhole(size) ? 2 * size : size + 2 * kEdgeBlock; }
 
-void CopyFinder::Failed(std::size_t k, Outcome* outcomes)
+void CopyFinder::NotOpened(std::size_t k, int error, Outcome* outcomes)
 {
-    m_readErrors.emplace_back(k, wxSysErrorMsgStr(errno));
+    m_failures.emplace_back(k, wxSysErrorMsgStr(error));
+    Decide(outcomes[k], Outcome::Kind::NotReadable);
+}
+
+void CopyFinder::NotRead(std::size_t k, int error, Outcome* outcomes)
+{
+    // Files are opened without being measured again; one that is no longer a regular
+    // file is told by its read.
+    if (NotRegular(error))
+    {
+        m_failures.emplace_back(k, "Not a regular file");
+        Decide(outcomes[k], Outcome::Kind::NotReadable);
+        return;
+    }
+    m_failures.emplace_back(k, wxSysErrorMsgStr(error));
     Decide(outcomes[k], Outcome::Kind::ReadError);
+}
+
+bool CopyFinder::Failed(const WholeReads::Read& read, Outcome* outcomes)
+{
+    if (read.openError != 0)
+        NotOpened(read.k, read.openError, outcomes);
+    else if (read.readError != 0)
+        NotRead(read.k, read.readError, outcomes);
+    else
+        return false;
+    return true;
 }
 
 std::optional<std::size_t> CopyFinder::ReadBlock(const Opener& open, std::size_t k, off_t offset,
@@ -69,13 +94,13 @@ std::optional<std::size_t> CopyFinder::ReadBlock(const Opener& open, std::size_t
     file = open(k);
     if (!file.fd.valid())
     {
-        Decide(outcomes[k], Outcome::Kind::NotReadable);
+        NotOpened(k, errno, outcomes);
         return std::nullopt;
     }
     const long n = ReadFully(file, m_block.data(), length, offset);
     if (n < 0)
     {
-        Failed(k, outcomes);
+        NotRead(k, errno, outcomes);
         return std::nullopt;
     }
     return static_cast<std::size_t>(n);
@@ -91,35 +116,51 @@ std::optional<std::uint64_t> CopyFinder::BlockKey(const Opener& open, std::size_
     return FastKey(m_block.data(), *n);
 }
 
-void CopyFinder::Digested(std::size_t k, const OpenFile& file, const Sha256Digest& digest, Outcome* outcomes)
+void CopyFinder::Digested(std::size_t k, const Sha256Digest& digest, Outcome* outcomes)
 {
     outcomes[k].digest = digest;
     Decide(outcomes[k], Outcome::Kind::Copy);
     if (m_digestSink)
-        m_digestSink(k, file.key, digest);
+        m_digestSink(k, digest);
 }
 
-void CopyFinder::KeyEach(const Opener& open, const std::vector<std::size_t>& members, std::uint64_t* keys,
+void CopyFinder::KeyEach(WholeReads& reads, const std::vector<std::size_t>& members, std::uint64_t* keys,
                          Outcome* outcomes)
 {
-    for (std::size_t k : members)
-    {
-        // One byte more than a small file holds: one that grew since it was measured
-        // gets a key of its own.
-        OpenFile file;
-        const auto n = ReadBlock(open, k, 0, m_block.size(), outcomes, file);
-        if (!n)
-            continue;
-        if (m_digestSink && *n < m_block.size())
+    reads.ForEach(members, m_cancelled, [&](const WholeReads::Read& read) {
+        if (Failed(read, outcomes))
+            return;
+        if (m_digestSink && read.whole)
         {
             Sha256Digest digest;
-            CryptoPP::SHA256().CalculateDigest(digest.data(), m_block.data(), *n);
-            Digested(k, file, digest, outcomes);
-            continue;
+            CryptoPP::SHA256().CalculateDigest(digest.data(), read.bytes, read.length);
+            Digested(read.k, digest, outcomes);
+            return;
         }
-        keys[k] = FastKey(m_block.data(), *n);
-        outcomes[k].kind = Outcome::Kind::Keyed;
-    }
+        // A file that grew since it was measured gets a key of its first bytes, which
+        // no unchanged file of its measured size shares (it has one byte more).
+        keys[read.k] = FastKey(read.bytes, read.length);
+        outcomes[read.k].kind = Outcome::Kind::Keyed;
+    });
+}
+
+void CopyFinder::HashSmall(WholeReads& reads, const Opener& open, const std::vector<std::size_t>& members,
+                           Outcome* outcomes)
+{
+    Indices grown;
+    reads.ForEach(members, m_cancelled, [&](const WholeReads::Read& read) {
+        if (Failed(read, outcomes))
+            return;
+        if (!read.whole)
+        {
+            grown.push_back(read.k);
+            return;
+        }
+        Sha256Digest digest;
+        CryptoPP::SHA256().CalculateDigest(digest.data(), read.bytes, read.length);
+        Digested(read.k, digest, outcomes);
+    });
+    HashEach(open, grown, outcomes);
 }
 
 void CopyFinder::Process(const Opener& open, std::size_t first, std::size_t count, std::uint64_t size,
@@ -178,17 +219,14 @@ void CopyFinder::HashEach(const Opener& open, const Indices& members, Outcome* o
         const OpenFile file = open(k);
         if (!file.fd.valid())
         {
-            Decide(outcomes[k], Outcome::Kind::NotReadable);
+            NotOpened(k, errno, outcomes);
             continue;
         }
-        wxString error;
+        int error = 0;
         switch (m_hasher.Hash(file, outcomes[k].digest, error))
         {
-        case FileHasher::Result::Ok: Digested(k, file, outcomes[k].digest, outcomes); break;
-        case FileHasher::Result::ReadError:
-            m_readErrors.emplace_back(k, error);
-            Decide(outcomes[k], Outcome::Kind::ReadError);
-            break;
+        case FileHasher::Result::Ok: Digested(k, outcomes[k].digest, outcomes); break;
+        case FileHasher::Result::ReadError: NotRead(k, error, outcomes); break;
         case FileHasher::Result::Cancelled: outcomes[k].kind = Outcome::Kind::Cancelled; break;
         }
     }
@@ -220,7 +258,7 @@ void CopyFinder::CompareInLockstep(const Opener& open, const Indices& members, s
         OpenFile file = open(k);
         if (!file.fd.valid())
         {
-            Decide(outcomes[k], Outcome::Kind::NotReadable);
+            NotOpened(k, errno, outcomes);
             continue;
         }
         posix_fadvise(file.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -250,7 +288,7 @@ void CopyFinder::CompareInLockstep(const Opener& open, const Indices& members, s
                 m->length = ReadFully(m->file, m->buffer.get(), blockSize, offset);
                 if (m->length < 0)
                 {
-                    Failed(m->index, outcomes);
+                    NotRead(m->index, errno, outcomes);
                 }
                 else
                 {
@@ -285,7 +323,7 @@ void CopyFinder::CompareInLockstep(const Opener& open, const Indices& members, s
                     Sha256Digest digest;
                     split.sha.Final(digest.data());
                     for (const Member* m : split.members)
-                        Digested(m->index, m->file, digest, outcomes);
+                        Digested(m->index, digest, outcomes);
                     continue;
                 }
                 split.sha.Update(first->buffer.get(), static_cast<std::size_t>(first->length));

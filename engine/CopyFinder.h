@@ -1,6 +1,7 @@
 // Within one set of files of the same size, finds the files that have a byte-identical
-// copy in the set, and their SHA-256. Small files are read whole once for a fast key,
-// and only those whose key another file shares are hashed. Larger ones go through
+// copy in the set, and their SHA-256. Small files are read whole once for a fast key
+// (many per system call, see WholeReads), and only those whose key another file
+// shares are hashed. Larger ones go through
 // stages ordered by increasing I/O cost:
 //   1. a block at the start, compared by a fast hash;
 //   2. a block at the end;
@@ -20,6 +21,7 @@
 
 #include "engine/FileEntries.h"
 #include "engine/FileHasher.h"
+#include "engine/WholeReads.h"
 
 class CopyFinder
 {
@@ -32,10 +34,10 @@ public:
         Kind kind = Kind::Unique;
         Sha256Digest digest{};
     };
-    // Opens file k as OpenRegularFileAt does.
+    // Opens file k as OpenFileAt does; errno says why when it cannot.
     using Opener = std::function<OpenFile(std::size_t)>;
-    // Told each full digest computed: file k, its key as opened (before it was read).
-    using DigestSink = std::function<void(std::size_t, const FileKey&, const Sha256Digest&)>;
+    // Told each full digest computed, with the file it is of.
+    using DigestSink = std::function<void(std::size_t, const Sha256Digest&)>;
 
     // `cancelled` is polled per block; `progress(n)` is told each time n more files are
     // decided, and with 0 after each block read (a chance to report).
@@ -53,10 +55,10 @@ public:
     // its key and again for its digest, a larger one read at both edges and then whole.
     static std::uint64_t MostRead(std::uint64_t size);
 
-    // Reads each of these files whole and gives it a fast key of its bytes: files
-    // with different keys differ. outcomes[k] becomes Keyed, or a failure; or Copy with
-    // its digest when digests are kept.
-    void KeyEach(const Opener& open, const std::vector<std::size_t>& members, std::uint64_t* keys,
+    // Reads each of these files (of a size that is HashedWhole) whole and gives it a
+    // fast key of its bytes: files with different keys differ. outcomes[k] becomes
+    // Keyed, or a failure; or Copy with its digest when digests are kept.
+    void KeyEach(WholeReads& reads, const std::vector<std::size_t>& members, std::uint64_t* keys,
                  Outcome* outcomes);
 
     // Decides outcomes[first .. first + count) for the files open(first ..), which all
@@ -66,9 +68,13 @@ public:
 
     // Hashes each of these files; outcomes[k] becomes Copy with its digest, or a failure.
     void HashEach(const Opener& open, const std::vector<std::size_t>& members, Outcome* outcomes);
+    // The same for files of a size that is HashedWhole, read through `reads`; one that
+    // grew since it was measured is hashed through `open`.
+    void HashSmall(WholeReads& reads, const Opener& open, const std::vector<std::size_t>& members,
+                   Outcome* outcomes);
 
-    // Why each ReadError happened, by file index, in the order met.
-    std::vector<std::pair<std::size_t, wxString>> m_readErrors;
+    // Why each NotReadable or ReadError outcome happened, by file index, in the order met.
+    std::vector<std::pair<std::size_t, wxString>> m_failures;
 
 private:
     using Indices = std::vector<std::size_t>;
@@ -81,15 +87,19 @@ private:
     // A fast key of file k's `length` bytes at `offset`; none as for ReadBlock.
     std::optional<std::uint64_t> BlockKey(const Opener& open, std::size_t k, off_t offset, std::size_t length,
                                           Outcome* outcomes);
-    // Outcome k becomes Copy with this digest of the file as opened.
-    void Digested(std::size_t k, const OpenFile& file, const Sha256Digest& digest, Outcome* outcomes);
+    // Outcome k becomes Copy with this digest.
+    void Digested(std::size_t k, const Sha256Digest& digest, Outcome* outcomes);
     // Splits `members` by their `length` bytes at `offset`; unique files and failures
     // are decided here.
     std::vector<Indices> SplitByBlock(const Opener& open, const Indices& members,
                                       off_t offset, std::size_t length, Outcome* outcomes);
     void CompareInLockstep(const Opener& open, const Indices& members, std::uint64_t size, Outcome* outcomes);
     void Decide(Outcome& outcome, Outcome::Kind kind);
-    void Failed(std::size_t k, Outcome* outcomes);
+    // File k could not be opened, or could not be read, for this errno.
+    void NotOpened(std::size_t k, int error, Outcome* outcomes);
+    void NotRead(std::size_t k, int error, Outcome* outcomes);
+    // A failure of `read`, if it is one, decided; true then.
+    bool Failed(const WholeReads::Read& read, Outcome* outcomes);
 
     std::function<bool()> m_cancelled;
     std::function<void(std::size_t)> m_progress;

@@ -2,14 +2,13 @@
 #pragma once
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
-#include "engine/FileKey.h"
 
 class FileDescriptor
 {
@@ -40,29 +39,30 @@ private:
 struct OpenFile
 {
     FileDescriptor fd;
-    std::uint64_t size = 0;  // the length when opened
-    FileKey key;             // the file as opened, measured before any of it was read
+    std::uint64_t size = 0;  // the length step 2 measured
     // When set, ReadFully adds the bytes it reads: lets a test see what each stage read,
     // and a run count its progress in bytes while two threads read.
     std::atomic<std::uint64_t>* bytesRead = nullptr;
 };
 
-// Opens a regular file for reading without following a link and without blocking on
-// a FIFO put in its place; anything that is not a regular file gives an invalid descriptor.
-// `name` is relative to the open folder `folder`.
-inline OpenFile OpenRegularFileAt(int folder, const char* name)
+// The flags every file to read is opened with: no link is followed, and a FIFO put in
+// a file's place does not block the open.
+constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
+
+// Opens a file measured at `size` bytes, relative to the open folder `folder`. It is
+// not measured again (one system call fewer per file, and the size is known): a file
+// that is no longer regular is told by its first read failing (see NotRegular).
+inline OpenFile OpenFileAt(int folder, const char* name, std::uint64_t size)
 {
-    OpenFile file{FileDescriptor(openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC))};
-    struct stat st;
-    if (!file.fd.valid() || fstat(file.fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return OpenFile{};
-    file.size = static_cast<std::uint64_t>(st.st_size);
-    file.key = FileKey::FromStat(st);
-    return file;
+    return OpenFile{FileDescriptor(openat(folder, name, kReadFlags | O_CLOEXEC)), size};
 }
 
+// Whether a read failed with this error because the file opened is no longer a
+// regular file (a FIFO or a folder put in its place).
+inline bool NotRegular(int error) { return error == ESPIPE || error == EISDIR; }
+
 // pread until `size` bytes or the end of `file`; returns the count, or -1 with errno set.
-// A short read that reaches the length seen at opening is taken as the end: asking
+// A short read that reaches the measured length is taken as the end: asking
 // again only to be told 0 would double the reads of small files.
 inline long ReadFully(const OpenFile& file, unsigned char* buffer, std::size_t size, off_t offset)
 {

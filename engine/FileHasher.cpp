@@ -2,9 +2,6 @@
 
 #include <cerrno>
 
-#include <wx/log.h>
-
-
 namespace
 {
 constexpr std::size_t kBlockSize = 256 << 10;
@@ -15,7 +12,7 @@ FileHasher::FileHasher(std::function<bool()> cancelled)
 {
 }
 
-FileHasher::Result FileHasher::Hash(const OpenFile& file, Sha256Digest& digest, wxString& error)
+FileHasher::Result FileHasher::Hash(const OpenFile& file, Sha256Digest& digest, int& error)
 {
     if (file.size > m_buffer.size())
         posix_fadvise(file.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -28,7 +25,7 @@ FileHasher::Result FileHasher::Hash(const OpenFile& file, Sha256Digest& digest, 
         const long n = ReadFully(file, m_buffer.data(), m_buffer.size(), offset);
         if (n < 0)
         {
-            error = wxSysErrorMsgStr(errno);
+            error = errno;
             return Result::ReadError;
         }
         if (n == 0)

@@ -18,8 +18,8 @@ public:
 
     explicit FileHasher(std::function<bool()> cancelled);
 
-    // On ReadError, `error` says why.
-    Result Hash(const OpenFile& file, Sha256Digest& digest, wxString& error);
+    // On ReadError, `error` is the errno of the failed read.
+    Result Hash(const OpenFile& file, Sha256Digest& digest, int& error);
 
 private:
     std::function<bool()> m_cancelled;

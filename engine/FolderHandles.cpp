@@ -56,5 +56,5 @@ OpenFile FolderHandles::Open(const FileEntries::Entry& entry)
     const int folder = Folder(entry);
     if (folder < 0)
         return OpenFile{};
-    return OpenRegularFileAt(folder, Name(entry));
+    return OpenFileAt(folder, Name(entry), entry.size);
 }

@@ -24,7 +24,7 @@ public:
     int Folder(const FileEntries::Entry& entry) { return Folder(entry.folder); }
     const char* Name(const FileEntries::Entry& entry);
 
-    // Opens the entry's file as OpenRegularFileAt does.
+    // Opens the entry's file as OpenFileAt does, as long as step 2 measured it.
     OpenFile Open(const FileEntries::Entry& entry);
 
 private:

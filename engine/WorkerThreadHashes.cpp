@@ -19,6 +19,7 @@
 #include "engine/FolderHandles.h"
 #include "engine/HashingBytes.h"
 #include "engine/ShareWork.h"
+#include "engine/WholeReads.h"
 #include "engine/WorkerThread.h"
 
 namespace
@@ -40,20 +41,27 @@ void SortByFolder(std::vector<std::size_t>& indices, const std::vector<FileEntri
                      [&entries](std::size_t a, std::size_t b) { return entries[a].folder < entries[b].folder; });
 }
 
-// What one thread of step 4 reads with: its own finder and folder handles (neither is
-// shared between threads).
+// What one thread of step 4 reads with: its own finder, folder handles and ring
+// (none of them is shared between threads).
 struct Reader
 {
     Reader(const FileEntries& entries, std::function<bool()> cancelled, std::function<void(std::size_t)> progress,
            std::atomic<std::uint64_t>* bytesRead)
         : folders(entries), finder(std::move(cancelled), std::move(progress)),
           open([this, &entries, bytesRead](std::size_t i) {
-              errno = 0;  // a file that is no longer regular fails without an errno
               OpenFile file = folders.Open(entries[i]);
-              if (!file.fd.valid())
-                  openErrors.emplace(i, errno);
               file.bytesRead = bytesRead;
               return file;
+          }),
+          reads([this, &entries, bytesRead](std::size_t i) {
+              WholeReads::Place place;
+              place.folder = folders.Folder(entries[i]);
+              place.error = place.folder < 0 ? errno : 0;
+              place.folderId = entries[i].folder;
+              place.name = folders.Name(entries[i]);
+              place.size = entries[i].size;
+              place.bytesRead = bytesRead;
+              return place;
           })
     {
     }
@@ -62,8 +70,8 @@ struct Reader
 
     FolderHandles folders;
     CopyFinder finder;
-    std::map<std::size_t, int> openErrors;  // why a NotReadable file could not be opened
     const CopyFinder::Opener open;
+    WholeReads reads;
 };
 
 bool HasDigest(const CopyFinder::Outcome& outcome) { return outcome.kind == CopyFinder::Outcome::Kind::Copy; }
@@ -126,13 +134,20 @@ FileKey KeyMeasured(const FileEntries::Entry& entry)
     return FileKey{m.device, m.inode, entry.size, m.mtimeNs, m.ctimeNs};
 }
 
-// Whether the entry's file is still the regular file step 2 measured, unchanged.
-bool Unchanged(FolderHandles& folders, const FileEntries::Entry& entry)
+// Whether the entry's file is still the regular file step 2 measured, unchanged. A file
+// changed in place takes its key as it is now, under which its new digest is kept.
+bool StillAsMeasured(FolderHandles& folders, FileEntries::Entry& entry)
 {
     const int folder = folders.Folder(entry);
     struct stat st;
-    return folder >= 0 && fstatat(folder, folders.Name(entry), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-           S_ISREG(st.st_mode) && FileKey::FromStat(st) == KeyMeasured(entry);
+    if (folder < 0 || fstatat(folder, folders.Name(entry), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const FileKey now = FileKey::FromStat(st);
+    if (now == KeyMeasured(entry))
+        return true;
+    if (now.size == entry.size)
+        entry.measured = {now.device, now.inode, now.mtimeNs, now.ctimeNs};
+    return false;
 }
 } // namespace
 
@@ -203,9 +218,12 @@ void WorkerThread::CompareHash()
             }
         }
         m_digestsFromCache = fromCache;
+        // Stored under the key step 2 measured, which is older than the bytes read: a
+        // file changed in between has a later change time than that key, so the entry
+        // never matches it again.
         for (Reader* reader : readers)
-            reader->finder.KeepDigests([cache](std::size_t, const FileKey& key, const Sha256Digest& digest) {
-                cache->Store(key, digest);
+            reader->finder.KeepDigests([cache, &entries](std::size_t i, const Sha256Digest& digest) {
+                cache->Store(KeyMeasured(entries[i]), digest);
             });
     }
 
@@ -254,7 +272,7 @@ void WorkerThread::CompareHash()
             return;
         }
         k -= wholeChunks.size();
-        reader.finder.KeyEach(reader.open, chunkOf(smallFiles, smallChunks[k]), keys.data(), outcomes.data());
+        reader.finder.KeyEach(reader.reads, chunkOf(smallFiles, smallChunks[k]), keys.data(), outcomes.data());
     });
     if (CancelRequested())
         return;
@@ -291,7 +309,7 @@ void WorkerThread::CompareHash()
     bytes.ExpectAtMost(toRead);
     const auto hashChunks = Chunks(toHash.size());
     inParallel(hashChunks.size(), [&](Reader& reader, std::size_t k) {
-        reader.finder.HashEach(reader.open, chunkOf(toHash, hashChunks[k]), outcomes.data());
+        reader.finder.HashSmall(reader.reads, reader.open, chunkOf(toHash, hashChunks[k]), outcomes.data());
     });
     if (CancelRequested())
         return;
@@ -314,7 +332,7 @@ void WorkerThread::CompareHash()
         const auto checkChunks = Chunks(doubtful.size());
         inParallel(checkChunks.size(), [&](Reader& reader, std::size_t k) {
             for (std::size_t j = checkChunks[k].first; j < checkChunks[k].second; ++j)
-                changed[j] = !Unchanged(reader.folders, entries[doubtful[j]]);
+                changed[j] = !StillAsMeasured(reader.folders, entries[doubtful[j]]);
         });
         if (CancelRequested())
             return;
@@ -344,9 +362,8 @@ void WorkerThread::CompareHash()
 
     // Files that could not be read are logged in the order step 2 sorted them
     // (largest first, then by path, descending), whichever thread met them.
-    std::map<std::size_t, wxString> readErrors(onWorker.finder.m_readErrors.begin(),
-                                              onWorker.finder.m_readErrors.end());
-    readErrors.insert(onHelper.finder.m_readErrors.begin(), onHelper.finder.m_readErrors.end());
+    std::map<std::size_t, wxString> why(onWorker.finder.m_failures.begin(), onWorker.finder.m_failures.end());
+    why.insert(onHelper.finder.m_failures.begin(), onHelper.finder.m_failures.end());
     std::vector<std::size_t> failed;
     for (std::size_t i = 0; i < m; ++i)
         if (outcomes[i].kind == CopyFinder::Outcome::Kind::NotReadable ||
@@ -357,20 +374,13 @@ void WorkerThread::CompareHash()
             return entries[a].size > entries[b].size;
         return m_entries.ComparePaths(entries[a], entries[b]) > 0;
     });
-    onWorker.openErrors.merge(onHelper.openErrors);
     for (std::size_t i : failed)
     {
         if (outcomes[i].kind == CopyFinder::Outcome::Kind::NotReadable)
-        {
             wxLogError("File is not Readable: %s", m_entries.PathText(i));
-            const int error = onWorker.openErrors[i];
-            m_skipped.push_back({m_entries.Path(i), error != 0 ? wxSysErrorMsgStr(error) : "Not a regular file"});
-        }
         else
-        {
-            wxLogError("Error: %s, File: %s", readErrors[i], m_entries.PathText(i));
-            m_skipped.push_back({m_entries.Path(i), readErrors[i]});
-        }
+            wxLogError("Error: %s, File: %s", why[i], m_entries.PathText(i));
+        m_skipped.push_back({m_entries.Path(i), why[i]});
     }
 
     // Every entry stays for step 5, which walks all m of them: the files without a

@@ -32,28 +32,48 @@ struct Reads
 
 void PrintTo(const Reads& reads, std::ostream* os) { *os << reads.opens << " opens, " << reads.bytes << " bytes"; }
 
-// Opens the files of a test folder as the run does, counting opens and bytes read per file.
+// Opens the files of a test folder as the run does, one by one or many at a time,
+// counting opens and bytes read per file.
 class CountingOpener
 {
 public:
     explicit CountingOpener(std::vector<std::string> paths)
-        : m_paths(std::move(paths)), m_reads(m_paths.size()), m_bytes(m_paths.size())
+        : m_paths(std::move(paths)), m_sizes(m_paths.size()), m_reads(m_paths.size()), m_bytes(m_paths.size())
     {
+        for (std::size_t k = 0; k < m_paths.size(); ++k)
+        {
+            struct stat st;
+            EXPECT_EQ(stat(m_paths[k].c_str(), &st), 0) << m_paths[k];
+            m_sizes[k] = static_cast<std::uint64_t>(st.st_size);
+        }
     }
 
     CopyFinder::Opener Opener()
     {
         return [this](std::size_t k) {
             ++m_reads[k].opens;
-            OpenFile file = OpenRegularFileAt(AT_FDCWD, m_paths[k].c_str());
+            OpenFile file = OpenFileAt(AT_FDCWD, m_paths[k].c_str(), m_sizes[k]);
             file.bytesRead = &m_bytes[k];
             return file;
+        };
+    }
+    WholeReads::Placer Placer()
+    {
+        return [this](std::size_t k) {
+            ++m_reads[k].opens;
+            WholeReads::Place place;
+            place.folder = AT_FDCWD;
+            place.name = m_paths[k].c_str();
+            place.size = m_sizes[k];
+            place.bytesRead = &m_bytes[k];
+            return place;
         };
     }
     Reads Of(std::size_t k) const { return {m_reads[k].opens, m_bytes[k].load()}; }
 
 private:
     std::vector<std::string> m_paths;
+    std::vector<std::uint64_t> m_sizes;
     std::vector<Reads> m_reads;
     std::vector<std::atomic<std::uint64_t>> m_bytes;
 };
@@ -139,7 +159,7 @@ TEST_P(StagedReads, ReadOnlyWhatTellsFilesApart)
             EXPECT_EQ(Hex(outcomes[k].digest), Sha256Hex(contents[k])) << "file " << k;
         }
     }
-    EXPECT_TRUE(finder.m_readErrors.empty());
+    EXPECT_TRUE(finder.m_failures.empty());
 }
 
 constexpr std::uint64_t kLarge = 200'000;
@@ -166,13 +186,19 @@ INSTANTIATE_TEST_SUITE_P(
                    {{Change::None, 0, Kind::Copy, Read::Whole, 130}, {Change::First, 'a', Kind::Unique, Read::Head}}}),
     [](const testing::TestParamInfo<StagedCase>& info) { return info.param.name; });
 
-class CopyFinderTest : public EngineTest
+// Small files are read many at a time where the kernel allows it, else one by one.
+class CopyFinderTest : public EngineTest, public testing::WithParamInterface<WholeReads::Calls>
 {
 };
 
+INSTANTIATE_TEST_SUITE_P(Calls, CopyFinderTest, testing::Values(WholeReads::Calls::Batched, WholeReads::Calls::Plain),
+                         [](const testing::TestParamInfo<WholeReads::Calls>& info) {
+                             return info.param == WholeReads::Calls::Batched ? "Batched" : "Plain";
+                         });
+
 // Small files are read whole once for a key; only those whose key is shared are
 // hashed, and the hash reads them once more.
-TEST_F(CopyFinderTest, SmallFilesAreKeyedOnceAndHashedOnce)
+TEST_P(CopyFinderTest, SmallFilesAreKeyedOnceAndHashedOnce)
 {
     const std::string same = RandomBytes(5'000, 3);
     std::string other = same;
@@ -187,10 +213,11 @@ TEST_F(CopyFinderTest, SmallFilesAreKeyedOnceAndHashedOnce)
     ASSERT_TRUE(CopyFinder::HashedWhole(same.size()));
 
     CountingOpener opener(paths);
+    WholeReads reads(opener.Placer(), GetParam());
     std::vector<CopyFinder::Outcome> outcomes(paths.size());
     std::vector<std::uint64_t> keys(paths.size());
     CopyFinder finder = NewFinder();
-    finder.KeyEach(opener.Opener(), {0, 1, 2}, keys.data(), outcomes.data());
+    finder.KeyEach(reads, {0, 1, 2}, keys.data(), outcomes.data());
     for (std::size_t k = 0; k < paths.size(); ++k)
     {
         EXPECT_EQ(outcomes[k].kind, Kind::Keyed) << "file " << k;
@@ -199,7 +226,7 @@ TEST_F(CopyFinderTest, SmallFilesAreKeyedOnceAndHashedOnce)
     EXPECT_EQ(keys[0], keys[2]);
     EXPECT_NE(keys[0], keys[1]);
 
-    finder.HashEach(opener.Opener(), {0, 2}, outcomes.data());
+    finder.HashSmall(reads, opener.Opener(), {0, 2}, outcomes.data());
     for (std::size_t k : {0, 2})
     {
         EXPECT_EQ(outcomes[k].kind, Kind::Copy) << "file " << k;
@@ -210,9 +237,9 @@ TEST_F(CopyFinderTest, SmallFilesAreKeyedOnceAndHashedOnce)
 }
 
 // With digests kept (a run with the digest cache), small files are hashed at their
-// first read, and every full digest computed is handed over once, with the key of
-// the file as it was opened; files told apart by a block are not.
-TEST_F(CopyFinderTest, KeptDigestsComeOnceWithTheKeyOfTheFileRead)
+// first read, and every full digest computed is handed over once; files told apart
+// by a block are not.
+TEST_P(CopyFinderTest, KeptDigestsComeOnceEach)
 {
     const std::string same = RandomBytes(5'000, 3);
     const std::string large = RandomBytes(kLarge, 4);
@@ -228,20 +255,19 @@ TEST_F(CopyFinderTest, KeptDigestsComeOnceWithTheKeyOfTheFileRead)
     }
 
     CountingOpener opener(paths);
+    WholeReads reads(opener.Placer(), GetParam());
     std::vector<CopyFinder::Outcome> outcomes(paths.size());
     std::vector<std::uint64_t> keys(paths.size());
-    std::map<std::size_t, std::pair<FileKey, Sha256Digest>> told;
+    std::map<std::size_t, Sha256Digest> told;
     CopyFinder finder = NewFinder();
-    finder.KeepDigests([&](std::size_t k, const FileKey& key, const Sha256Digest& digest) {
-        EXPECT_TRUE(told.emplace(k, std::make_pair(key, digest)).second) << "file " << k << " told twice";
+    finder.KeepDigests([&](std::size_t k, const Sha256Digest& digest) {
+        EXPECT_TRUE(told.emplace(k, digest).second) << "file " << k << " told twice";
     });
-    finder.KeyEach(opener.Opener(), {0, 1, 2}, keys.data(), outcomes.data());
+    finder.KeyEach(reads, {0, 1, 2}, keys.data(), outcomes.data());
     finder.Process(opener.Opener(), 3, 3, kLarge, outcomes.data());
 
     for (std::size_t k = 0; k < paths.size(); ++k)
     {
-        struct stat st;
-        ASSERT_EQ(stat(paths[k].c_str(), &st), 0);
         if (k == 5)
         {
             EXPECT_EQ(outcomes[k].kind, Kind::Unique);
@@ -251,8 +277,7 @@ TEST_F(CopyFinderTest, KeptDigestsComeOnceWithTheKeyOfTheFileRead)
         EXPECT_EQ(outcomes[k].kind, Kind::Copy) << "file " << k;
         EXPECT_EQ(Hex(outcomes[k].digest), Sha256Hex(contents[k])) << "file " << k;
         ASSERT_EQ(told.count(k), 1u) << "file " << k;
-        EXPECT_TRUE(told[k].first == FileKey::FromStat(st)) << "file " << k;
-        EXPECT_EQ(told[k].second, outcomes[k].digest) << "file " << k;
+        EXPECT_EQ(told[k], outcomes[k].digest) << "file " << k;
         if (k < 3)
         {
             EXPECT_EQ(opener.Of(k), (Reads{1, contents[k].size()})) << "file " << k;

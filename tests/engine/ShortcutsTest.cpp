@@ -99,11 +99,13 @@ TEST_F(ShortcutsTest, SameGroupsAndBytesAsHashingEverything)
     Put("small/c", Flip(small, 4'999));
     Put("small/d", Flip(small, 4'999));
     Put("small/e", Flip(small, 2'500));
+    for (const char* name : {"small/grows", "small/shrinks-a", "small/shrinks-b", "small/becomes-fifo"})
+        Put(name, small);
 
     // Files change between measuring and hashing.
     const std::string grown = big + "tail";
     testfiles::RecordingReceiver receiver;
-    receiver.onReport = [this, grown, done = false](const wxString& text, int) mutable {
+    receiver.onReport = [this, grown, small, done = false](const wxString& text, int) mutable {
         if (done || !text.StartsWith("Step 4/6"))
             return;
         done = true;
@@ -112,6 +114,11 @@ TEST_F(ShortcutsTest, SameGroupsAndBytesAsHashingEverything)
         ASSERT_EQ(unlink((Tree() + "/big/vanishes").c_str()), 0);
         ASSERT_EQ(unlink((Tree() + "/big/becomes-fifo").c_str()), 0);
         ASSERT_EQ(mkfifo((Tree() + "/big/becomes-fifo").c_str(), 0644), 0);
+        WriteFile(Tree() + "/small/grows", small + "tail");
+        ASSERT_EQ(truncate((Tree() + "/small/shrinks-a").c_str(), 2'000), 0);
+        ASSERT_EQ(truncate((Tree() + "/small/shrinks-b").c_str(), 2'000), 0);
+        ASSERT_EQ(unlink((Tree() + "/small/becomes-fifo").c_str()), 0);
+        ASSERT_EQ(mkfifo((Tree() + "/small/becomes-fifo").c_str(), 0644), 0);
     };
 
     testfiles::Job job;
@@ -122,5 +129,6 @@ TEST_F(ShortcutsTest, SameGroupsAndBytesAsHashingEverything)
     const std::string message = Utf8(result.finalMessage);
     EXPECT_NE(message.find("File is not Readable: " + Tree() + "/big/vanishes"), std::string::npos) << message;
     EXPECT_NE(message.find("File is not Readable: " + Tree() + "/big/becomes-fifo"), std::string::npos) << message;
+    EXPECT_NE(message.find("File is not Readable: " + Tree() + "/small/becomes-fifo"), std::string::npos) << message;
     EXPECT_EQ(testfiles::ReadFile(Out("r.csv")), ReferenceCsv(measured));
 }

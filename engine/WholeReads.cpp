@@ -1,0 +1,240 @@
+#include "engine/WholeReads.h"
+
+#include <liburing.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace
+{
+// Files per call, and the ring's registered file slots: one per file of a batch.
+constexpr unsigned kBatch = 64;
+// The bytes of one batch; a batch ends early when its files fill it.
+constexpr std::size_t kArena = 512 * 1024;
+
+// Asked of each file: one byte more than measured, so that a file that grew is seen.
+std::size_t Asked(const WholeReads::Place& place)
+{
+    return static_cast<std::size_t>(std::min<std::uint64_t>(place.size, WholeReads::kMostBytes)) + 1;
+}
+} // namespace
+
+struct WholeReads::Ring
+{
+    struct Slot
+    {
+        std::size_t k = 0;
+        int folder = -1;
+        std::size_t offset = 0;  // into the arena
+        std::size_t asked = 0;
+        std::uint64_t size = 0;  // as measured
+        std::string name;
+        std::atomic<std::uint64_t>* bytesRead = nullptr;
+        int openResult = 0;
+        int readResult = 0;
+    };
+
+    io_uring ring{};
+    std::vector<unsigned char> arena = std::vector<unsigned char>(kArena);
+    std::vector<Slot> slots = std::vector<Slot>(kBatch);
+    // The batch's own handles on its folders, by folder id: the placer's handles may
+    // be closed, and their numbers reused, by the time the kernel opens the files.
+    std::vector<std::pair<std::uint64_t, FileDescriptor>> folders;
+
+    ~Ring() { io_uring_queue_exit(&ring); }
+
+    int FolderFor(const Place& place)
+    {
+        if (place.folder == AT_FDCWD)
+            return AT_FDCWD;
+        for (const auto& [id, own] : folders)
+            if (id == place.folderId)
+                return own.get();
+        FileDescriptor own(fcntl(place.folder, F_DUPFD_CLOEXEC, 0));
+        const int fd = own.get();
+        if (fd >= 0)
+            folders.emplace_back(place.folderId, std::move(own));
+        return fd;
+    }
+
+    // Opens, reads and closes the first `count` slots' files in one call; each file
+    // is a chain, so a file that cannot be opened is not read, and every opened file
+    // is closed whatever its read gave.
+    void Run(unsigned count)
+    {
+        for (unsigned s = 0; s < count; ++s)
+        {
+            Slot& slot = slots[s];
+            io_uring_sqe* sqe = io_uring_get_sqe(&ring);
+            io_uring_prep_openat_direct(sqe, slot.folder, slot.name.c_str(), kReadFlags, 0, s);
+            sqe->flags |= IOSQE_IO_LINK;
+            sqe->user_data = s * 3;
+            sqe = io_uring_get_sqe(&ring);
+            io_uring_prep_read(sqe, static_cast<int>(s), arena.data() + slot.offset, static_cast<unsigned>(slot.asked), 0);
+            sqe->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
+            sqe->user_data = s * 3 + 1;
+            sqe = io_uring_get_sqe(&ring);
+            io_uring_prep_close_direct(sqe, s);
+            sqe->user_data = s * 3 + 2;
+        }
+        for (unsigned s = 0; s < count; ++s)
+            slots[s].openResult = slots[s].readResult = 0;
+        io_uring_submit(&ring);
+        for (unsigned seen = 0; seen < 3 * count;)
+        {
+            io_uring_cqe* cqe = nullptr;
+            const int waited = io_uring_wait_cqe(&ring, &cqe);
+            if (waited == -EINTR)
+                continue;
+            if (waited < 0)  // the ring itself failed: nothing more will complete
+            {
+                for (unsigned s = 0; s < count; ++s)
+                    slots[s].openResult = waited;
+                break;
+            }
+            Slot& slot = slots[cqe->user_data / 3];
+            if (cqe->user_data % 3 == 0)
+                slot.openResult = cqe->res;
+            else if (cqe->user_data % 3 == 1)
+                slot.readResult = cqe->res;
+            io_uring_cqe_seen(&ring, cqe);
+            ++seen;
+        }
+    }
+
+    // What slot s's chain gave; the batch's folders must still be open.
+    Read Answer(unsigned s) const
+    {
+        const Slot& slot = slots[s];
+        Read read{slot.k};
+        if (slot.openResult < 0)
+        {
+            read.openError = -slot.openResult;
+        }
+        else if (slot.readResult < 0)
+        {
+            read.readError = -slot.readResult;
+        }
+        else
+        {
+            read.bytes = arena.data() + slot.offset;
+            read.length = static_cast<std::size_t>(slot.readResult);
+            read.whole = read.length < slot.asked;
+            if (slot.bytesRead)
+                slot.bytesRead->fetch_add(read.length, std::memory_order_relaxed);
+            // The ring reads a FIFO put in a file's place as a stream, from which
+            // nothing comes, where a read at an offset fails. A file that gave less
+            // than measured is checked, so that it is not taken for an emptied file.
+            struct stat st;
+            if (read.length < slot.size && fstatat(slot.folder, slot.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                !S_ISREG(st.st_mode))
+                read.readError = S_ISDIR(st.st_mode) ? EISDIR : ESPIPE;
+        }
+        return read;
+    }
+};
+
+WholeReads::WholeReads(Placer place, Calls calls) : m_place(std::move(place))
+{
+    if (calls == Calls::Plain)
+        return;
+    auto ring = std::make_unique<Ring>();
+    if (io_uring_queue_init(3 * kBatch, &ring->ring, 0) != 0)
+        return;
+    if (io_uring_register_files_sparse(&ring->ring, kBatch) != 0)
+    {
+        io_uring_queue_exit(&ring->ring);
+        return;
+    }
+    m_ring = std::move(ring);
+}
+
+WholeReads::~WholeReads() = default;
+
+void WholeReads::ReadPlain(std::size_t k, const Use& use)
+{
+    const Place place = m_place(k);
+    Read read{k};
+    if (place.error != 0)
+    {
+        read.openError = place.error;
+        use(read);
+        return;
+    }
+    OpenFile file = OpenFileAt(place.folder, place.name, place.size);
+    file.bytesRead = place.bytesRead;
+    if (!file.fd.valid())
+    {
+        read.openError = errno;
+        use(read);
+        return;
+    }
+    m_buffer.resize(kMostBytes + 1);
+    const long n = ReadFully(file, m_buffer.data(), Asked(place), 0);
+    if (n < 0)
+    {
+        read.readError = errno;
+    }
+    else
+    {
+        read.bytes = m_buffer.data();
+        read.length = static_cast<std::size_t>(n);
+        read.whole = read.length < Asked(place);
+    }
+    use(read);
+}
+
+void WholeReads::ForEach(const std::vector<std::size_t>& members, const std::function<bool()>& stopped,
+                         const Use& use)
+{
+    if (!m_ring)
+    {
+        for (std::size_t k : members)
+        {
+            if (stopped())
+                return;
+            ReadPlain(k, use);
+        }
+        return;
+    }
+    unsigned count = 0;
+    std::size_t used = 0;
+    const auto flush = [&] {
+        m_ring->Run(count);
+        for (unsigned s = 0; s < count; ++s)
+            use(m_ring->Answer(s));
+        m_ring->folders.clear();
+        count = 0;
+        used = 0;
+    };
+    for (std::size_t k : members)
+    {
+        if (count == 0 && stopped())
+            return;
+        const Place place = m_place(k);
+        const std::size_t asked = Asked(place);
+        if (count == kBatch || used + asked > kArena)
+            flush();
+        // A file whose folder cannot be opened is answered at once.
+        const int folder = place.error != 0 ? -1 : m_ring->FolderFor(place);
+        if (folder == -1)
+        {
+            Read read{k};
+            read.openError = place.error != 0 ? place.error : errno;
+            use(read);
+            continue;
+        }
+        Ring::Slot& slot = m_ring->slots[count++];
+        slot.k = k;
+        slot.folder = folder;
+        slot.name.assign(place.name);
+        slot.offset = used;
+        slot.asked = asked;
+        slot.size = place.size;
+        slot.bytesRead = place.bytesRead;
+        used += asked;
+    }
+    if (count > 0)
+        flush();
+}
