@@ -64,8 +64,8 @@ public:
     // The digest stored for exactly this key.
     std::optional<Sha256Digest> Lookup(const FileKey& key);
     // Remembers the digest of the file's bytes. `key` must be taken before the bytes are
-    // read (fstat of the open file), so that a change while reading gives a newer key
-    // than the one stored. Files changed just before the run are not stored. Written in
+    // read (the run's measurement of the file), so that a change since gives a newer
+    // key than the one stored. Files changed just before the run are not stored. Written in
     // batches.
     void Store(const FileKey& key, const Sha256Digest& digest);
     // Writes the pending entries and removes the ones no run has met for a long time.
