@@ -1,7 +1,10 @@
 // WorkerThread, steps 2 and 3: every file gets its size; only sizes that occur twice stay.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <iterator>
 #include <tuple>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -10,6 +13,7 @@
 #include "engine/EqualRuns.h"
 #include "engine/FileKey.h"
 #include "engine/FolderHandles.h"
+#include "engine/ShareWork.h"
 #include "engine/WorkerThread.h"
 
 namespace
@@ -40,6 +44,21 @@ Measured Measure(FolderHandles& folders, const FileEntries::Entry& entry)
     m.key = FileKey::FromStat(st);
     return m;
 }
+
+// What one thread of step 2 measures with (its handles are not shared), and what it
+// found that only the worker thread may log or count.
+struct Lane
+{
+    explicit Lane(const FileEntries& entries) : folders(entries) {}
+
+    FolderHandles folders;
+    std::vector<std::pair<std::size_t, int>> unreadable;  // entry and errno, in list order
+    std::uint64_t outsideRange = 0;
+};
+
+// Step 2 measures in chunks of consecutive entries: the list is in walk order, so a
+// chunk covers a few folders, and each thread's handles hit their cache almost always.
+constexpr std::size_t kChunk = 1024;
 
 // A path to a file already collected under another path (hard links, a folder
 // mounted twice).
@@ -73,34 +92,67 @@ void WorkerThread::CompareSizes()
     if (n == 0)
         return;
 
-    FolderHandles folders(m_entries);
-    std::vector<Identity> identities;
-    identities.reserve(n);
-    for (std::size_t i = 0; i < n; ++i)
+    ReportProgress(0);
+
+    // One system call per path is most of this step's time, and the kernel answers two
+    // threads at once. Each writes only the entries of its own chunks.
+    Lane onWorker(m_entries);
+    Lane onHelper(m_entries);
+    Lane* const lanes[] = {&onWorker, &onHelper};
+    std::atomic<std::size_t> measured{0};
+    ShareWork(
+        (n + kChunk - 1) / kChunk,
+        [&](int laneNumber, std::size_t k) {
+            Lane& lane = *lanes[laneNumber];
+            for (std::size_t i = k * kChunk; i < std::min(n, (k + 1) * kChunk); ++i)
+            {
+                if (CancelRequested())
+                    return;
+                // Empty files, anything that is no longer a regular file, and files outside
+                // the size range get size 0 and go; those outside the range were never searched.
+                const Measured m = Measure(lane.folders, entries[i]);
+                if (m.unreadable)
+                    lane.unreadable.emplace_back(i, m.error);
+                const bool inRange = !m.regular || m_sizeRange.Contains(m.key.size);
+                if (!inRange)
+                    ++lane.outsideRange;
+                entries[i].size = m.regular && inRange ? m.key.size : 0;
+                // The digest cache's lookups in step 4 use this key rather than measure
+                // every candidate again.
+                if (entries[i].size != 0)
+                    entries[i].measured = {m.key.device, m.key.inode, m.key.mtimeNs, m.key.ctimeNs};
+                const std::size_t done = ++measured;
+                if (laneNumber == 0)
+                    ReportProgress(done);
+            }
+        },
+        [this] { return static_cast<bool>(m_cancelled); },
+        [&] {
+            ReportProgress(measured);
+            CancelRequested();
+        });
+
+    // Logged in list order, whichever thread met them; each thread took its chunks in
+    // list order, so its own findings are in order already.
+    std::vector<std::pair<std::size_t, int>> unreadable;
+    unreadable.reserve(onWorker.unreadable.size() + onHelper.unreadable.size());
+    std::merge(onWorker.unreadable.begin(), onWorker.unreadable.end(), onHelper.unreadable.begin(),
+               onHelper.unreadable.end(), std::back_inserter(unreadable));
+    for (const auto& [i, error] : unreadable)
     {
-        ReportProgress(i);
-        if (CancelRequested())
-            return;
-        // Empty files, anything that is no longer a regular file, and files outside the
-        // size range get size 0 and go; those outside the range were never searched.
-        const Measured m = Measure(folders, entries[i]);
-        if (m.unreadable)
-        {
-            wxLogError("File is not Readable: %s", m_entries.PathText(i));
-            m_skipped.push_back({m_entries.Path(i), wxSysErrorMsgStr(m.error)});
-        }
-        const bool inRange = !m.regular || m_sizeRange.Contains(m.key.size);
-        if (!inRange)
-            --m_filesFound;
-        entries[i].size = m.regular && inRange ? m.key.size : 0;
-        if (entries[i].size != 0)
-        {
-            identities.push_back(Identity{m.key.device, m.key.inode, i});
-            // The digest cache's lookups in step 4 use this key rather than measure
-            // every candidate again.
-            entries[i].measured = {m.key.device, m.key.inode, m.key.mtimeNs, m.key.ctimeNs};
-        }
+        wxLogError("File is not Readable: %s", m_entries.PathText(i));
+        m_skipped.push_back({m_entries.Path(i), wxSysErrorMsgStr(error)});
     }
+    m_filesFound -= onWorker.outsideRange + onHelper.outsideRange;
+    if (CancelRequested())
+        return;
+
+    std::vector<Identity> identities;
+    identities.reserve(static_cast<std::size_t>(std::count_if(
+        entries.begin(), entries.end(), [](const FileEntries::Entry& e) { return e.size != 0; })));
+    for (std::size_t i = 0; i < n; ++i)
+        if (entries[i].size != 0)
+            identities.push_back(Identity{entries[i].measured.device, entries[i].measured.inode, i});
     DropSecondPaths(identities, entries);
     std::vector<Identity>().swap(identities);
 

@@ -218,6 +218,50 @@ TEST_F(FailureTest, FolderReplacedByALinkAfterTheWalkIsNotFollowed)
     }
 }
 
+TEST_F(FailureTest, PathsStepTwoCannotMeasureAreLoggedInListOrder)
+{
+    // Thousands of files, so that step 2 measures them in many pieces and on both of
+    // its threads; whichever thread meets a path, the log keeps the order of the list.
+    // Each large folder of empty files is followed, in the walk, by a small one that
+    // becomes a plain file once the walk is done.
+    struct Folder
+    {
+        std::string name;
+        int files;
+        bool replaced;
+    };
+    std::vector<Folder> folders;
+    for (char letter = 'a'; letter <= 'j'; ++letter)
+    {
+        folders.push_back({std::string(1, letter) + "-large", 600, false});
+        folders.push_back({std::string(1, letter) + "-small", 2, true});
+    }
+    std::string pattern = "Searched 6020 Files\\.\nFound 0 duplicates\\.\n\n";
+    for (const Folder& folder : folders)
+        for (int k = 0; k < folder.files; ++k)
+        {
+            const std::string path = Tree() + "/" + folder.name + "/" + std::to_string(1000 + k);
+            WriteFile(path, "");
+            if (folder.replaced)
+                pattern += kStamp + "Error: File is not Readable: " + Escaped(path) + "\n";
+        }
+    testfiles::RecordingReceiver receiver;
+    AtStep(receiver, "Step 2/6", [&] {
+        for (const Folder& folder : folders)
+            if (folder.replaced)
+            {
+                const std::string path = Tree() + "/" + folder.name;
+                ASSERT_EQ(rename(path.c_str(), (path + "-moved").c_str()), 0);
+                WriteFile(path, "");
+            }
+    });
+    testfiles::Job job;
+    job.startFolder = Tree();
+    job.outputFile = Out("r.csv");
+    const auto result = testfiles::RunJob(job, &receiver);
+    EXPECT_TRUE(std::regex_match(Utf8(result.finalMessage), std::regex(pattern))) << Utf8(result.finalMessage);
+}
+
 TEST_F(FailureTest, ReadErrorsFollowTheSizeOrder)
 {
     // Largest first, then by path in descending byte order, wherever the files lie.
