@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -44,13 +45,18 @@ CopyFinder::CopyFinder(std::function<bool()> cancelled, std::function<void(std::
 
 void CopyFinder::Decide(Outcome& outcome, Outcome::Kind kind)
 {
+    // A file whose digest was known before it was compared has been counted already.
+    const bool counted = outcome.kind == Outcome::Kind::Copy;
     outcome.kind = kind;
-    m_progress(1);
+    if (!counted)
+        m_progress(1);
 }
 
 bool CopyFinder::HashedWhole(std::uint64_t size) { return size <= kSmallFile; }
 
 std::uint64_t CopyFinder::MostRead(std::uint64_t size) { return HashedWhole(size) ? 2 * size : size + 2 * kEdgeBlock; }
+
+std::uint64_t CopyFinder::MostReadOfKnown(std::uint64_t size) { return HashedWhole(size) ? 0 : 2 * kEdgeBlock; }
 
 void CopyFinder::NotOpened(std::size_t k, int error, Outcome* outcomes)
 {
@@ -169,14 +175,20 @@ void CopyFinder::Process(const Opener& open, std::size_t first, std::size_t coun
     Indices all(count);
     for (std::size_t k = 0; k < count; ++k)
         all[k] = first + k;
+    const auto known = [outcomes](std::size_t k) { return outcomes[k].kind == Outcome::Kind::Copy; };
     for (const Indices& headMatch : SplitByBlock(open, all, 0, kEdgeBlock, outcomes))
         for (const Indices& candidates :
              SplitByBlock(open, headMatch, static_cast<off_t>(size - kEdgeBlock), kEdgeBlock, outcomes))
         {
-            if (candidates.size() > kMaxLockstep)
-                HashEach(open, candidates, outcomes);
+            // A file whose digest is known may be a copy of any file that still matches
+            // it; those are hashed, as comparing them with it would read it too.
+            Indices unknown;
+            std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(unknown),
+                         [&](std::size_t k) { return !known(k); });
+            if (unknown.size() < candidates.size() || unknown.size() > kMaxLockstep)
+                HashEach(open, unknown, outcomes);
             else
-                CompareInLockstep(open, candidates, size, outcomes);
+                CompareInLockstep(open, unknown, size, outcomes);
         }
 }
 

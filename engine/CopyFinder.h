@@ -54,6 +54,8 @@ public:
     // The most bytes read from one unchanged file of this size: a small file read for
     // its key and again for its digest, a larger one read at both edges and then whole.
     static std::uint64_t MostRead(std::uint64_t size);
+    // The same for a file whose digest is known: a larger one is read at its edges.
+    static std::uint64_t MostReadOfKnown(std::uint64_t size);
 
     // Reads each of these files (of a size that is HashedWhole) whole and gives it a
     // fast key of its bytes: files with different keys differ. outcomes[k] becomes
@@ -62,7 +64,9 @@ public:
                  Outcome* outcomes);
 
     // Decides outcomes[first .. first + count) for the files open(first ..), which all
-    // had `size` bytes when measured (a size that is not HashedWhole).
+    // had `size` bytes when measured (a size that is not HashedWhole). Files whose
+    // digest is already known (Copy) are compared by their edges only, never read
+    // whole: a file that matches one of them there is hashed.
     void Process(const Opener& open, std::size_t first, std::size_t count, std::uint64_t size,
                  Outcome* outcomes);
 

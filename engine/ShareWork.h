@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
 #include <thread>
 
 // Calls work(lane, k) for every k below `count` (lane 0 on the calling thread, lane 1 on
@@ -25,16 +27,23 @@ void ShareWork(std::size_t count, Work work, Stopped stopped, Waiting waiting)
         takeItems(0);
         return;
     }
-    std::atomic<bool> helperDone{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool helperDone = false;
     std::thread helper([&] {
         takeItems(1);
+        const std::lock_guard<std::mutex> lock(mutex);
         helperDone = true;
+        finished.notify_one();
     });
     takeItems(0);
-    while (!helperDone)
+    // Woken as soon as the helper is done: a step that ends with it waits no longer.
+    for (std::unique_lock<std::mutex> lock(mutex); !helperDone;)
     {
+        lock.unlock();
         waiting();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        lock.lock();
+        finished.wait_for(lock, std::chrono::milliseconds(20), [&] { return helperDone; });
     }
     helper.join();
 }

@@ -228,37 +228,37 @@ void WorkerThread::CompareHash()
     }
 
     // Size groups of larger files (largest first, as step 3 sorted them) are compared
-    // in stages; the small files are keyed meanwhile. Files that share their size with
-    // a digest from the cache are hashed whole: what they are compared with is not read.
+    // in stages; the small files are keyed meanwhile. A group whose digests all came
+    // from the cache is not read at all; in the others, files with a digest from the
+    // cache are read at their edges only.
     std::vector<std::pair<std::size_t, std::size_t>> largeGroups;
-    std::vector<std::size_t> wholeFiles;
     std::vector<std::size_t> smallFiles;
+    std::uint64_t mostRead = 0;
     ForEachRun(
         m, [&](std::size_t a, std::size_t b) { return entries[a].size == entries[b].size; },
         [&](std::size_t begin, std::size_t end) {
-            const bool someKnown = std::any_of(outcomes.begin() + begin, outcomes.begin() + end, HasDigest);
-            const bool small = CopyFinder::HashedWhole(entries[begin].size);
-            if (!someKnown && !small)
+            if (std::all_of(outcomes.begin() + begin, outcomes.begin() + end, HasDigest))
+                return;
+            const std::uint64_t size = entries[begin].size;
+            const bool small = CopyFinder::HashedWhole(size);
+            if (!small)
                 largeGroups.emplace_back(begin, end);
-            else
-                for (std::size_t i = begin; i < end; ++i)
-                    if (!HasDigest(outcomes[i]))
-                        (small ? smallFiles : wholeFiles).push_back(i);
+            for (std::size_t i = begin; i < end; ++i)
+            {
+                const bool known = HasDigest(outcomes[i]);
+                mostRead += known ? CopyFinder::MostReadOfKnown(size) : CopyFinder::MostRead(size);
+                if (small && !known)
+                    smallFiles.push_back(i);
+            }
         });
-    SortByFolder(wholeFiles, entries);
-    SortByFolder(smallFiles, entries);
-    const auto wholeChunks = Chunks(wholeFiles.size());
-    std::uint64_t mostRead = 0;
-    for (std::size_t i = 0; i < m; ++i)
-        if (!HasDigest(outcomes[i]))
-            mostRead += CopyFinder::MostRead(entries[i].size);
     bytes.ExpectAtMost(mostRead);
+    SortByFolder(smallFiles, entries);
     const auto smallChunks = Chunks(smallFiles.size());
     const auto chunkOf = [](const std::vector<std::size_t>& files, std::pair<std::size_t, std::size_t> chunk) {
         return std::vector<std::size_t>(files.begin() + chunk.first, files.begin() + chunk.second);
     };
     std::vector<std::uint64_t> keys(m);
-    inParallel(largeGroups.size() + wholeChunks.size() + smallChunks.size(), [&](Reader& reader, std::size_t k) {
+    inParallel(largeGroups.size() + smallChunks.size(), [&](Reader& reader, std::size_t k) {
         if (k < largeGroups.size())
         {
             const auto [begin, end] = largeGroups[k];
@@ -266,12 +266,6 @@ void WorkerThread::CompareHash()
             return;
         }
         k -= largeGroups.size();
-        if (k < wholeChunks.size())
-        {
-            reader.finder.HashEach(reader.open, chunkOf(wholeFiles, wholeChunks[k]), outcomes.data());
-            return;
-        }
-        k -= wholeChunks.size();
         reader.finder.KeyEach(reader.reads, chunkOf(smallFiles, smallChunks[k]), keys.data(), outcomes.data());
     });
     if (CancelRequested())

@@ -74,7 +74,8 @@ protected:
         return testfiles::RunJob(job);
     }
     // The CSV result of one run, which must have reached its summary.
-    std::string ResultOf(bool cached, std::optional<std::uint64_t>* fromCache = nullptr)
+    std::string ResultOf(bool cached, std::optional<std::uint64_t>* fromCache = nullptr,
+                         std::uint64_t* bytesRead = nullptr)
     {
         const std::string out = Out("r.csv");
         std::remove(out.c_str());
@@ -83,6 +84,8 @@ protected:
         EXPECT_EQ(r.outcome.digestsFromCache.has_value(), cached);
         if (fromCache)
             *fromCache = r.outcome.digestsFromCache;
+        if (bytesRead)
+            *bytesRead = r.hashingBytes.empty() ? 0 : r.hashingBytes.back().first;
         return testfiles::Exists(out) ? testfiles::ReadFile(out) : std::string();
     }
 
@@ -184,8 +187,13 @@ TEST_P(CacheHits, MixWithFilesNotInTheCache)
     std::optional<std::uint64_t> fromCache;
     EXPECT_EQ(ResultOf(true, &fromCache), expected);
     EXPECT_EQ(fromCache, 1u);
-    EXPECT_EQ(ResultOf(true, &fromCache), expected);
-    EXPECT_EQ(fromCache, 4u);
+    // The larger variants are told apart by their edges, as in a run without the
+    // cache, so they never get a digest to keep, and no file is read whole.
+    std::uint64_t bytesRead = 0;
+    EXPECT_EQ(ResultOf(true, &fromCache, &bytesRead), expected);
+    EXPECT_EQ(fromCache, CopyFinder::HashedWhole(size) ? 4u : 2u);
+    if (!CopyFinder::HashedWhole(size))
+        EXPECT_LT(bytesRead, size);
 }
 
 TEST_F(CachedRunTest, SameResultWithAndWithoutTheCache)
@@ -200,10 +208,10 @@ TEST_F(CachedRunTest, SameResultWithAndWithoutTheCache)
     EXPECT_EQ(ResultOf(true, &third), plain);
     EXPECT_EQ(first, 0u);
     // Every small candidate, and the larger copies, were hashed and kept by the first
-    // run; the larger files it told apart without a full read are hashed whole by the
-    // second, as their sizes' other files are not read.
+    // run. The second tells the larger variants apart by their edges again, except the
+    // one whose edges match the copies: it is hashed (the copies are not read), and kept.
     EXPECT_EQ(second, 7u + 5u);
-    EXPECT_EQ(third, 14u);
+    EXPECT_EQ(third, 7u + 6u);
 }
 
 // Rewritten in place with the same size and its modification time set back: only
