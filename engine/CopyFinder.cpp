@@ -130,8 +130,7 @@ void CopyFinder::Digested(std::size_t k, const Sha256Digest& digest, Outcome* ou
         m_digestSink(k, digest);
 }
 
-void CopyFinder::KeyEach(WholeReads& reads, const std::vector<std::size_t>& members, std::uint64_t* keys,
-                         Outcome* outcomes)
+void CopyFinder::KeyEach(WholeReads& reads, const std::vector<std::size_t>& members, Outcome* outcomes)
 {
     reads.ForEach(members, m_cancelled, [&](const WholeReads::Read& read) {
         if (Failed(read, outcomes))
@@ -145,7 +144,7 @@ void CopyFinder::KeyEach(WholeReads& reads, const std::vector<std::size_t>& memb
         }
         // A file that grew since it was measured gets a key of its first bytes, which
         // no unchanged file of its measured size shares (it has one byte more).
-        keys[read.k] = FastKey(read.bytes, read.length);
+        outcomes[read.k].SetKey(FastKey(read.bytes, read.length));
         outcomes[read.k].kind = Outcome::Kind::Keyed;
     });
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +34,16 @@ public:
         enum class Kind : std::uint8_t { Unique, Keyed, Copy, NotReadable, ReadError, Cancelled };
         Kind kind = Kind::Unique;
         Sha256Digest digest{};
+
+        // A Keyed file's fast key, kept in the digest's bytes until it is hashed: a
+        // run holds one outcome per candidate, so a separate key would cost 8 bytes each.
+        std::uint64_t Key() const
+        {
+            std::uint64_t key;
+            std::memcpy(&key, digest.data(), sizeof key);
+            return key;
+        }
+        void SetKey(std::uint64_t key) { std::memcpy(digest.data(), &key, sizeof key); }
     };
     // Opens file k as OpenFileAt does; errno says why when it cannot.
     using Opener = std::function<OpenFile(std::size_t)>;
@@ -60,8 +71,7 @@ public:
     // Reads each of these files (of a size that is HashedWhole) whole and gives it a
     // fast key of its bytes: files with different keys differ. outcomes[k] becomes
     // Keyed, or a failure; or Copy with its digest when digests are kept.
-    void KeyEach(WholeReads& reads, const std::vector<std::size_t>& members, std::uint64_t* keys,
-                 Outcome* outcomes);
+    void KeyEach(WholeReads& reads, const std::vector<std::size_t>& members, Outcome* outcomes);
 
     // Decides outcomes[first .. first + count) for the files open(first ..), which all
     // had `size` bytes when measured (a size that is not HashedWhole). Files whose

@@ -8,13 +8,13 @@ constexpr std::size_t kBlockSize = 256 << 10;
 }
 
 FileHasher::FileHasher(std::function<bool()> cancelled)
-    : m_cancelled(std::move(cancelled)), m_buffer(kBlockSize)
+    : m_cancelled(std::move(cancelled)), m_buffer(new unsigned char[kBlockSize])
 {
 }
 
 FileHasher::Result FileHasher::Hash(const OpenFile& file, Sha256Digest& digest, int& error)
 {
-    if (file.size > m_buffer.size())
+    if (file.size > kBlockSize)
         posix_fadvise(file.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
     m_sha.Restart();
@@ -22,7 +22,7 @@ FileHasher::Result FileHasher::Hash(const OpenFile& file, Sha256Digest& digest, 
     {
         if (m_cancelled())
             return Result::Cancelled;
-        const long n = ReadFully(file, m_buffer.data(), m_buffer.size(), offset);
+        const long n = ReadFully(file, m_buffer.get(), kBlockSize, offset);
         if (n < 0)
         {
             error = errno;
@@ -30,9 +30,9 @@ FileHasher::Result FileHasher::Hash(const OpenFile& file, Sha256Digest& digest, 
         }
         if (n == 0)
             break;
-        m_sha.Update(m_buffer.data(), static_cast<std::size_t>(n));
+        m_sha.Update(m_buffer.get(), static_cast<std::size_t>(n));
         offset += n;
-        if (static_cast<std::size_t>(n) < m_buffer.size() && static_cast<std::uint64_t>(offset) >= file.size)
+        if (static_cast<std::size_t>(n) < kBlockSize && static_cast<std::uint64_t>(offset) >= file.size)
             break;
     }
     m_sha.Final(digest.data());

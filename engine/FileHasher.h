@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,6 @@ public:
 private:
     std::function<bool()> m_cancelled;
     CryptoPP::SHA256 m_sha;
-    std::vector<unsigned char> m_buffer;
+    // Not cleared first: its pages are taken only once a file is read into them.
+    std::unique_ptr<unsigned char[]> m_buffer;
 };

@@ -10,8 +10,9 @@ namespace
 {
 // Files per call, and the ring's registered file slots: one per file of a batch.
 constexpr unsigned kBatch = 64;
-// The bytes of one batch; a batch ends early when its files fill it.
-constexpr std::size_t kArena = 512 * 1024;
+// The bytes of one batch; a batch ends early when its files fill it. Pages of it are
+// only taken as reads reach them (it is not cleared first).
+constexpr std::size_t kArena = 128 * 1024;
 
 // Asked of each file: one byte more than measured, so that a file that grew is seen.
 std::size_t Asked(const WholeReads::Place& place)
@@ -36,7 +37,7 @@ struct WholeReads::Ring
     };
 
     io_uring ring{};
-    std::vector<unsigned char> arena = std::vector<unsigned char>(kArena);
+    std::unique_ptr<unsigned char[]> arena{new unsigned char[kArena]};
     std::vector<Slot> slots = std::vector<Slot>(kBatch);
     // The batch's own handles on its folders, by folder id: the placer's handles may
     // be closed, and their numbers reused, by the time the kernel opens the files.
@@ -71,7 +72,7 @@ struct WholeReads::Ring
             sqe->flags |= IOSQE_IO_LINK;
             sqe->user_data = s * 3;
             sqe = io_uring_get_sqe(&ring);
-            io_uring_prep_read(sqe, static_cast<int>(s), arena.data() + slot.offset, static_cast<unsigned>(slot.asked), 0);
+            io_uring_prep_read(sqe, static_cast<int>(s), arena.get() + slot.offset, static_cast<unsigned>(slot.asked), 0);
             sqe->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
             sqe->user_data = s * 3 + 1;
             sqe = io_uring_get_sqe(&ring);
@@ -118,7 +119,7 @@ struct WholeReads::Ring
         }
         else
         {
-            read.bytes = arena.data() + slot.offset;
+            read.bytes = arena.get() + slot.offset;
             read.length = static_cast<std::size_t>(slot.readResult);
             read.whole = read.length < slot.asked;
             if (slot.bytesRead)

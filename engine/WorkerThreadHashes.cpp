@@ -257,7 +257,6 @@ void WorkerThread::CompareHash()
     const auto chunkOf = [](const std::vector<std::size_t>& files, std::pair<std::size_t, std::size_t> chunk) {
         return std::vector<std::size_t>(files.begin() + chunk.first, files.begin() + chunk.second);
     };
-    std::vector<std::uint64_t> keys(m);
     inParallel(largeGroups.size() + smallChunks.size(), [&](Reader& reader, std::size_t k) {
         if (k < largeGroups.size())
         {
@@ -266,7 +265,7 @@ void WorkerThread::CompareHash()
             return;
         }
         k -= largeGroups.size();
-        reader.finder.KeyEach(reader.reads, chunkOf(smallFiles, smallChunks[k]), keys.data(), outcomes.data());
+        reader.finder.KeyEach(reader.reads, chunkOf(smallFiles, smallChunks[k]), outcomes.data());
     });
     if (CancelRequested())
         return;
@@ -277,13 +276,15 @@ void WorkerThread::CompareHash()
         if (outcomes[i].kind == CopyFinder::Outcome::Kind::Keyed)
             keyed.push_back(i);
     std::sort(keyed.begin(), keyed.end(), [&](std::size_t a, std::size_t b) {
-        return std::tie(entries[a].size, keys[a], a) < std::tie(entries[b].size, keys[b], b);
+        const auto keyA = outcomes[a].Key(), keyB = outcomes[b].Key();
+        return std::tie(entries[a].size, keyA, a) < std::tie(entries[b].size, keyB, b);
     });
     std::vector<std::size_t> toHash;
     ForEachRun(
         keyed.size(),
         [&](std::size_t a, std::size_t b) {
-            return entries[keyed[a]].size == entries[keyed[b]].size && keys[keyed[a]] == keys[keyed[b]];
+            return entries[keyed[a]].size == entries[keyed[b]].size &&
+                   outcomes[keyed[a]].Key() == outcomes[keyed[b]].Key();
         },
         [&](std::size_t begin, std::size_t end) {
             if (end - begin == 1)

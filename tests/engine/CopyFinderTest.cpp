@@ -215,16 +215,15 @@ TEST_P(CopyFinderTest, SmallFilesAreKeyedOnceAndHashedOnce)
     CountingOpener opener(paths);
     WholeReads reads(opener.Placer(), GetParam());
     std::vector<CopyFinder::Outcome> outcomes(paths.size());
-    std::vector<std::uint64_t> keys(paths.size());
     CopyFinder finder = NewFinder();
-    finder.KeyEach(reads, {0, 1, 2}, keys.data(), outcomes.data());
+    finder.KeyEach(reads, {0, 1, 2}, outcomes.data());
     for (std::size_t k = 0; k < paths.size(); ++k)
     {
         EXPECT_EQ(outcomes[k].kind, Kind::Keyed) << "file " << k;
         EXPECT_EQ(opener.Of(k), (Reads{1, same.size()})) << "file " << k;
     }
-    EXPECT_EQ(keys[0], keys[2]);
-    EXPECT_NE(keys[0], keys[1]);
+    EXPECT_EQ(outcomes[0].Key(), outcomes[2].Key());
+    EXPECT_NE(outcomes[0].Key(), outcomes[1].Key());
 
     finder.HashSmall(reads, opener.Opener(), {0, 2}, outcomes.data());
     for (std::size_t k : {0, 2})
@@ -257,13 +256,12 @@ TEST_P(CopyFinderTest, KeptDigestsComeOnceEach)
     CountingOpener opener(paths);
     WholeReads reads(opener.Placer(), GetParam());
     std::vector<CopyFinder::Outcome> outcomes(paths.size());
-    std::vector<std::uint64_t> keys(paths.size());
     std::map<std::size_t, Sha256Digest> told;
     CopyFinder finder = NewFinder();
     finder.KeepDigests([&](std::size_t k, const Sha256Digest& digest) {
         EXPECT_TRUE(told.emplace(k, digest).second) << "file " << k << " told twice";
     });
-    finder.KeyEach(reads, {0, 1, 2}, keys.data(), outcomes.data());
+    finder.KeyEach(reads, {0, 1, 2}, outcomes.data());
     finder.Process(opener.Opener(), 3, 3, kLarge, outcomes.data());
 
     for (std::size_t k = 0; k < paths.size(); ++k)
