@@ -12,7 +12,7 @@ namespace
 constexpr unsigned kBatch = 64;
 // The bytes of one batch; a batch ends early when its files fill it. Pages of it are
 // only taken as reads reach them (it is not cleared first).
-constexpr std::size_t kArena = 128 * 1024;
+constexpr std::size_t kArena = 256 * 1024;
 
 // Asked of each file: one byte more than measured, so that a file that grew is seen.
 std::size_t Asked(const WholeReads::Place& place)
