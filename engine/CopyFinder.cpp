@@ -135,13 +135,6 @@ void CopyFinder::KeyEach(WholeReads& reads, const std::vector<std::size_t>& memb
     reads.ForEach(members, m_cancelled, [&](const WholeReads::Read& read) {
         if (Failed(read, outcomes))
             return;
-        if (m_digestSink && read.whole)
-        {
-            Sha256Digest digest;
-            CryptoPP::SHA256().CalculateDigest(digest.data(), read.bytes, read.length);
-            Digested(read.k, digest, outcomes);
-            return;
-        }
         // A file that grew since it was measured gets a key of its first bytes, which
         // no unchanged file of its measured size shares (it has one byte more).
         outcomes[read.k].SetKey(FastKey(read.bytes, read.length));

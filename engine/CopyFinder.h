@@ -54,9 +54,7 @@ public:
     // decided, and with 0 after each block read (a chance to report).
     CopyFinder(std::function<bool()> cancelled, std::function<void(std::size_t)> progress);
 
-    // Hands every full digest computed from now on to `sink`. Small files are then
-    // hashed at their first read instead of being given a fast key: their digest is
-    // worth keeping even when they turn out to be unique.
+    // Hands every full digest computed from now on to `sink`.
     void KeepDigests(DigestSink sink) { m_digestSink = std::move(sink); }
 
     // Whether files of this size are read whole at once (KeyEach, then HashEach for
@@ -70,7 +68,7 @@ public:
 
     // Reads each of these files (of a size that is HashedWhole) whole and gives it a
     // fast key of its bytes: files with different keys differ. outcomes[k] becomes
-    // Keyed, or a failure; or Copy with its digest when digests are kept.
+    // Keyed, or a failure.
     void KeyEach(WholeReads& reads, const std::vector<std::size_t>& members, Outcome* outcomes);
 
     // Decides outcomes[first .. first + count) for the files open(first ..), which all

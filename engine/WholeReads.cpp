@@ -61,12 +61,14 @@ struct WholeReads::Ring
 
     // Opens, reads and closes the first `count` slots' files in one call; each file
     // is a chain, so a file that cannot be opened is not read, and every opened file
-    // is closed whatever its read gave.
-    void Run(unsigned count)
+    // is closed whatever its read gave. False when the ring itself failed: what became
+    // of the batch is then unknown.
+    bool Run(unsigned count)
     {
         for (unsigned s = 0; s < count; ++s)
         {
             Slot& slot = slots[s];
+            slot.openResult = slot.readResult = 0;
             io_uring_sqe* sqe = io_uring_get_sqe(&ring);
             io_uring_prep_openat_direct(sqe, slot.folder, slot.name.c_str(), kReadFlags, 0, s);
             sqe->flags |= IOSQE_IO_LINK;
@@ -79,21 +81,23 @@ struct WholeReads::Ring
             io_uring_prep_close_direct(sqe, s);
             sqe->user_data = s * 3 + 2;
         }
-        for (unsigned s = 0; s < count; ++s)
-            slots[s].openResult = slots[s].readResult = 0;
-        io_uring_submit(&ring);
+        for (unsigned submitted = 0; submitted < 3 * count;)
+        {
+            const int n = io_uring_submit(&ring);
+            if (n == -EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            submitted += static_cast<unsigned>(n);
+        }
         for (unsigned seen = 0; seen < 3 * count;)
         {
             io_uring_cqe* cqe = nullptr;
             const int waited = io_uring_wait_cqe(&ring, &cqe);
             if (waited == -EINTR)
                 continue;
-            if (waited < 0)  // the ring itself failed: nothing more will complete
-            {
-                for (unsigned s = 0; s < count; ++s)
-                    slots[s].openResult = waited;
-                break;
-            }
+            if (waited < 0)
+                return false;
             Slot& slot = slots[cqe->user_data / 3];
             if (cqe->user_data % 3 == 0)
                 slot.openResult = cqe->res;
@@ -102,6 +106,7 @@ struct WholeReads::Ring
             io_uring_cqe_seen(&ring, cqe);
             ++seen;
         }
+        return true;
     }
 
     // What slot s's chain gave; the batch's folders must still be open.
@@ -189,23 +194,23 @@ void WholeReads::ReadPlain(std::size_t k, const Use& use)
 void WholeReads::ForEach(const std::vector<std::size_t>& members, const std::function<bool()>& stopped,
                          const Use& use)
 {
-    if (!m_ring)
-    {
-        for (std::size_t k : members)
-        {
-            if (stopped())
-                return;
-            ReadPlain(k, use);
-        }
-        return;
-    }
     unsigned count = 0;
     std::size_t used = 0;
     const auto flush = [&] {
-        m_ring->Run(count);
-        for (unsigned s = 0; s < count; ++s)
-            use(m_ring->Answer(s));
-        m_ring->folders.clear();
+        if (m_ring->Run(count))
+        {
+            for (unsigned s = 0; s < count; ++s)
+                use(m_ring->Answer(s));
+            m_ring->folders.clear();
+        }
+        else
+        {
+            // Requests of the batch may still be in flight, reading into the ring's
+            // buffer: it is left to them. This batch and the rest are read plainly.
+            Ring* const broken = m_ring.release();
+            for (unsigned s = 0; s < count; ++s)
+                ReadPlain(broken->slots[s].k, use);
+        }
         count = 0;
         used = 0;
     };
@@ -213,10 +218,22 @@ void WholeReads::ForEach(const std::vector<std::size_t>& members, const std::fun
     {
         if (count == 0 && stopped())
             return;
+        if (!m_ring)
+        {
+            ReadPlain(k, use);
+            continue;
+        }
         const Place place = m_place(k);
         const std::size_t asked = Asked(place);
         if (count == kBatch || used + asked > kArena)
+        {
             flush();
+            if (!m_ring)
+            {
+                ReadPlain(k, use);
+                continue;
+            }
+        }
         // A file whose folder cannot be opened is answered at once.
         const int folder = place.error != 0 ? -1 : m_ring->FolderFor(place);
         if (folder == -1)

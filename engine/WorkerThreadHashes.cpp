@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
-#include <numeric>
 #include <optional>
 #include <tuple>
 
@@ -188,15 +187,19 @@ void WorkerThread::CompareHash()
     // With a cache, files whose digest it holds are not read at all, and every digest
     // computed is kept for the next run. Files are looked up by the key step 2 measured
     // rather than measured again; the digests that would make a file a copy are checked
-    // against the file as it is once all digests are known (see below).
+    // against the file as it is once all digests are known (see below). Small files
+    // are left out: read many per call, one costs about what a lookup costs, and
+    // keeping them all made a first run with the cache nearly twice as slow.
     StepCache stepCache(m_digestCacheFile);
     DigestCache* const cache = stepCache.Get();
     std::vector<bool> unverified;  // whose digest came from the cache for step 2's key
     if (cache)
     {
         unverified.resize(m);
-        std::vector<std::size_t> all(m);
-        std::iota(all.begin(), all.end(), 0);
+        std::vector<std::size_t> all;
+        for (std::size_t i = 0; i < m; ++i)
+            if (!CopyFinder::HashedWhole(entries[i].size))
+                all.push_back(i);
         // Looked up in key order, where neighbours share the table's pages: several
         // times faster than in the order of the folders.
         std::sort(all.begin(), all.end(), [&](std::size_t a, std::size_t b) {
@@ -223,7 +226,8 @@ void WorkerThread::CompareHash()
         // never matches it again.
         for (Reader* reader : readers)
             reader->finder.KeepDigests([cache, &entries](std::size_t i, const Sha256Digest& digest) {
-                cache->Store(KeyMeasured(entries[i]), digest);
+                if (!CopyFinder::HashedWhole(entries[i].size))
+                    cache->Store(KeyMeasured(entries[i]), digest);
             });
     }
 

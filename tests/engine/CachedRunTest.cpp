@@ -109,13 +109,10 @@ protected:
     }
 };
 
-struct SizeCase
-{
-    const char* name;
-    std::size_t size;
-};
+// Files over the size read many per call, whose digests the cache keeps.
+constexpr std::size_t kSize = 200'000;
 
-class CacheHits : public CachedRunTest, public testing::WithParamInterface<SizeCase>
+class CacheHits : public CachedRunTest
 {
 protected:
     // a and b hold `base`, c holds `other`; a first run puts all three in the cache.
@@ -132,11 +129,11 @@ protected:
 
 // Two different files whose cache entries claim one digest: had either been read, the
 // run would have told them apart.
-TEST_P(CacheHits, AreNotRead)
+TEST_F(CacheHits, AreNotRead)
 {
-    const std::size_t size = GetParam().size;
-    testfiles::WriteFile(Tree() + "/a", Pattern(size, 'a'));
-    testfiles::WriteFile(Tree() + "/b", Pattern(size, 'b'));
+    ASSERT_FALSE(CopyFinder::HashedWhole(kSize));
+    testfiles::WriteFile(Tree() + "/a", Pattern(kSize, 'a'));
+    testfiles::WriteFile(Tree() + "/b", Pattern(kSize, 'b'));
     Settle();
     Sha256Digest claimed;
     claimed.fill(0xAB);
@@ -157,15 +154,39 @@ TEST_P(CacheHits, AreNotRead)
     EXPECT_EQ(ResultOf(false), "") << "without the cache the files differ";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, CacheHits,
-                         testing::Values(SizeCase{"Small", 3'000}, SizeCase{"Large", 200'000}),
-                         [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+// Small files are read, as cheap as a lookup: what the cache claims for them is not
+// asked, and their digests are not kept.
+TEST_F(CachedRunTest, SmallFilesAreReadNotLookedUp)
+{
+    const std::size_t size = 3'000;
+    ASSERT_TRUE(CopyFinder::HashedWhole(size));
+    testfiles::WriteFile(Tree() + "/a", Pattern(size, 'a'));
+    testfiles::WriteFile(Tree() + "/b", Pattern(size, 'b'));
+    testfiles::WriteFile(Tree() + "/c", Pattern(size, 'b'));
+    Settle();
+    Sha256Digest claimed;
+    claimed.fill(0xAB);
+    {
+        DigestCache cache(Cache());
+        cache.Store(KeyOf(Tree() + "/a"), claimed);
+        cache.Store(KeyOf(Tree() + "/b"), claimed);
+        cache.Finish();
+    }
+
+    const std::string plain = ResultOf(false);
+    ASSERT_EQ(CountLinesWith(plain, Sha256Hex(Pattern(size, 'b'))), 2u) << plain;
+    std::optional<std::uint64_t> fromCache;
+    EXPECT_EQ(ResultOf(true, &fromCache), plain);
+    EXPECT_EQ(fromCache, 0u);
+    EXPECT_EQ(ResultOf(true, &fromCache), plain);
+    EXPECT_EQ(fromCache, 0u);
+}
 
 // In a set of one size where only some digests come from the cache, the others are
 // hashed whole and compared by digest, then kept for the next run.
-TEST_P(CacheHits, MixWithFilesNotInTheCache)
+TEST_F(CacheHits, MixWithFilesNotInTheCache)
 {
-    const std::size_t size = GetParam().size;
+    const std::size_t size = kSize;
     const std::string base = Pattern(size, 'a');
     testfiles::WriteFile(Tree() + "/known", base);
     testfiles::WriteFile(Tree() + "/copy", base);
@@ -191,9 +212,8 @@ TEST_P(CacheHits, MixWithFilesNotInTheCache)
     // cache, so they never get a digest to keep, and no file is read whole.
     std::uint64_t bytesRead = 0;
     EXPECT_EQ(ResultOf(true, &fromCache, &bytesRead), expected);
-    EXPECT_EQ(fromCache, CopyFinder::HashedWhole(size) ? 4u : 2u);
-    if (!CopyFinder::HashedWhole(size))
-        EXPECT_LT(bytesRead, size);
+    EXPECT_EQ(fromCache, 2u);
+    EXPECT_LT(bytesRead, size);
 }
 
 TEST_F(CachedRunTest, SameResultWithAndWithoutTheCache)
@@ -207,18 +227,18 @@ TEST_F(CachedRunTest, SameResultWithAndWithoutTheCache)
     EXPECT_EQ(ResultOf(true, &second), plain);
     EXPECT_EQ(ResultOf(true, &third), plain);
     EXPECT_EQ(first, 0u);
-    // Every small candidate, and the larger copies, were hashed and kept by the first
-    // run. The second tells the larger variants apart by their edges again, except the
-    // one whose edges match the copies: it is hashed (the copies are not read), and kept.
-    EXPECT_EQ(second, 7u + 5u);
-    EXPECT_EQ(third, 7u + 6u);
+    // The larger copies were hashed and kept by the first run. The second tells the
+    // larger variants apart by their edges again, except the one whose edges match the
+    // copies: it is hashed (the copies are not read), and kept.
+    EXPECT_EQ(second, 5u);
+    EXPECT_EQ(third, 6u);
 }
 
 // Rewritten in place with the same size and its modification time set back: only
 // the change time shows it, and that is enough.
-TEST_P(CacheHits, FileChangedInPlaceIsReadAgain)
+TEST_F(CacheHits, FileChangedInPlaceIsReadAgain)
 {
-    const std::size_t size = GetParam().size;
+    const std::size_t size = kSize;
     const std::string base = Pattern(size, 'a');
     const std::string other = Variant(base, size / 2);
     ASSERT_NO_FATAL_FAILURE(CacheTwoCopiesAndAnOther(base, other));
@@ -238,15 +258,15 @@ TEST_P(CacheHits, FileChangedInPlaceIsReadAgain)
     EXPECT_EQ(CountLinesWith(after, Sha256Hex(base)), 0u) << after;
     EXPECT_EQ(CountLinesWith(after, Sha256Hex(other)), 2u) << after;
     EXPECT_EQ(after, ResultOf(false));
-    // a, and c when it is small: small files are hashed at their first read.
-    EXPECT_EQ(fromCache, CopyFinder::HashedWhole(size) ? 2u : 1u);
+    // a: c was told apart from the copies by its bytes, never hashed whole.
+    EXPECT_EQ(fromCache, 1u);
 }
 
 // Rewritten after the run measured it and before it hashes: the cache's digest for
 // the file as measured is not the file's any more, and must not make it a copy.
-TEST_P(CacheHits, FileChangedDuringTheRunIsReadAgain)
+TEST_F(CacheHits, FileChangedDuringTheRunIsReadAgain)
 {
-    const std::size_t size = GetParam().size;
+    const std::size_t size = kSize;
     const std::string base = Pattern(size, 'a');
     const std::string other = Variant(base, size / 2);
     ASSERT_NO_FATAL_FAILURE(CacheTwoCopiesAndAnOther(base, other));
@@ -268,8 +288,8 @@ TEST_P(CacheHits, FileChangedDuringTheRunIsReadAgain)
     const std::string after = testfiles::ReadFile(job.outputFile);
     EXPECT_EQ(CountLinesWith(after, Sha256Hex(base)), 0u) << after;
     EXPECT_EQ(CountLinesWith(after, Sha256Hex(other)), 2u) << after;
-    // a, and c when it is small; b was read.
-    EXPECT_EQ(r.outcome.digestsFromCache, CopyFinder::HashedWhole(size) ? 2u : 1u);
+    // a; b was read.
+    EXPECT_EQ(r.outcome.digestsFromCache, 1u);
     EXPECT_EQ(after, ResultOf(false));
 }
 

@@ -235,9 +235,8 @@ TEST_P(CopyFinderTest, SmallFilesAreKeyedOnceAndHashedOnce)
     EXPECT_EQ(opener.Of(1), (Reads{1, same.size()}));
 }
 
-// With digests kept (a run with the digest cache), small files are hashed at their
-// first read, and every full digest computed is handed over once; files told apart
-// by a block are not.
+// With digests kept (a run with the digest cache), every full digest computed is
+// handed over once; files told apart by a fast key or a block are not.
 TEST_P(CopyFinderTest, KeptDigestsComeOnceEach)
 {
     const std::string same = RandomBytes(5'000, 3);
@@ -262,25 +261,57 @@ TEST_P(CopyFinderTest, KeptDigestsComeOnceEach)
         EXPECT_TRUE(told.emplace(k, digest).second) << "file " << k << " told twice";
     });
     finder.KeyEach(reads, {0, 1, 2}, outcomes.data());
+    finder.HashSmall(reads, opener.Opener(), {0, 2}, outcomes.data());
     finder.Process(opener.Opener(), 3, 3, kLarge, outcomes.data());
 
     for (std::size_t k = 0; k < paths.size(); ++k)
     {
-        if (k == 5)
+        if (k == 1 || k == 5)
         {
-            EXPECT_EQ(outcomes[k].kind, Kind::Unique);
-            EXPECT_EQ(told.count(k), 0u);
+            EXPECT_EQ(outcomes[k].kind, k == 1 ? Kind::Keyed : Kind::Unique) << "file " << k;
+            EXPECT_EQ(told.count(k), 0u) << "file " << k;
             continue;
         }
         EXPECT_EQ(outcomes[k].kind, Kind::Copy) << "file " << k;
         EXPECT_EQ(Hex(outcomes[k].digest), Sha256Hex(contents[k])) << "file " << k;
         ASSERT_EQ(told.count(k), 1u) << "file " << k;
         EXPECT_EQ(told[k], outcomes[k].digest) << "file " << k;
-        if (k < 3)
-        {
-            EXPECT_EQ(opener.Of(k), (Reads{1, contents[k].size()})) << "file " << k;
-        }
     }
+}
+
+// A file whose digest is known (from the cache) is compared by its edge blocks only:
+// a file that matches it there is hashed whole, one that does not is never read further.
+TEST_F(StagedReads, KnownDigestIsReadAtItsEdgesOnly)
+{
+    const std::string large = RandomBytes(kLarge, 4);
+    std::string middle = large;
+    middle[kLarge / 2] ^= 0x5a;
+    std::string first = large;
+    first[0] ^= 0x5a;
+    const std::vector<std::string> contents{large, large, middle, first};
+    std::vector<std::string> paths;
+    for (std::size_t k = 0; k < contents.size(); ++k)
+    {
+        paths.push_back(tmp / ("f" + std::to_string(k)));
+        testfiles::WriteFile(paths.back(), contents[k]);
+    }
+    CountingOpener opener(paths);
+    std::vector<CopyFinder::Outcome> outcomes(paths.size());
+    outcomes[0].kind = Kind::Copy;
+    outcomes[0].digest.fill(0xAB);  // as the cache claims it: never checked against the bytes here
+    CopyFinder finder = NewFinder();
+    finder.Process(opener.Opener(), 0, paths.size(), kLarge, outcomes.data());
+
+    EXPECT_EQ(outcomes[0].kind, Kind::Copy);
+    EXPECT_EQ(opener.Of(0), (Reads{2, 2 * kBlock}));
+    for (std::size_t k : {1, 2})
+    {
+        EXPECT_EQ(outcomes[k].kind, Kind::Copy) << "file " << k;
+        EXPECT_EQ(Hex(outcomes[k].digest), Sha256Hex(contents[k])) << "file " << k;
+        EXPECT_EQ(opener.Of(k), (Reads{3, 2 * kBlock + kLarge})) << "file " << k;
+    }
+    EXPECT_EQ(outcomes[3].kind, Kind::Unique);
+    EXPECT_EQ(opener.Of(3), (Reads{1, kBlock}));
 }
 
 // A file removed once sizes are known is reported when the run opens it; one whose
