@@ -19,36 +19,45 @@
 
 namespace
 {
-// Owns an open directory stream.
-class DirStream
+// Lists an open folder with getdents64 into one buffer. A directory stream would cost
+// an fstat and two fcntl calls per folder more, and a copy of its descriptor to keep a
+// handle for the folders below: on real trees, with a few files per folder, that was a
+// third of the walk's system calls.
+class FolderListing
 {
 public:
-    explicit DirStream(int fd) : m_dir(fd >= 0 ? fdopendir(fd) : nullptr)
-    {
-        if (fd >= 0 && !m_dir)
-        {
-            const int error = errno;  // the caller reports why fdopendir failed
-            close(fd);
-            errno = error;
-        }
-    }
-    ~DirStream()
-    {
-        if (m_dir)
-            closedir(m_dir);
-    }
-    DirStream(const DirStream&) = delete;
-    DirStream& operator=(const DirStream&) = delete;
+    explicit FolderListing(int fd) : m_fd(fd) {}
 
-    DIR* get() const { return m_dir; }
+    // The next entry; none at the end (errno 0) or on failure (errno says why).
+    const dirent64* Next()
+    {
+        if (m_at >= m_end)
+        {
+            const ssize_t n = getdents64(m_fd, m_buffer.data(), m_buffer.size() * sizeof m_buffer[0]);
+            if (n <= 0)
+            {
+                if (n == 0)
+                    errno = 0;
+                return nullptr;
+            }
+            m_at = 0;
+            m_end = static_cast<std::size_t>(n);
+        }
+        const auto* entry = reinterpret_cast<const dirent64*>(reinterpret_cast<const char*>(m_buffer.data()) + m_at);
+        m_at += entry->d_reclen;
+        return entry;
+    }
 
 private:
-    DIR* m_dir;
+    int m_fd;
+    std::vector<std::uint64_t> m_buffer = std::vector<std::uint64_t>(32 * 1024 / sizeof(std::uint64_t));
+    std::size_t m_at = 0;
+    std::size_t m_end = 0;
 };
 
 enum class Kind { File, Folder, Other };
 
-Kind KindOf(int dirFd, const dirent* entry)
+Kind KindOf(int dirFd, const dirent64* entry)
 {
     switch (entry->d_type)
     {
@@ -157,14 +166,15 @@ std::uint64_t DirectoryWalker::Walk(const std::string& start,
         pending.pop_back();
 
         // The start folder may itself be a link (the user chose it); every folder below
-        // it is opened without following one.
+        // it is opened without following one. The handle stays open while folders
+        // listed in it wait to be opened through it.
         const bool isStart = !folder.parentHandle;
-        const int fd = isStart ? open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                               : openat(folder.parentHandle->get(), folder.path.c_str() + folder.nameStart,
-                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        auto handle = std::make_shared<const FileDescriptor>(
+            isStart ? open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                    : openat(folder.parentHandle->get(), folder.path.c_str() + folder.nameStart,
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         folder.parentHandle.reset();
-        DirStream dir(fd);
-        if (!dir.get())
+        if (!handle->valid())
         {
             // A folder replaced by a link since it was listed is not an error; a start
             // folder that is a link loop is.
@@ -172,10 +182,11 @@ std::uint64_t DirectoryWalker::Walk(const std::string& start,
                 LogFolderError(errno, folder.path);
             continue;
         }
+        const int dirFd = handle->get();
         struct stat startStat;
         if (isStart && m_options.oneFileSystem)
         {
-            if (fstat(dirfd(dir.get()), &startStat) != 0)
+            if (fstat(dirFd, &startStat) != 0)
             {
                 LogFolderError(errno, folder.path);
                 continue;
@@ -190,12 +201,12 @@ std::uint64_t DirectoryWalker::Walk(const std::string& start,
         const std::size_t firstFile = out.size();
         subFolders.clear();
 
+        FolderListing listing(dirFd);
         for (;;)
         {
             if (m_cancelled())
                 return found;
-            errno = 0;
-            const dirent* entry = readdir(dir.get());
+            const dirent64* entry = listing.Next();
             if (!entry)
             {
                 if (errno != 0)
@@ -209,7 +220,7 @@ std::uint64_t DirectoryWalker::Walk(const std::string& start,
                 continue;
             if (filtered && Excluded(relative, entry->d_name))
                 continue;
-            switch (KindOf(dirfd(dir.get()), entry))
+            switch (KindOf(dirFd, entry))
             {
             case Kind::File:
                 if (!accept(name))
@@ -219,7 +230,7 @@ std::uint64_t DirectoryWalker::Walk(const std::string& start,
                 break;
             case Kind::Folder:
                 if (m_options.searchSubFolders &&
-                    (!m_options.oneFileSystem || OnDevice(dirfd(dir.get()), entry->d_name, startDevice)))
+                    (!m_options.oneFileSystem || OnDevice(dirFd, entry->d_name, startDevice)))
                     subFolders.emplace_back(name);
                 break;
             case Kind::Other:
@@ -234,14 +245,6 @@ std::uint64_t DirectoryWalker::Walk(const std::string& start,
                   });
         if (subFolders.empty())
             continue;
-        // The sub-folders keep a handle on this folder until they are opened; the
-        // stream's own descriptor goes when the stream closes.
-        auto handle = std::make_shared<const FileDescriptor>(fcntl(dirfd(dir.get()), F_DUPFD_CLOEXEC, 0));
-        if (!handle->valid())
-        {
-            LogFolderError(errno, path);
-            continue;
-        }
         const std::string prefix = path == "/" ? path : path + "/";
         std::sort(subFolders.begin(), subFolders.end(), std::greater<>());  // the last pushed is visited first
         for (const std::string& name : subFolders)
