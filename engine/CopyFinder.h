@@ -1,8 +1,7 @@
 // Within one set of files of the same size, finds the files that have a byte-identical
 // copy in the set, and their SHA-256. Small files are read whole once for a fast key
 // (many per system call, see WholeReads), and only those whose key another file
-// shares are hashed. Larger ones go through
-// stages ordered by increasing I/O cost:
+// shares are hashed. Larger ones go through stages ordered by increasing I/O cost:
 //   1. a block at the start, compared by a fast hash;
 //   2. a block at the end;
 //   3. a full read of the survivors in lockstep: one SHA-256 pass per distinct content,

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <string>
 
-
 class FileDescriptor
 {
 public:
