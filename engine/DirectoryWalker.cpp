@@ -26,7 +26,11 @@ namespace
 class FolderListing
 {
 public:
-    explicit FolderListing(int fd) : m_fd(fd) {}
+    // One buffer serves every folder of a walk; 8-byte aligned, as the records are.
+    using Buffer = std::vector<std::uint64_t>;
+    static Buffer NewBuffer() { return Buffer(32 * 1024 / sizeof(std::uint64_t)); }
+
+    FolderListing(int fd, Buffer& buffer) : m_fd(fd), m_buffer(buffer) {}
 
     // The next entry; none at the end (errno 0) or on failure (errno says why).
     const dirent64* Next()
@@ -50,7 +54,7 @@ public:
 
 private:
     int m_fd;
-    std::vector<std::uint64_t> m_buffer = std::vector<std::uint64_t>(32 * 1024 / sizeof(std::uint64_t));
+    Buffer& m_buffer;
     std::size_t m_at = 0;
     std::size_t m_end = 0;
 };
@@ -160,6 +164,7 @@ std::uint64_t DirectoryWalker::Walk(const std::string& start,
     dev_t startDevice = 0;
     std::vector<Pending> pending{{std::string(top), 0, kNone, nullptr}};
     std::vector<std::string> subFolders;
+    FolderListing::Buffer listingBuffer = FolderListing::NewBuffer();
     while (!pending.empty())
     {
         Pending folder = std::move(pending.back());
@@ -201,7 +206,7 @@ std::uint64_t DirectoryWalker::Walk(const std::string& start,
         const std::size_t firstFile = out.size();
         subFolders.clear();
 
-        FolderListing listing(dirFd);
+        FolderListing listing(dirFd, listingBuffer);
         for (;;)
         {
             if (m_cancelled())
