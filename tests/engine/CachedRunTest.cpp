@@ -115,8 +115,12 @@ constexpr std::size_t kSize = 200'000;
 class CacheHits : public CachedRunTest
 {
 protected:
-    // a and b hold `base`, c holds `other`; a first run puts all three in the cache.
-    void CacheTwoCopiesAndAnOther(const std::string& base, const std::string& other)
+    const std::string base = Pattern(kSize, 'a');
+    const std::string other = Variant(base, kSize / 2);  // equal to `base` at both edges
+
+    // a and b hold `base`, c holds `other`; a first run keeps the digests of a and b
+    // (c is told apart from them without being hashed).
+    void CacheTwoCopiesAndAnOther()
     {
         testfiles::WriteFile(Tree() + "/a", base);
         testfiles::WriteFile(Tree() + "/b", base);
@@ -238,10 +242,7 @@ TEST_F(CachedRunTest, SameResultWithAndWithoutTheCache)
 // the change time shows it, and that is enough.
 TEST_F(CacheHits, FileChangedInPlaceIsReadAgain)
 {
-    const std::size_t size = kSize;
-    const std::string base = Pattern(size, 'a');
-    const std::string other = Variant(base, size / 2);
-    ASSERT_NO_FATAL_FAILURE(CacheTwoCopiesAndAnOther(base, other));
+    ASSERT_NO_FATAL_FAILURE(CacheTwoCopiesAndAnOther());
 
     const std::string b = Tree() + "/b";
     struct stat st;
@@ -258,7 +259,8 @@ TEST_F(CacheHits, FileChangedInPlaceIsReadAgain)
     EXPECT_EQ(CountLinesWith(after, Sha256Hex(base)), 0u) << after;
     EXPECT_EQ(CountLinesWith(after, Sha256Hex(other)), 2u) << after;
     EXPECT_EQ(after, ResultOf(false));
-    // a: c was told apart from the copies by its bytes, never hashed whole.
+    // a only: b changed, and c had no digest kept; both match a at its edges, so both
+    // are hashed, and a is not read.
     EXPECT_EQ(fromCache, 1u);
 }
 
@@ -266,14 +268,11 @@ TEST_F(CacheHits, FileChangedInPlaceIsReadAgain)
 // the file as measured is not the file's any more, and must not make it a copy.
 TEST_F(CacheHits, FileChangedDuringTheRunIsReadAgain)
 {
-    const std::size_t size = kSize;
-    const std::string base = Pattern(size, 'a');
-    const std::string other = Variant(base, size / 2);
-    ASSERT_NO_FATAL_FAILURE(CacheTwoCopiesAndAnOther(base, other));
+    ASSERT_NO_FATAL_FAILURE(CacheTwoCopiesAndAnOther());
 
     testfiles::RecordingReceiver receiver;
     const std::string b = Tree() + "/b";
-    receiver.onReport = [&b, &other, done = false](const wxString& text, int) mutable {
+    receiver.onReport = [this, &b, done = false](const wxString& text, int) mutable {
         if (done || !text.StartsWith("Step 4/6"))
             return;
         done = true;
