@@ -51,6 +51,12 @@ const char* FolderHandles::Name(const FileEntries::Entry& entry)
     return m_name.c_str();
 }
 
+bool FolderHandles::Stat(const FileEntries::Entry& entry, struct stat& st)
+{
+    const int folder = Folder(entry);
+    return folder >= 0 && fstatat(folder, Name(entry), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 OpenFile FolderHandles::Open(const FileEntries::Entry& entry)
 {
     const int folder = Folder(entry);

@@ -8,6 +8,8 @@
 // is not entered, and paths longer than PATH_MAX still open.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +25,10 @@ public:
     // opened; and the entry's name as a C string valid until the next call.
     int Folder(const FileEntries::Entry& entry) { return Folder(entry.folder); }
     const char* Name(const FileEntries::Entry& entry);
+
+    // Measures the entry's path without following a link; false with errno set when
+    // it cannot (its folder included).
+    bool Stat(const FileEntries::Entry& entry, struct stat& st);
 
     // Opens the entry's file as OpenFileAt does, as long as step 2 measured it.
     OpenFile Open(const FileEntries::Entry& entry);

@@ -137,9 +137,8 @@ FileKey KeyMeasured(const FileEntries::Entry& entry)
 // changed in place takes its key as it is now, under which its new digest is kept.
 bool StillAsMeasured(FolderHandles& folders, FileEntries::Entry& entry)
 {
-    const int folder = folders.Folder(entry);
     struct stat st;
-    if (folder < 0 || fstatat(folder, folders.Name(entry), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    if (!folders.Stat(entry, st) || !S_ISREG(st.st_mode))
         return false;
     const FileKey now = FileKey::FromStat(st);
     if (now == KeyMeasured(entry))

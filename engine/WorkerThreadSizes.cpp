@@ -30,9 +30,8 @@ struct Measured
 Measured Measure(FolderHandles& folders, const FileEntries::Entry& entry)
 {
     Measured m;
-    const int folder = folders.Folder(entry);
     struct stat st;
-    if (folder < 0 || fstatat(folder, folders.Name(entry), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (!folders.Stat(entry, st))
     {
         // A file gone since the walk is no longer a candidate; any other failure hides a
         // file that may well have copies.
