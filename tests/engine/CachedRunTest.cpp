@@ -89,6 +89,18 @@ protected:
         return testfiles::Exists(out) ? testfiles::ReadFile(out) : std::string();
     }
 
+    // Stores one made-up digest (every byte 0xAB) for these files of the tree, as a
+    // cache that lies would.
+    void ClaimOneDigest(const std::vector<std::string>& names)
+    {
+        Sha256Digest claimed;
+        claimed.fill(0xAB);
+        DigestCache cache(Cache());
+        for (const std::string& name : names)
+            cache.Store(KeyOf(Tree() + "/" + name), claimed);
+        cache.Finish();
+    }
+
     // Small files, and larger ones compared in stages: copies, variants at the first,
     // middle and last byte, and sizes no other file has.
     void MakeMixedTree()
@@ -139,14 +151,7 @@ TEST_F(CacheHits, AreNotRead)
     testfiles::WriteFile(Tree() + "/a", Pattern(kSize, 'a'));
     testfiles::WriteFile(Tree() + "/b", Pattern(kSize, 'b'));
     Settle();
-    Sha256Digest claimed;
-    claimed.fill(0xAB);
-    {
-        DigestCache cache(Cache());
-        cache.Store(KeyOf(Tree() + "/a"), claimed);
-        cache.Store(KeyOf(Tree() + "/b"), claimed);
-        cache.Finish();
-    }
+    ClaimOneDigest({"a", "b"});
 
     std::optional<std::uint64_t> fromCache;
     const std::string csv = ResultOf(true, &fromCache);
@@ -168,14 +173,7 @@ TEST_F(CachedRunTest, SmallFilesAreReadNotLookedUp)
     testfiles::WriteFile(Tree() + "/b", Pattern(size, 'b'));
     testfiles::WriteFile(Tree() + "/c", Pattern(size, 'b'));
     Settle();
-    Sha256Digest claimed;
-    claimed.fill(0xAB);
-    {
-        DigestCache cache(Cache());
-        cache.Store(KeyOf(Tree() + "/a"), claimed);
-        cache.Store(KeyOf(Tree() + "/b"), claimed);
-        cache.Finish();
-    }
+    ClaimOneDigest({"a", "b"});
 
     const std::string plain = ResultOf(false);
     ASSERT_EQ(CountLinesWith(plain, Sha256Hex(Pattern(size, 'b'))), 2u) << plain;
