@@ -41,11 +41,12 @@ wxString FitToTerminal(const wxString& line)
 }
 } // namespace
 
-wxString ProgressLine::HashingText(std::uint64_t done, std::uint64_t total, Clock::time_point now)
+wxString ProgressLine::HashingText(const ProgressSample& sample, Clock::time_point now)
 {
+    const std::uint64_t done = sample.hashedBytes, total = sample.bytesToHash;
     if (m_points.empty() || done < m_points.back().done)
         m_points.clear();
-    m_points.push_back({now, done});
+    m_points.push_back({now, sample.readBytes, done});
     while (m_points.size() > 2 && now - m_points[1].time >= kRateWindow)
         m_points.pop_front();
 
@@ -53,20 +54,25 @@ wxString ProgressLine::HashingText(std::uint64_t done, std::uint64_t total, Cloc
     const auto span = now - m_points.front().time;
     if (span < kShortestRateSpan)
         return text;
+    // The rate shown is the disk's; the time left follows the work, which also moves
+    // on where bytes turn out not to need reading.
     const double seconds = std::chrono::duration<double>(span).count();
-    const double rate = static_cast<double>(done - m_points.front().done) / seconds;
+    const double rate = static_cast<double>(sample.readBytes - m_points.front().read) / seconds;
+    const double pace = static_cast<double>(done - m_points.front().done) / seconds;
     text += wxString::FromUTF8(", " + ByteSizeText(static_cast<std::uint64_t>(rate)) + "/s");
-    if (rate >= 1 && total > done)
-        text += ", " + TimeText(static_cast<std::uint64_t>(static_cast<double>(total - done) / rate + 0.5)) + " left";
+    if (pace >= 1 && total > done)
+        text += ", " + TimeText(static_cast<std::uint64_t>(static_cast<double>(total - done) / pace + 0.5)) + " left";
     return text;
 }
 
 wxString ProgressLine::Line(const ProgressSample& sample, Clock::time_point now)
 {
-    wxString line = wxString::Format("%3d%% %s", sample.percent, sample.text);
-    if (sample.bytesToHash > 0 && sample.text == StepText(Step::HashFiles))
-        line += " " + HashingText(sample.hashedBytes, sample.bytesToHash, now);
-    return line;
+    if (sample.bytesToHash == 0 || sample.text != StepText(Step::HashFiles))
+        return wxString::Format("%3d%% %s", sample.percent, sample.text);
+    // While files are hashed the share of the bytes is the truer measure: files differ
+    // in size by orders of magnitude.
+    const int percent = static_cast<int>(std::min<std::uint64_t>(99, sample.hashedBytes * 100 / sample.bytesToHash));
+    return wxString::Format("%3d%% %s ", percent, sample.text) + HashingText(sample, now);
 }
 
 void ProgressLine::Show(const ProgressSample& sample, Clock::time_point now)

@@ -14,8 +14,9 @@ struct ProgressSample
 {
     wxString text;  // the run's status line
     int percent = 0;
-    std::uint64_t hashedBytes = 0;  // during hashing: bytes read so far
-    std::uint64_t bytesToHash = 0;  // during hashing: bytes the step expects to read; 0 before
+    std::uint64_t readBytes = 0;    // during hashing: bytes read so far
+    std::uint64_t hashedBytes = 0;  // during hashing: bytes read or found not to need reading
+    std::uint64_t bytesToHash = 0;  // during hashing: bytes the step deals with; 0 before
 };
 
 class ProgressLine
@@ -32,11 +33,12 @@ public:
 private:
     wxString Line(const ProgressSample& sample, Clock::time_point now);
     // "1.2 GB of 3.4 GB, 85.3 MB/s, 0:27 left"; the rate and time once they can be told.
-    wxString HashingText(std::uint64_t done, std::uint64_t total, Clock::time_point now);
+    wxString HashingText(const ProgressSample& sample, Clock::time_point now);
 
     struct Point
     {
         Clock::time_point time;
+        std::uint64_t read;
         std::uint64_t done;
     };
 

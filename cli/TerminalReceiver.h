@@ -31,8 +31,9 @@ public:
         m_outcome = std::move(outcome);
         m_ended = true;
     }
-    void SetHashingBytes(std::uint64_t done, std::uint64_t total) override
+    void SetHashingBytes(std::uint64_t read, std::uint64_t done, std::uint64_t total) override
     {
+        m_readBytes.store(read, std::memory_order_relaxed);
         m_hashedBytes.store(done, std::memory_order_relaxed);
         m_bytesToHash.store(total, std::memory_order_relaxed);
     }
@@ -53,8 +54,8 @@ public:
     ProgressSample Latest()
     {
         wxCriticalSectionLocker lock(m_lock);
-        return {m_text, m_percent, m_hashedBytes.load(std::memory_order_relaxed),
-                m_bytesToHash.load(std::memory_order_relaxed)};
+        return {m_text, m_percent, m_readBytes.load(std::memory_order_relaxed),
+                m_hashedBytes.load(std::memory_order_relaxed), m_bytesToHash.load(std::memory_order_relaxed)};
     }
 
 private:
@@ -63,6 +64,7 @@ private:
     wxString m_text;
     int m_percent = 0;
     bool m_ended = false;
+    std::atomic<std::uint64_t> m_readBytes{0};
     std::atomic<std::uint64_t> m_hashedBytes{0};
     std::atomic<std::uint64_t> m_bytesToHash{0};
     RunOutcome m_outcome;

@@ -58,10 +58,17 @@ std::uint64_t CopyFinder::MostRead(std::uint64_t size) { return HashedWhole(size
 
 std::uint64_t CopyFinder::MostReadOfKnown(std::uint64_t size) { return HashedWhole(size) ? 0 : 2 * kEdgeBlock; }
 
+std::uint64_t CopyFinder::MostReadOfSample() { return 3 * kEdgeBlock; }
+
+void CopyFinder::LeaveOut(std::size_t k, Outcome::Kind kind, const wxString& why, Outcome* outcomes)
+{
+    m_failures.emplace_back(k, why);
+    Decide(outcomes[k], kind);
+}
+
 void CopyFinder::NotOpened(std::size_t k, int error, Outcome* outcomes)
 {
-    m_failures.emplace_back(k, wxSysErrorMsgStr(error));
-    Decide(outcomes[k], Outcome::Kind::NotReadable);
+    LeaveOut(k, Outcome::Kind::NotReadable, wxSysErrorMsgStr(error), outcomes);
 }
 
 void CopyFinder::NotRead(std::size_t k, int error, Outcome* outcomes)
@@ -69,13 +76,14 @@ void CopyFinder::NotRead(std::size_t k, int error, Outcome* outcomes)
     // Files are opened without being measured again; one that is no longer a regular
     // file is told by its read.
     if (NotRegular(error))
-    {
-        m_failures.emplace_back(k, "Not a regular file");
-        Decide(outcomes[k], Outcome::Kind::NotReadable);
-        return;
-    }
-    m_failures.emplace_back(k, wxSysErrorMsgStr(error));
-    Decide(outcomes[k], Outcome::Kind::ReadError);
+        LeaveOut(k, Outcome::Kind::NotReadable, "Not a regular file", outcomes);
+    else
+        LeaveOut(k, Outcome::Kind::ReadError, wxSysErrorMsgStr(error), outcomes);
+}
+
+void CopyFinder::Changed(std::size_t k, Outcome* outcomes)
+{
+    LeaveOut(k, Outcome::Kind::Changed, "Changed while it was read", outcomes);
 }
 
 bool CopyFinder::Failed(const WholeReads::Read& read, Outcome* outcomes)
@@ -119,6 +127,12 @@ std::optional<std::uint64_t> CopyFinder::BlockKey(const Opener& open, std::size_
     const auto n = ReadBlock(open, k, offset, length, outcomes, file);
     if (!n)
         return std::nullopt;
+    // Blocks lie within the length measured: a short one means the file shrank.
+    if (*n < length)
+    {
+        Changed(k, outcomes);
+        return std::nullopt;
+    }
     return FastKey(m_block.data(), *n);
 }
 
@@ -135,30 +149,70 @@ void CopyFinder::KeyEach(WholeReads& reads, const std::vector<std::size_t>& memb
     reads.ForEach(members, m_cancelled, [&](const WholeReads::Read& read) {
         if (Failed(read, outcomes))
             return;
-        // A file that grew since it was measured gets a key of its first bytes, which
-        // no unchanged file of its measured size shares (it has one byte more).
+        if (!read.asMeasured)
+        {
+            Changed(read.k, outcomes);
+            return;
+        }
         outcomes[read.k].SetKey(FastKey(read.bytes, read.length));
         outcomes[read.k].kind = Outcome::Kind::Keyed;
     });
 }
 
-void CopyFinder::HashSmall(WholeReads& reads, const Opener& open, const std::vector<std::size_t>& members,
-                           Outcome* outcomes)
+void CopyFinder::HashSmall(WholeReads& reads, const std::vector<std::size_t>& members, Outcome* outcomes)
 {
-    Indices grown;
     reads.ForEach(members, m_cancelled, [&](const WholeReads::Read& read) {
         if (Failed(read, outcomes))
             return;
-        if (!read.whole)
+        if (!read.asMeasured)
         {
-            grown.push_back(read.k);
+            Changed(read.k, outcomes);
             return;
         }
         Sha256Digest digest;
         CryptoPP::SHA256().CalculateDigest(digest.data(), read.bytes, read.length);
         Digested(read.k, digest, outcomes);
     });
-    HashEach(open, grown, outcomes);
+}
+
+std::uint64_t CopyFinder::SampleOffset(std::uint64_t size, std::uint64_t seed)
+{
+    // splitmix64 of the seed and the size, so that each size group gets a block of its own.
+    std::uint64_t z = seed + size * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return z % (size - kEdgeBlock + 1);
+}
+
+std::optional<std::uint64_t> CopyFinder::EdgesAndSampleKey(const Opener& open, std::size_t k, std::uint64_t size,
+                                                           std::uint64_t sample, Outcome* outcomes)
+{
+    if (m_cancelled())
+        return std::nullopt;
+    const OpenFile file = open(k);
+    if (!file.fd.valid())
+    {
+        NotOpened(k, errno, outcomes);
+        return std::nullopt;
+    }
+    std::uint64_t key = 0;
+    for (const std::uint64_t offset : {std::uint64_t{0}, size - kEdgeBlock, sample})
+    {
+        const long n = ReadFully(file, m_block.data(), kEdgeBlock, static_cast<off_t>(offset));
+        if (n < 0)
+        {
+            NotRead(k, errno, outcomes);
+            return std::nullopt;
+        }
+        if (static_cast<std::size_t>(n) < kEdgeBlock)
+        {
+            Changed(k, outcomes);
+            return std::nullopt;
+        }
+        key = key * 31 + FastKey(m_block.data(), kEdgeBlock);
+    }
+    return key;
 }
 
 void CopyFinder::Process(const Opener& open, std::size_t first, std::size_t count, std::uint64_t size,
@@ -231,6 +285,7 @@ void CopyFinder::HashEach(const Opener& open, const Indices& members, Outcome* o
         {
         case FileHasher::Result::Ok: Digested(k, outcomes[k].digest, outcomes); break;
         case FileHasher::Result::ReadError: NotRead(k, error, outcomes); break;
+        case FileHasher::Result::Changed: Changed(k, outcomes); break;
         case FileHasher::Result::Cancelled: outcomes[k].kind = Outcome::Kind::Cancelled; break;
         }
     }
@@ -246,15 +301,18 @@ void CopyFinder::CompareInLockstep(const Opener& open, const Indices& members, s
         std::unique_ptr<unsigned char[]> buffer;
         long length = 0;
     };
-    // A set of members whose bytes have been equal so far, with the digest state of
-    // those bytes (fed once, from the first member).
+    // A set of members whose first `offset` bytes have been equal, with the digest state
+    // of those bytes (fed once, from the first member).
     struct Class
     {
         std::vector<Member*> members;
         CryptoPP::SHA256 sha;
+        std::uint64_t offset = 0;
     };
 
     const std::size_t blockSize = LockstepBlock(members.size(), size);
+    // Up to one byte past the length measured: a file that goes on is not read further.
+    const std::uint64_t bound = size + 1;
     std::vector<Member> storage;
     storage.reserve(members.size());
     for (std::size_t k : members)
@@ -273,7 +331,7 @@ void CopyFinder::CompareInLockstep(const Opener& open, const Indices& members, s
     for (Member& m : storage)
         classes.front().members.push_back(&m);
 
-    for (off_t offset = 0; !classes.empty(); offset += static_cast<off_t>(blockSize))
+    while (!classes.empty())
     {
         if (m_cancelled())
         {
@@ -286,10 +344,11 @@ void CopyFinder::CompareInLockstep(const Opener& open, const Indices& members, s
         for (Class& c : classes)
         {
             // Read this block of every member; a member that fails leaves its class.
+            const std::size_t asked = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, bound - c.offset));
             std::vector<Member*> readable;
             for (Member* m : c.members)
             {
-                m->length = ReadFully(m->file, m->buffer.get(), blockSize, offset);
+                m->length = ReadFully(m->file, m->buffer.get(), asked, static_cast<off_t>(c.offset));
                 if (m->length < 0)
                 {
                     NotRead(m->index, errno, outcomes);
@@ -315,14 +374,24 @@ void CopyFinder::CompareInLockstep(const Opener& open, const Indices& members, s
             }
             for (auto& part : parts)
             {
+                const std::size_t length = static_cast<std::size_t>(part.front()->length);
+                const std::uint64_t end = c.offset + length;
+                // A read shorter than asked met the end of the file.
+                const bool ended = length < asked;
+                if ((ended && end != size) || end == bound)
+                {
+                    for (const Member* m : part)
+                        Changed(m->index, outcomes);
+                    continue;
+                }
                 if (part.size() == 1)
                 {
                     Decide(outcomes[part.front()->index], Outcome::Kind::Unique);
                     continue;
                 }
-                Class split{std::move(part), parts.size() == 1 ? std::move(c.sha) : c.sha};
-                const Member* first = split.members.front();
-                if (first->length == 0)
+                Class split{std::move(part), parts.size() == 1 ? std::move(c.sha) : c.sha, end};
+                split.sha.Update(split.members.front()->buffer.get(), length);
+                if (ended)
                 {
                     Sha256Digest digest;
                     split.sha.Final(digest.data());
@@ -330,7 +399,6 @@ void CopyFinder::CompareInLockstep(const Opener& open, const Indices& members, s
                         Digested(m->index, digest, outcomes);
                     continue;
                 }
-                split.sha.Update(first->buffer.get(), static_cast<std::size_t>(first->length));
                 next.push_back(std::move(split));
             }
         }

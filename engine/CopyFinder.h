@@ -8,6 +8,8 @@
 //      every further copy compared byte for byte with it (same bytes, same digest).
 // A file that turns out unique at any stage is dropped without further reading, so the
 // digests reported are exact while most of the hashing of a plain full pass is saved.
+// Every read stops one byte past the length measured, and a file found to be longer or
+// shorter than that is Changed: its bytes are not the ones the run grouped it by.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +32,8 @@ public:
     {
         // Keyed: read and given a fast key (KeyEach), not decided yet. Copy: its full
         // digest is known; the grouping by digest drops it if no other file has it.
-        enum class Kind : std::uint8_t { Unique, Keyed, Copy, NotReadable, ReadError, Cancelled };
+        // Changed: its length when read was not the length measured.
+        enum class Kind : std::uint8_t { Unique, Keyed, Copy, NotReadable, ReadError, Changed, Cancelled };
         Kind kind = Kind::Unique;
         Sha256Digest digest{};
 
@@ -79,12 +82,24 @@ public:
 
     // Hashes each of these files; outcomes[k] becomes Copy with its digest, or a failure.
     void HashEach(const Opener& open, const std::vector<std::size_t>& members, Outcome* outcomes);
-    // The same for files of a size that is HashedWhole, read through `reads`; one that
-    // grew since it was measured is hashed through `open`.
-    void HashSmall(WholeReads& reads, const Opener& open, const std::vector<std::size_t>& members,
-                   Outcome* outcomes);
+    // The same for files of a size that is HashedWhole, read through `reads`.
+    void HashSmall(WholeReads& reads, const std::vector<std::size_t>& members, Outcome* outcomes);
 
-    // Why each NotReadable or ReadError outcome happened, by file index, in the order met.
+    // A fast key of file k's first and last blocks and of the block at `sample`
+    // (files of `size` bytes, not HashedWhole): copies have equal keys. None when the
+    // file is decided here (cannot be read, or is no longer as long as measured).
+    std::optional<std::uint64_t> EdgesAndSampleKey(const Opener& open, std::size_t k, std::uint64_t size,
+                                                   std::uint64_t sample, Outcome* outcomes);
+    // The offset of a block of a file of `size` bytes, spread by `seed`.
+    static std::uint64_t SampleOffset(std::uint64_t size, std::uint64_t seed);
+    // The most bytes EdgesAndSampleKey reads of one file.
+    static std::uint64_t MostReadOfSample();
+
+    // Decides outcome k as `kind` (a failure, or Changed) for this reason.
+    void LeaveOut(std::size_t k, Outcome::Kind kind, const wxString& why, Outcome* outcomes);
+
+    // Why each NotReadable, ReadError or Changed outcome happened, by file index, in the
+    // order met.
     std::vector<std::pair<std::size_t, wxString>> m_failures;
 
 private:
@@ -109,6 +124,7 @@ private:
     // File k could not be opened, or could not be read, for this errno.
     void NotOpened(std::size_t k, int error, Outcome* outcomes);
     void NotRead(std::size_t k, int error, Outcome* outcomes);
+    void Changed(std::size_t k, Outcome* outcomes);
     // A failure of `read`, if it is one, decided; true then.
     bool Failed(const WholeReads::Read& read, Outcome* outcomes);
 

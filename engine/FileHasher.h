@@ -1,5 +1,8 @@
 // SHA-256 of one whole open file, read in large blocks by a plain read loop that feeds
 // Crypto++ (measured faster than a FileSource pipeline), polling for cancel between blocks.
+// A file is read up to one byte past the length step 2 measured and no further: a
+// device put in a file's place would otherwise be read for ever, and a file of another
+// length than measured is not the file the run grouped by size.
 #pragma once
 
 #include <functional>
@@ -15,7 +18,8 @@
 class FileHasher
 {
 public:
-    enum class Result { Ok, ReadError, Cancelled };
+    // Changed: the file ended before, or went on past, the length measured.
+    enum class Result { Ok, ReadError, Changed, Cancelled };
 
     explicit FileHasher(std::function<bool()> cancelled);
 

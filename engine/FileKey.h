@@ -1,7 +1,9 @@
 // What a file is and how it stood when measured: device and inode, length, and the
-// modification and change times in nanoseconds. Two measurements that give the same
-// key saw the same bytes (the change time moves with every write, even one that sets
-// the modification time back).
+// modification and change times in nanoseconds. The change time moves with a write
+// through a system call, even one that sets the modification time back; it does not
+// move with every write through a shared mapping (only the first to a clean page), nor
+// tell apart read-only images made with fixed times and mounted in turn at one place.
+// So two measurements with the same key very likely, not surely, saw the same bytes.
 #pragma once
 
 #include <sys/stat.h>

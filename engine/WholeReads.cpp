@@ -126,7 +126,7 @@ struct WholeReads::Ring
         {
             read.bytes = arena.get() + slot.offset;
             read.length = static_cast<std::size_t>(slot.readResult);
-            read.whole = read.length < slot.asked;
+            read.asMeasured = read.length == slot.size;
             if (slot.bytesRead)
                 slot.bytesRead->fetch_add(read.length, std::memory_order_relaxed);
             // The ring reads a FIFO put in a file's place as a stream, from which
@@ -186,7 +186,7 @@ void WholeReads::ReadPlain(std::size_t k, const Use& use)
     {
         read.bytes = m_buffer.data();
         read.length = static_cast<std::size_t>(n);
-        read.whole = read.length < Asked(place);
+        read.asMeasured = read.length == place.size;
     }
     use(read);
 }

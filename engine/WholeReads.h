@@ -35,8 +35,7 @@ public:
     using Placer = std::function<Place(std::size_t)>;
 
     // What reading file k gave. A file is read up to one byte past its measured
-    // length, so that one that grew since is seen: `whole` says whether the bytes are
-    // all of the file.
+    // length, so that one that grew since is seen.
     struct Read
     {
         std::size_t k = 0;
@@ -44,7 +43,9 @@ public:
         int readError = 0;  // it was opened but could not be read (errno)
         const unsigned char* bytes = nullptr;  // valid during the callback only
         std::size_t length = 0;
-        bool whole = false;
+        // The bytes are all of the file, and as many as measured: false for a file
+        // that grew or shrank since.
+        bool asMeasured = false;
     };
     using Use = std::function<void(const Read&)>;
 

@@ -23,10 +23,11 @@ public:
     // report and the end event.
     virtual void SetWorkerOutcome(RunOutcome outcome) = 0;
 
-    // Called by the run's threads while files are hashed: bytes read so far of the
-    // bytes the hashing step expects to read. Must be cheap and thread-safe; a face
-    // that shows no rate or time left ignores it.
-    virtual void SetHashingBytes(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
+    // Called by the run's threads while files are hashed: the bytes read so far, and
+    // the bytes dealt with (read, or found not to need reading) of the bytes the hashing
+    // step deals with, a total that does not shrink. Must be cheap and thread-safe; a
+    // face that shows no rate or time left ignores it.
+    virtual void SetHashingBytes(std::uint64_t /*read*/, std::uint64_t /*done*/, std::uint64_t /*total*/) {}
 
     // Called by the run's threads (the worker and its hashing helper), often: per
     // file, per block. Must be cheap and thread-safe.

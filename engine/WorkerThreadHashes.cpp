@@ -7,95 +7,22 @@
 #include <optional>
 #include <tuple>
 
-#include <sys/stat.h>
-
 #include <wx/log.h>
 
 #include "Common/zwxFileCommon.h"
+#include "engine/ConfirmCopies.h"
 #include "engine/CopyFinder.h"
 #include "engine/DigestCache.h"
 #include "engine/EqualRuns.h"
-#include "engine/FolderHandles.h"
 #include "engine/HashingBytes.h"
 #include "engine/ShareWork.h"
+#include "engine/StepReader.h"
 #include "engine/WholeReads.h"
 #include "engine/WorkerThread.h"
 
 namespace
 {
-// Chunks of `count` positions, [begin, end).
-std::vector<std::pair<std::size_t, std::size_t>> Chunks(std::size_t count)
-{
-    constexpr std::size_t kChunk = 2048;
-    std::vector<std::pair<std::size_t, std::size_t>> chunks;
-    for (std::size_t begin = 0; begin < count; begin += kChunk)
-        chunks.emplace_back(begin, std::min(begin + kChunk, count));
-    return chunks;
-}
-
-// Sorted so that the files of a folder come together and each folder is opened once.
-void SortByFolder(std::vector<std::size_t>& indices, const std::vector<FileEntries::Entry>& entries)
-{
-    std::stable_sort(indices.begin(), indices.end(),
-                     [&entries](std::size_t a, std::size_t b) { return entries[a].folder < entries[b].folder; });
-}
-
-// What one thread of step 4 reads with: its own finder, folder handles and ring
-// (none of them is shared between threads).
-struct Reader
-{
-    Reader(const FileEntries& entries, std::function<bool()> cancelled, std::function<void(std::size_t)> progress,
-           std::atomic<std::uint64_t>* bytesRead)
-        : folders(entries), finder(std::move(cancelled), std::move(progress)),
-          open([this, &entries, bytesRead](std::size_t i) {
-              OpenFile file = folders.Open(entries[i]);
-              file.bytesRead = bytesRead;
-              return file;
-          }),
-          reads([this, &entries, bytesRead](std::size_t i) {
-              WholeReads::Place place;
-              place.folder = folders.Folder(entries[i]);
-              place.error = place.folder < 0 ? errno : 0;
-              place.folderId = entries[i].folder;
-              place.name = folders.Name(entries[i]);
-              place.size = entries[i].size;
-              place.bytesRead = bytesRead;
-              return place;
-          })
-    {
-    }
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
-
-    FolderHandles folders;
-    CopyFinder finder;
-    const CopyFinder::Opener open;
-    WholeReads reads;
-};
-
 bool HasDigest(const CopyFinder::Outcome& outcome) { return outcome.kind == CopyFinder::Outcome::Kind::Copy; }
-
-// The files marked `unverified` whose digest another file also has.
-std::vector<std::size_t> CachedCopies(const std::vector<bool>& unverified,
-                                      const std::vector<CopyFinder::Outcome>& outcomes)
-{
-    std::vector<std::size_t> digested;
-    for (std::size_t i = 0; i < outcomes.size(); ++i)
-        if (HasDigest(outcomes[i]))
-            digested.push_back(i);
-    std::sort(digested.begin(), digested.end(),
-              [&](std::size_t a, std::size_t b) { return outcomes[a].digest < outcomes[b].digest; });
-    std::vector<std::size_t> shared;
-    ForEachRun(
-        digested.size(),
-        [&](std::size_t a, std::size_t b) { return outcomes[digested[a]].digest == outcomes[digested[b]].digest; },
-        [&](std::size_t begin, std::size_t end) {
-            for (std::size_t k = begin; end - begin > 1 && k < end; ++k)
-                if (unverified[digested[k]])
-                    shared.push_back(digested[k]);
-        });
-    return shared;
-}
 
 // The job's digest cache for the length of step 4. However the step ends, what it
 // learnt is written, and the cache's warning, if any, is logged once, on the worker
@@ -125,28 +52,6 @@ public:
 private:
     std::optional<DigestCache> m_cache;
 };
-
-// The key of the entry's file as step 2 measured it.
-FileKey KeyMeasured(const FileEntries::Entry& entry)
-{
-    const FileEntries::Entry::Measured& m = entry.measured;
-    return FileKey{m.device, m.inode, entry.size, m.mtimeNs, m.ctimeNs};
-}
-
-// Whether the entry's file is still the regular file step 2 measured, unchanged. A file
-// changed in place takes its key as it is now, under which its new digest is kept.
-bool StillAsMeasured(FolderHandles& folders, FileEntries::Entry& entry)
-{
-    struct stat st;
-    if (!folders.Stat(entry, st) || !S_ISREG(st.st_mode))
-        return false;
-    const FileKey now = FileKey::FromStat(st);
-    if (now == KeyMeasured(entry))
-        return true;
-    if (now.size == entry.size)
-        entry.measured = {now.device, now.inode, now.mtimeNs, now.ctimeNs};
-    return false;
-}
 } // namespace
 
 void WorkerThread::CompareHash()
@@ -163,16 +68,16 @@ void WorkerThread::CompareHash()
     std::atomic<std::size_t> decided{0};
     const auto cancelled = [this] { return CancelRequested(); };
     HashingBytes bytes(*m_frame);
-    Reader onWorker(
+    StepReader onWorker(
         m_entries, cancelled,
         [&](std::size_t n) {
             ReportProgress(decided += n);
             bytes.Report();
         },
         bytes.Counter());
-    Reader onHelper(m_entries, cancelled, [&](std::size_t n) { decided += n; }, bytes.Counter());
-    Reader* const readers[] = {&onWorker, &onHelper};
-    auto inParallel = [&](std::size_t count, auto work) {
+    StepReader onHelper(m_entries, cancelled, [&](std::size_t n) { decided += n; }, bytes.Counter());
+    StepReader* const readers[] = {&onWorker, &onHelper};
+    const InParallel inParallel = [&](std::size_t count, const std::function<void(StepReader&, std::size_t)>& work) {
         ShareWork(
             count, [&](int lane, std::size_t k) { work(*readers[lane], k); },
             [this] { return static_cast<bool>(m_cancelled); },
@@ -191,10 +96,9 @@ void WorkerThread::CompareHash()
     // keeping them all made a first run with the cache nearly twice as slow.
     StepCache stepCache(m_digestCacheFile);
     DigestCache* const cache = stepCache.Get();
-    std::vector<bool> unverified;  // whose digest came from the cache for step 2's key
+    std::vector<bool> fromCache(m);  // whose digest came from the cache for step 2's key
     if (cache)
     {
-        unverified.resize(m);
         std::vector<std::size_t> all;
         for (std::size_t i = 0; i < m; ++i)
             if (!CopyFinder::HashedWhole(entries[i].size))
@@ -206,7 +110,7 @@ void WorkerThread::CompareHash()
             const auto& kb = entries[b].measured;
             return std::tie(ka.device, ka.inode) < std::tie(kb.device, kb.inode);
         });
-        std::uint64_t fromCache = 0;
+        std::uint64_t found = 0;
         for (std::size_t i : all)
         {
             if (CancelRequested())
@@ -214,16 +118,16 @@ void WorkerThread::CompareHash()
             if (const auto digest = cache->Lookup(KeyMeasured(entries[i])))
             {
                 outcomes[i] = {CopyFinder::Outcome::Kind::Copy, *digest};
-                unverified[i] = true;
-                ++fromCache;
+                fromCache[i] = true;
+                ++found;
                 ReportProgress(++decided);
             }
         }
-        m_digestsFromCache = fromCache;
+        m_digestsFromCache = found;
         // Stored under the key step 2 measured, which is older than the bytes read: a
         // file changed in between has a later change time than that key, so the entry
         // never matches it again.
-        for (Reader* reader : readers)
+        for (StepReader* reader : readers)
             reader->finder.KeepDigests([cache, &entries](std::size_t i, const Sha256Digest& digest) {
                 if (!CopyFinder::HashedWhole(entries[i].size))
                     cache->Store(KeyMeasured(entries[i]), digest);
@@ -260,7 +164,7 @@ void WorkerThread::CompareHash()
     const auto chunkOf = [](const std::vector<std::size_t>& files, std::pair<std::size_t, std::size_t> chunk) {
         return std::vector<std::size_t>(files.begin() + chunk.first, files.begin() + chunk.second);
     };
-    inParallel(largeGroups.size() + smallChunks.size(), [&](Reader& reader, std::size_t k) {
+    inParallel(largeGroups.size() + smallChunks.size(), [&](StepReader& reader, std::size_t k) {
         if (k < largeGroups.size())
         {
             const auto [begin, end] = largeGroups[k];
@@ -306,56 +210,17 @@ void WorkerThread::CompareHash()
         toRead += entries[i].size;
     bytes.ExpectAtMost(toRead);
     const auto hashChunks = Chunks(toHash.size());
-    inParallel(hashChunks.size(), [&](Reader& reader, std::size_t k) {
-        reader.finder.HashSmall(reader.reads, reader.open, chunkOf(toHash, hashChunks[k]), outcomes.data());
+    inParallel(hashChunks.size(), [&](StepReader& reader, std::size_t k) {
+        reader.finder.HashSmall(reader.reads, chunkOf(toHash, hashChunks[k]), outcomes.data());
     });
     if (CancelRequested())
         return;
 
-    // A digest from the cache describes the file as step 2 found it, which may be
-    // older than its bytes now. Trusting it unchecked would let a file rewritten during
-    // the run be called a copy for bytes it no longer holds, and a user may delete it as
-    // one. So every file the result would call a copy on the cache's word is measured
-    // again, and read when it has changed since step 2. A cached digest that no other
-    // file shares leaves its file out of the result: at worst a copy made during the run
-    // is missed, as one made just after a file is read would be. Reading a file again
-    // can give it a digest shared with other cached ones, hence the loop.
-    while (cache)
-    {
-        std::vector<std::size_t> doubtful = CachedCopies(unverified, outcomes);
-        if (doubtful.empty())
-            break;
-        SortByFolder(doubtful, entries);
-        std::vector<char> changed(doubtful.size());
-        const auto checkChunks = Chunks(doubtful.size());
-        inParallel(checkChunks.size(), [&](Reader& reader, std::size_t k) {
-            for (std::size_t j = checkChunks[k].first; j < checkChunks[k].second; ++j)
-                changed[j] = !StillAsMeasured(reader.folders, entries[doubtful[j]]);
-        });
-        if (CancelRequested())
-            return;
-        std::vector<std::size_t> reread;
-        std::uint64_t rereadBytes = 0;
-        for (std::size_t j = 0; j < doubtful.size(); ++j)
-        {
-            const std::size_t i = doubtful[j];
-            unverified[i] = false;
-            if (!changed[j])
-                continue;
-            reread.push_back(i);
-            rereadBytes += entries[i].size;
-            outcomes[i] = {};
-        }
-        *m_digestsFromCache -= reread.size();
-        decided -= reread.size();
-        bytes.ExpectAtMost(rereadBytes);
-        const auto rereadChunks = Chunks(reread.size());
-        inParallel(rereadChunks.size(), [&](Reader& reader, std::size_t k) {
-            reader.finder.HashEach(reader.open, chunkOf(reread, rereadChunks[k]), outcomes.data());
-        });
-        if (CancelRequested())
-            return;
-    }
+    const auto replaced = ConfirmCopies(entries, outcomes, std::move(fromCache), inParallel, cancelled, bytes, decided);
+    if (!replaced)
+        return;
+    if (cache)
+        *m_digestsFromCache -= *replaced;
     bytes.Finish();
 
     // Files that could not be read are logged in the order step 2 sorted them
@@ -365,7 +230,8 @@ void WorkerThread::CompareHash()
     std::vector<std::size_t> failed;
     for (std::size_t i = 0; i < m; ++i)
         if (outcomes[i].kind == CopyFinder::Outcome::Kind::NotReadable ||
-            outcomes[i].kind == CopyFinder::Outcome::Kind::ReadError)
+            outcomes[i].kind == CopyFinder::Outcome::Kind::ReadError ||
+            outcomes[i].kind == CopyFinder::Outcome::Kind::Changed)
             failed.push_back(i);
     std::sort(failed.begin(), failed.end(), [&](std::size_t a, std::size_t b) {
         if (entries[a].size != entries[b].size)
@@ -376,6 +242,8 @@ void WorkerThread::CompareHash()
     {
         if (outcomes[i].kind == CopyFinder::Outcome::Kind::NotReadable)
             wxLogError("File is not Readable: %s", m_entries.PathText(i));
+        else if (outcomes[i].kind == CopyFinder::Outcome::Kind::Changed)
+            wxLogError("File changed while it was read: %s", m_entries.PathText(i));
         else
             wxLogError("Error: %s, File: %s", why[i], m_entries.PathText(i));
         m_skipped.push_back({m_entries.Path(i), why[i]});

@@ -1,6 +1,7 @@
 // Runs with a digest cache: a file whose digest the cache holds is not read, a file
 // changed in place is read again, the result is the one a run without the cache gives,
 // and a cache that cannot be trusted costs one warning, never the run.
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,7 +86,7 @@ protected:
         if (fromCache)
             *fromCache = r.outcome.digestsFromCache;
         if (bytesRead)
-            *bytesRead = r.hashingBytes.empty() ? 0 : r.hashingBytes.back().first;
+            *bytesRead = r.hashingBytes.empty() ? 0 : r.hashingBytes.back().read;
         return testfiles::Exists(out) ? testfiles::ReadFile(out) : std::string();
     }
 
@@ -145,7 +146,7 @@ protected:
 
 // Two different files whose cache entries claim one digest: had either been read, the
 // run would have told them apart.
-TEST_F(CacheHits, AreNotRead)
+TEST_F(CacheHits, DifferentAtTheirEdgesAreReadAgain)
 {
     ASSERT_FALSE(CopyFinder::HashedWhole(kSize));
     testfiles::WriteFile(Tree() + "/a", Pattern(kSize, 'a'));
@@ -154,12 +155,57 @@ TEST_F(CacheHits, AreNotRead)
     ClaimOneDigest({"a", "b"});
 
     std::optional<std::uint64_t> fromCache;
-    const std::string csv = ResultOf(true, &fromCache);
+    EXPECT_EQ(ResultOf(true, &fromCache), "");
+    EXPECT_EQ(fromCache, 0u) << "both digests were replaced by reading the files";
+    EXPECT_EQ(ResultOf(false), "") << "without the cache the files differ";
+}
+
+// Copies whose digests the cache holds are read at three blocks each, never whole:
+// what they are reported with is the cache's digest.
+TEST_F(CacheHits, AreReadAtThreeBlocksOnly)
+{
+    testfiles::WriteFile(Tree() + "/a", base);
+    testfiles::WriteFile(Tree() + "/b", base);
+    Settle();
+    ClaimOneDigest({"a", "b"});
+
+    std::optional<std::uint64_t> fromCache;
+    std::uint64_t bytesRead = 0;
+    const std::string csv = ResultOf(true, &fromCache, &bytesRead);
     EXPECT_EQ(fromCache, 2u);
     std::string claimedHex;
     for (int k = 0; k < 32; ++k)
         claimedHex += "AB";
     EXPECT_EQ(CountLinesWith(csv, claimedHex), 2u) << csv;
+    EXPECT_LE(bytesRead, 2 * CopyFinder::MostReadOfSample());
+}
+
+// A write through a shared mapping to a page already written since the last write-back
+// leaves the file's times as they were: its key cannot tell, but its first block does.
+TEST_F(CachedRunTest, WriteThroughAMappingThatKeepsTheTimesIsSeen)
+{
+    const std::string base = Pattern(kSize, 'a');
+    testfiles::WriteFile(Tree() + "/a", base);
+    testfiles::WriteFile(Tree() + "/b", base);
+    Settle();
+    const int fd = open((Tree() + "/a").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    void* const mapped = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* const bytes = static_cast<char*>(mapped);
+    bytes[100] = base[100];  // dirties the page (the times move now), changing nothing
+    Settle();
+    ASSERT_EQ(CountLinesWith(ResultOf(true), Sha256Hex(base)), 2u) << "the first run keeps both digests";
+    const FileKey cached = KeyOf(Tree() + "/a");
+
+    bytes[100] = static_cast<char>(base[100] ^ 0x5a);
+    ASSERT_EQ(msync(mapped, kSize, MS_SYNC), 0);
+    munmap(mapped, kSize);
+    if (!(KeyOf(Tree() + "/a") == cached))
+        GTEST_SKIP() << "this file system moves the times on every write through a mapping";
+
+    EXPECT_EQ(ResultOf(true), "");
     EXPECT_EQ(ResultOf(false), "") << "without the cache the files differ";
 }
 

@@ -225,7 +225,7 @@ TEST_P(CopyFinderTest, SmallFilesAreKeyedOnceAndHashedOnce)
     EXPECT_EQ(outcomes[0].Key(), outcomes[2].Key());
     EXPECT_NE(outcomes[0].Key(), outcomes[1].Key());
 
-    finder.HashSmall(reads, opener.Opener(), {0, 2}, outcomes.data());
+    finder.HashSmall(reads, {0, 2}, outcomes.data());
     for (std::size_t k : {0, 2})
     {
         EXPECT_EQ(outcomes[k].kind, Kind::Copy) << "file " << k;
@@ -261,7 +261,7 @@ TEST_P(CopyFinderTest, KeptDigestsComeOnceEach)
         EXPECT_TRUE(told.emplace(k, digest).second) << "file " << k << " told twice";
     });
     finder.KeyEach(reads, {0, 1, 2}, outcomes.data());
-    finder.HashSmall(reads, opener.Opener(), {0, 2}, outcomes.data());
+    finder.HashSmall(reads, {0, 2}, outcomes.data());
     finder.Process(opener.Opener(), 3, 3, kLarge, outcomes.data());
 
     for (std::size_t k = 0; k < paths.size(); ++k)

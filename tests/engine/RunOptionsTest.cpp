@@ -273,16 +273,20 @@ TEST_F(RunOptionsTest, HashingBytesReachTheirTotalAndNeverExceedIt)
     const auto& reports = result.hashingBytes;
     ASSERT_FALSE(reports.empty());
     const std::uint64_t read = 3 * 1000 + 2 * 1000 + 3 * 4096 + 2 * 4096 + 2 * 70000;
-    EXPECT_EQ(reports.back(), std::make_pair(read, read));
-    // The first total is a bound of what may be read; later ones only come closer.
-    EXPECT_GE(reports.front().second, read);
+    EXPECT_EQ(reports.back().read, read);
+    EXPECT_EQ(reports.back().done, reports.back().total);
+    // The total is a bound of what may be read, and a progress bar's end: it does not
+    // move while the step runs, and the bytes dealt with only grow towards it.
+    EXPECT_GE(reports.front().total, read);
     for (std::size_t k = 0; k < reports.size(); ++k)
     {
-        EXPECT_LE(reports[k].first, reports[k].second) << k;
+        EXPECT_LE(reports[k].read, reports[k].done) << k;
+        EXPECT_LE(reports[k].done, reports[k].total) << k;
         if (k > 0)
         {
-            EXPECT_GE(reports[k].first, reports[k - 1].first) << k;
-            EXPECT_LE(reports[k].second, reports[k - 1].second) << k;
+            EXPECT_GE(reports[k].read, reports[k - 1].read) << k;
+            EXPECT_GE(reports[k].done, reports[k - 1].done) << k;
+            EXPECT_EQ(reports[k].total, reports[k - 1].total) << k;
         }
     }
 }

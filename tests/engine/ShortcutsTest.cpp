@@ -20,15 +20,16 @@ std::string Flip(std::string bytes, std::size_t at)
     return bytes;
 }
 
-// The CSV a run must write for these files: grouped by the size they had when the run
-// measured them and by their content now; unreadable files are left out.
+// The CSV a run must write for these files: grouped by their content now; unreadable
+// files, and files whose length is no longer the one the run measured, are left out.
 std::string ReferenceCsv(const std::map<std::string, std::uint64_t>& measured)
 {
     std::map<std::pair<std::uint64_t, std::string>, std::vector<std::string>> byContent;
     for (const auto& [path, size] : measured)
     {
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), R_OK) != 0)
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(path.c_str(), R_OK) != 0 ||
+            static_cast<std::uint64_t>(st.st_size) != size)
             continue;
         byContent[{size, testfiles::ReadFile(path)}].push_back(path);
     }
@@ -130,5 +131,8 @@ TEST_F(ShortcutsTest, SameGroupsAndBytesAsHashingEverything)
     EXPECT_NE(message.find("File is not Readable: " + Tree() + "/big/vanishes"), std::string::npos) << message;
     EXPECT_NE(message.find("File is not Readable: " + Tree() + "/big/becomes-fifo"), std::string::npos) << message;
     EXPECT_NE(message.find("File is not Readable: " + Tree() + "/small/becomes-fifo"), std::string::npos) << message;
+    for (const char* name : {"big/grows", "big/shrinks", "small/grows", "small/shrinks-a", "small/shrinks-b"})
+        EXPECT_NE(message.find("File changed while it was read: " + Tree() + "/" + name), std::string::npos)
+            << name << "\n" << message;
     EXPECT_EQ(testfiles::ReadFile(Out("r.csv")), ReferenceCsv(measured));
 }

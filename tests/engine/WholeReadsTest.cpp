@@ -106,7 +106,7 @@ TEST_P(WholeReadsTest, EveryFileComesOnceWithAllItsBytes)
         EXPECT_EQ(a.answers, 1) << "file " << k;
         EXPECT_EQ(a.read.openError, 0) << "file " << k;
         EXPECT_EQ(a.read.readError, 0) << "file " << k;
-        EXPECT_TRUE(a.read.whole) << "file " << k;
+        EXPECT_TRUE(a.read.asMeasured) << "file " << k;
         EXPECT_TRUE(a.bytes == files[k].bytes) << "file " << k << " of " << files[k].bytes.size() << " bytes";
         EXPECT_EQ(bytesRead[k].load(), files[k].bytes.size()) << "file " << k;
     }
@@ -120,14 +120,14 @@ struct ChangeCase
     int openError;
     int readError;
     std::size_t length;  // when read
-    bool whole;
+    bool asMeasured;
 };
 
 TEST_P(WholeReadsTest, FilesChangedSinceMeasuredAreToldApart)
 {
     const ChangeCase cases[] = {
         {"unchanged", [](const std::string& p) { testfiles::WriteFile(p, "0123456789"); }, 0, 0, 10, true},
-        {"shrunk", [](const std::string& p) { testfiles::WriteFile(p, "01234"); }, 0, 0, 5, true},
+        {"shrunk", [](const std::string& p) { testfiles::WriteFile(p, "01234"); }, 0, 0, 5, false},
         {"grown", [](const std::string& p) { testfiles::WriteFile(p, "0123456789abcdef"); }, 0, 0, 11, false},
         {"removed", [](const std::string&) {}, ENOENT, 0, 0, false},
         {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, 0, ESPIPE, 0, false},
@@ -169,7 +169,7 @@ TEST_P(WholeReadsTest, FilesChangedSinceMeasuredAreToldApart)
         if (c.openError == 0 && c.readError == 0)
         {
             EXPECT_EQ(a.read.length, c.length) << c.name;
-            EXPECT_EQ(a.read.whole, c.whole) << c.name;
+            EXPECT_EQ(a.read.asMeasured, c.asMeasured) << c.name;
         }
     }
     EXPECT_EQ(answers.at(unopenable).read.openError, EACCES);

@@ -22,10 +22,12 @@ void RecordingReceiver::SetWorkerOutcome(RunOutcome outcome)
     m_result.reportsBeforeOutcome = int(m_result.reports.size());
 }
 
-void RecordingReceiver::SetHashingBytes(std::uint64_t done, std::uint64_t total)
+void RecordingReceiver::SetHashingBytes(std::uint64_t read, std::uint64_t done, std::uint64_t total)
 {
+    if (onHashingBytes)
+        onHashingBytes(read);
     wxCriticalSectionLocker lock(m_lock);
-    m_result.hashingBytes.emplace_back(done, total);
+    m_result.hashingBytes.push_back({read, done, total});
 }
 
 void RecordingReceiver::QueueEvent(wxEvent* event)

@@ -32,7 +32,11 @@ struct Job
 struct RunResult
 {
     std::vector<std::pair<wxString, int>> reports;  // every SetWorkerProgress call, in order
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> hashingBytes;  // every SetHashingBytes call (done, total)
+    struct HashingBytes
+    {
+        std::uint64_t read, done, total;
+    };
+    std::vector<HashingBytes> hashingBytes;  // every SetHashingBytes call
     RunOutcome outcome;
     int reportsBeforeOutcome = -1;                   // -1: no outcome was given
     wxString finalMessage;                           // the last report's text
@@ -46,11 +50,14 @@ class RecordingReceiver : public WorkerReceiver, public wxEvtHandler
 public:
     // Called with each report on the worker thread; may request cancel.
     std::function<void(const wxString&, int)> onReport;
+    // Called with the bytes read so far each time the hashing step reports them, on
+    // the worker thread between two reads: a test may change files there.
+    std::function<void(std::uint64_t)> onHashingBytes;
     std::atomic<bool> cancel{false};
 
     void SetWorkerProgress(wxString text, int percent) override;
     void SetWorkerOutcome(RunOutcome outcome) override;
-    void SetHashingBytes(std::uint64_t done, std::uint64_t total) override;
+    void SetHashingBytes(std::uint64_t read, std::uint64_t done, std::uint64_t total) override;
     bool IsCancelRequested() override { return cancel; }
     wxEvtHandler* GetWorkerEventHandler() override { return this; }
     void QueueEvent(wxEvent* event) override;
