@@ -13,6 +13,7 @@
 
 #include "Common/zwxFileCommon.h"
 #include "engine/CopyFinder.h"
+#include "engine/DescriptorLimit.h"
 #include "engine/DigestCache.h"
 #include "engine/EqualRuns.h"
 #include "engine/FolderHandles.h"
@@ -41,12 +42,14 @@ void SortByFolder(std::vector<std::size_t>& indices, const std::vector<FileEntri
 }
 
 // What one thread of step 4 reads with: its own finder, folder handles and ring
-// (none of them is shared between threads).
+// (none of them is shared between threads). Of its share of descriptors, a quarter
+// goes to folder handles and the rest, but for the ring's own, to the files it holds
+// open at once: a batch of small files, or the larger files compared in lockstep.
 struct Reader
 {
     Reader(const FileEntries& entries, std::function<bool()> cancelled, std::function<void(std::size_t)> progress,
-           std::atomic<std::uint64_t>* bytesRead)
-        : folders(entries), finder(std::move(cancelled), std::move(progress)),
+           std::atomic<std::uint64_t>* bytesRead, std::size_t descriptors)
+        : folders(entries, descriptors / 4), finder(std::move(cancelled), std::move(progress)),
           open([this, &entries, bytesRead](std::size_t i) {
               OpenFile file = folders.Open(entries[i]);
               file.bytesRead = bytesRead;
@@ -61,9 +64,12 @@ struct Reader
               place.size = entries[i].size;
               place.bytesRead = bytesRead;
               return place;
-          })
+          },
+          WholeReads::Calls::Batched, FilesAtOnce(descriptors))
     {
+        finder.HoldOpenAtMost(FilesAtOnce(descriptors));
     }
+    static std::size_t FilesAtOnce(std::size_t descriptors) { return descriptors - descriptors / 4 - 2; }
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
@@ -163,14 +169,15 @@ void WorkerThread::CompareHash()
     std::atomic<std::size_t> decided{0};
     const auto cancelled = [this] { return CancelRequested(); };
     HashingBytes bytes(*m_frame);
+    const std::size_t descriptors = DescriptorsPerThread(2);
     Reader onWorker(
         m_entries, cancelled,
         [&](std::size_t n) {
             ReportProgress(decided += n);
             bytes.Report();
         },
-        bytes.Counter());
-    Reader onHelper(m_entries, cancelled, [&](std::size_t n) { decided += n; }, bytes.Counter());
+        bytes.Counter(), descriptors);
+    Reader onHelper(m_entries, cancelled, [&](std::size_t n) { decided += n; }, bytes.Counter(), descriptors);
     Reader* const readers[] = {&onWorker, &onHelper};
     auto inParallel = [&](std::size_t count, auto work) {
         ShareWork(
