@@ -10,8 +10,8 @@ namespace
 {
 // Beyond this the shares are larger than any part of a run asks for.
 constexpr rlim_t kEnough = 1 << 20;
-// Waits of 1, 2, 4 ... 64 ms: an eighth of a second in all.
-constexpr unsigned kMostWaits = 7;
+// Waits of 1, 2, 4 ... 32 ms: a sixteenth of a second in all.
+constexpr unsigned kMostWaits = 6;
 } // namespace
 
 void RaiseDescriptorLimit()

@@ -239,8 +239,21 @@ void WholeReads::ForEach(const std::vector<std::size_t>& members, const std::fun
             continue;
         }
         Place place = m_place(k);
-        const std::size_t asked = Asked(place);
-        if (count == m_ring->slots.size() || used + asked > kArena)
+        int folder = -1;
+        const auto placeFolder = [&] { folder = place.error != 0 ? -1 : m_ring->FolderFor(place); };
+        // No descriptor left for the file's folder, or for the batch's own handle on it.
+        const auto shortage = [&] {
+            return place.error != 0 ? OutOfHandles(place.error) : folder == -1 && OutOfHandles(errno);
+        };
+        // A full batch is read first; so is one whose handles leave none for this file's
+        // folder, as reading it lets go of them.
+        bool readFirst = count == m_ring->slots.size() || used + Asked(place) > kArena;
+        if (!readFirst)
+        {
+            placeFolder();
+            readFirst = count > 0 && shortage();
+        }
+        if (readFirst)
         {
             flush();
             if (!m_ring)
@@ -249,11 +262,11 @@ void WholeReads::ForEach(const std::vector<std::size_t>& members, const std::fun
                 continue;
             }
             place = m_place(k);  // the flush may have placed other files since
+            placeFolder();
         }
-        // A file whose folder cannot be opened is answered at once; one that the batch
-        // has no descriptor left for is read plainly.
-        const int folder = place.error != 0 ? -1 : m_ring->FolderFor(place);
-        if (folder == -1 && place.error == 0 && OutOfHandles(errno))
+        // A file whose folder cannot be opened is answered at once; one that still finds
+        // no descriptor is read plainly, which waits for one.
+        if (shortage())
         {
             ReadPlain(k, use);
             continue;
@@ -270,10 +283,10 @@ void WholeReads::ForEach(const std::vector<std::size_t>& members, const std::fun
         slot.folder = folder;
         slot.name.assign(place.name);
         slot.offset = used;
-        slot.asked = asked;
+        slot.asked = Asked(place);
         slot.size = place.size;
         slot.bytesRead = place.bytesRead;
-        used += asked;
+        used += slot.asked;
     }
     if (count > 0)
         flush();
