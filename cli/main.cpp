@@ -21,6 +21,7 @@
 #include "cli/ProgressLine.h"
 #include "cli/TerminalOutput.h"
 #include "cli/TerminalReceiver.h"
+#include "engine/DescriptorLimit.h"
 #include "engine/DigestCache.h"
 #include "engine/FileEntries.h"
 #include "engine/HumanUnits.h"
@@ -127,6 +128,9 @@ int main(int argc, char** argv)
         return kFailed;
     }
     zsFileCommon::UseByteExactFileNames();
+    // A search holds many folders and files open at once: all the descriptors the
+    // system grants are taken.
+    RaiseDescriptorLimit();
     wxLog::SetActiveTarget(new TerminalLog);
     wxLog::SetLogLevel(wxLOG_Info);
 

@@ -20,8 +20,6 @@ namespace
 constexpr std::size_t kSmallFile = WholeReads::kMostBytes;
 // The start and end blocks of larger files.
 constexpr std::size_t kEdgeBlock = 4096;
-// More copies than this are hashed one by one instead of being held open together.
-constexpr std::size_t kMaxLockstep = 128;
 // Memory for the lockstep buffers of one set of candidates.
 constexpr std::size_t kLockstepMemory = 2 << 20;
 
@@ -68,7 +66,11 @@ void CopyFinder::LeaveOut(std::size_t k, Outcome::Kind kind, const wxString& why
 
 void CopyFinder::NotOpened(std::size_t k, int error, Outcome* outcomes)
 {
-    LeaveOut(k, Outcome::Kind::NotReadable, wxSysErrorMsgStr(error), outcomes);
+    // A file that found no descriptor left is not unreadable: the run says why.
+    if (OutOfHandles(error))
+        NotRead(k, error, outcomes);
+    else
+        LeaveOut(k, Outcome::Kind::NotReadable, wxSysErrorMsgStr(error), outcomes);
 }
 
 void CopyFinder::NotRead(std::size_t k, int error, Outcome* outcomes)
@@ -231,7 +233,7 @@ void CopyFinder::Process(const Opener& open, std::size_t first, std::size_t coun
             Indices unknown;
             std::copy_if(candidates.begin(), candidates.end(), std::back_inserter(unknown),
                          [&](std::size_t k) { return !known(k); });
-            if (unknown.size() < candidates.size() || unknown.size() > kMaxLockstep)
+            if (unknown.size() < candidates.size() || unknown.size() > m_mostOpen)
                 HashEach(open, unknown, outcomes);
             else
                 CompareInLockstep(open, unknown, size, outcomes);
@@ -315,16 +317,27 @@ void CopyFinder::CompareInLockstep(const Opener& open, const Indices& members, s
     const std::uint64_t bound = size + 1;
     std::vector<Member> storage;
     storage.reserve(members.size());
-    for (std::size_t k : members)
+    for (auto k = members.begin(); k != members.end(); ++k)
     {
-        OpenFile file = open(k);
+        OpenFile file = open(*k);
+        if (!file.fd.valid() && OutOfHandles(errno))
+        {
+            // Too few descriptors to hold them all: the files are closed and hashed one by one.
+            Indices rest;
+            for (const Member& m : storage)
+                rest.push_back(m.index);
+            rest.insert(rest.end(), k, members.end());
+            storage.clear();
+            HashEach(open, rest, outcomes);
+            return;
+        }
         if (!file.fd.valid())
         {
-            NotOpened(k, errno, outcomes);
+            NotOpened(*k, errno, outcomes);
             continue;
         }
         posix_fadvise(file.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-        storage.push_back(Member{k, std::move(file), std::unique_ptr<unsigned char[]>(new unsigned char[blockSize])});
+        storage.push_back(Member{*k, std::move(file), std::unique_ptr<unsigned char[]>(new unsigned char[blockSize])});
     }
 
     std::vector<Class> classes(1);

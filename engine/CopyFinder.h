@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -58,6 +59,10 @@ public:
 
     // Hands every full digest computed from now on to `sink`.
     void KeepDigests(DigestSink sink) { m_digestSink = std::move(sink); }
+    // Compares at most `files` files in lockstep (each held open meanwhile); more copies
+    // than that are hashed one by one.
+    void HoldOpenAtMost(std::size_t files) { m_mostOpen = std::clamp<std::size_t>(files, 2, kMostLockstep); }
+    static constexpr std::size_t kMostLockstep = 128;
 
     // Whether files of this size are read whole at once (KeyEach, then HashEach for
     // those whose key is not unique) rather than compared in stages.
@@ -131,6 +136,7 @@ private:
     std::function<bool()> m_cancelled;
     std::function<void(std::size_t)> m_progress;
     DigestSink m_digestSink;
+    std::size_t m_mostOpen = kMostLockstep;
     FileHasher m_hasher;
     std::vector<unsigned char> m_block;
 };

@@ -15,6 +15,7 @@
 #include <wx/log.h>
 
 #include "Common/zwxFileCommon.h"
+#include "engine/DescriptorLimit.h"
 #include "engine/FileDescriptor.h"
 
 namespace
@@ -98,14 +99,50 @@ struct Visited
     std::uint32_t table = FileEntries::kNoParent;
 };
 
-// A folder still to visit, opened through the handle of the folder it was listed in.
+// The handle of a folder whose subfolders are still to visit, counted while it is held.
+class HeldFolder
+{
+public:
+    HeldFolder(FileDescriptor fd, std::size_t& held) : m_fd(std::move(fd)), m_held(held) { ++m_held; }
+    ~HeldFolder() { --m_held; }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    int get() const { return m_fd.get(); }
+
+private:
+    FileDescriptor m_fd;
+    std::size_t& m_held;
+};
+
+// A folder still to visit, opened through the handle of the folder it was listed in;
+// without one, from the start folder down (see OpenBelow).
 struct Pending
 {
     std::string path;
     std::size_t nameStart;
     std::size_t parent;
-    std::shared_ptr<const FileDescriptor> parentHandle;
+    std::shared_ptr<const HeldFolder> parentHandle;
 };
+
+// Opens the folder at `relative` (names joined by '/') below the open folder `top` one
+// name at a time, never following a link, as the walk went down to it: holds two
+// handles at most, whatever the depth or length of the path.
+FileDescriptor OpenBelow(int top, std::string_view relative)
+{
+    FileDescriptor at;
+    for (std::size_t begin = 0;;)
+    {
+        const std::size_t end = std::min(relative.find('/', begin), relative.size());
+        const std::string name(relative.substr(begin, end - begin));
+        const bool last = end == relative.size();
+        FileDescriptor next(openat(begin == 0 ? top : at.get(), name.c_str(),
+                                   (last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (last || !next.valid())
+            return next;
+        at = std::move(next);
+        begin = end + 1;
+    }
+}
 
 std::uint32_t Register(std::vector<Visited>& visited, std::size_t v, FileEntries& out)
 {
@@ -162,6 +199,12 @@ std::uint64_t DirectoryWalker::Walk(const std::string& start,
     const std::size_t relativeStart = top == "/" ? 1 : top.size() + 1;  // where a relative path begins
     const bool filtered = !m_options.excludes.empty();
     dev_t startDevice = 0;
+    // Folder handles held for the folders still to visit: one per folder with pending
+    // subfolders on the way down, as many as the tree is deep. Past the walk's share of
+    // descriptors, subfolders are opened from the start folder down instead.
+    std::size_t held = 0;
+    const std::size_t mostHeld = DescriptorsPerThread(1);
+    std::shared_ptr<const HeldFolder> startHandle;
     std::vector<Pending> pending{{std::string(top), 0, kNone, nullptr}};
     std::vector<std::string> subFolders;
     FolderListing::Buffer listingBuffer = FolderListing::NewBuffer();
@@ -173,13 +216,26 @@ std::uint64_t DirectoryWalker::Walk(const std::string& start,
         // The start folder may itself be a link (the user chose it); every folder below
         // it is opened without following one. The handle stays open while folders
         // listed in it wait to be opened through it.
-        const bool isStart = !folder.parentHandle;
-        auto handle = std::make_shared<const FileDescriptor>(
-            isStart ? open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                    : openat(folder.parentHandle->get(), folder.path.c_str() + folder.nameStart,
-                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        const bool isStart = folder.parent == kNone;
+        const auto openFolder = [&] {
+            if (isStart)
+                return open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder.parentHandle)
+                return openat(folder.parentHandle->get(), folder.path.c_str() + folder.nameStart,
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            return OpenBelow(startHandle->get(), std::string_view(folder.path).substr(relativeStart)).release();
+        };
+        FileDescriptor opened(openFolder());
+        if (!opened.valid() && OutOfHandles(errno))
+        {
+            // No descriptor left: the folders still to visit let go of theirs, and the
+            // open is tried again, waiting a moment for one.
+            for (Pending& other : pending)
+                other.parentHandle.reset();
+            opened = FileDescriptor(OpenWaiting(openFolder));
+        }
         folder.parentHandle.reset();
-        if (!handle->valid())
+        if (!opened.valid())
         {
             // A folder replaced by a link since it was listed is not an error; a start
             // folder that is a link loop is.
@@ -187,6 +243,9 @@ std::uint64_t DirectoryWalker::Walk(const std::string& start,
                 LogFolderError(errno, folder.path);
             continue;
         }
+        const auto handle = std::make_shared<const HeldFolder>(std::move(opened), held);
+        if (isStart)
+            startHandle = handle;
         const int dirFd = handle->get();
         struct stat startStat;
         if (isStart && m_options.oneFileSystem)
@@ -252,8 +311,9 @@ std::uint64_t DirectoryWalker::Walk(const std::string& start,
             continue;
         const std::string prefix = path == "/" ? path : path + "/";
         std::sort(subFolders.begin(), subFolders.end(), std::greater<>());  // the last pushed is visited first
+        const auto through = held <= mostHeld ? handle : nullptr;
         for (const std::string& name : subFolders)
-            pending.push_back(Pending{prefix + name, prefix.size(), self, handle});
+            pending.push_back(Pending{prefix + name, prefix.size(), self, through});
     }
     return found;
 }

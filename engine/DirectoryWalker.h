@@ -5,7 +5,8 @@
 // are skipped without being opened. A folder that cannot be opened or read is
 // logged with its path, once per walker, and the walk goes on.
 //
-// Each folder is opened by its name relative to its parent's handle, so trees whose
+// Each folder is opened by its name relative to its parent's handle (name by name
+// from the start folder once the walk holds its share of descriptors), so trees whose
 // paths exceed PATH_MAX are walked completely, and a folder swapped for a link while
 // the walk runs is not followed. Names are taken in byte order, folder by folder, so
 // the same tree always gives the same list.

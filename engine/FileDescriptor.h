@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <utility>
+
+#include "engine/DescriptorLimit.h"
 
 class FileDescriptor
 {
@@ -30,6 +33,8 @@ public:
 
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
+    // Hands the descriptor over to the caller, who closes it.
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd = -1;
@@ -48,12 +53,16 @@ struct OpenFile
 // a file's place does not block the open.
 constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK;
 
-// Opens a file measured at `size` bytes, relative to the open folder `folder`. It is
-// not measured again (one system call fewer per file, and the size is known): a file
-// that is no longer regular is told by its first read failing (see NotRegular).
+// Opens a file to read, relative to the open folder `folder`: a descriptor, or -1.
+inline int OpenToRead(int folder, const char* name) { return openat(folder, name, kReadFlags | O_CLOEXEC); }
+
+// Opens a file measured at `size` bytes, relative to the open folder `folder`, waiting
+// a moment when no descriptor is left. It is not measured again (one system call
+// fewer per file, and the size is known): a file that is no longer regular is told by
+// its first read failing (see NotRegular).
 inline OpenFile OpenFileAt(int folder, const char* name, std::uint64_t size)
 {
-    return OpenFile{FileDescriptor(openat(folder, name, kReadFlags | O_CLOEXEC)), size};
+    return OpenFile{FileDescriptor(OpenWaiting([=] { return OpenToRead(folder, name); })), size};
 }
 
 // Whether a read failed with this error because the file opened is no longer a

@@ -2,11 +2,25 @@
 
 #include <cerrno>
 
+#include "engine/DescriptorLimit.h"
+
 int FolderHandles::Handle(const Slot& slot)
 {
     if (!slot.handle.valid())
         errno = slot.error;
     return slot.handle.get();
+}
+
+template <class Attempt>
+int FolderHandles::Freeing(int keep, Attempt open)
+{
+    const int fd = open();
+    if (fd >= 0 || !OutOfHandles(errno))
+        return fd;
+    for (Slot& slot : m_slots)
+        if (slot.handle.get() != keep)
+            slot = Slot{};
+    return OpenWaiting(open);
 }
 
 int FolderHandles::Folder(std::uint32_t folder)
@@ -25,16 +39,22 @@ int FolderHandles::Folder(std::uint32_t folder)
     int fd = -1;
     if (parent == FileEntries::kNoParent)
     {
-        fd = open(std::string(m_entries.FolderPath(folder)).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const std::string path(m_entries.FolderPath(folder));
+        fd = Freeing(-1, [&] { return open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
     }
     else
     {
         const int above = Folder(parent);
         if (above >= 0)
-            fd = openat(above, std::string(m_entries.FolderName(folder)).c_str(),
-                        O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        {
+            const std::string name(m_entries.FolderName(folder));
+            fd = Freeing(above, [&] { return openat(above, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+        }
     }
     const int error = errno;
+    // A lack of descriptors says nothing about the folder: it is asked for again.
+    if (fd < 0 && OutOfHandles(error))
+        return -1;
 
     Slot& slot = m_slots[m_nextVictim];
     m_nextVictim = (m_nextVictim + 1) % m_slots.size();
@@ -62,5 +82,6 @@ OpenFile FolderHandles::Open(const FileEntries::Entry& entry)
     const int folder = Folder(entry);
     if (folder < 0)
         return OpenFile{};
-    return OpenFileAt(folder, Name(entry), entry.size);
+    const char* name = Name(entry);
+    return OpenFile{FileDescriptor(Freeing(folder, [&] { return OpenToRead(folder, name); })), entry.size};
 }

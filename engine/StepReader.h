@@ -1,5 +1,7 @@
 // What one thread of the hashing step reads with: its own copy finder, folder handles
-// and ring; none of them is shared between threads.
+// and ring; none of them is shared between threads. Of its share of descriptors, a
+// quarter goes to folder handles and the rest, but for the ring's own, to the files it
+// holds open at once: a batch of small files, or the larger files compared in lockstep.
 #pragma once
 
 #include <algorithm>
@@ -19,8 +21,8 @@
 struct StepReader
 {
     StepReader(const FileEntries& entries, std::function<bool()> cancelled, std::function<void(std::size_t)> progress,
-               std::atomic<std::uint64_t>* bytesRead)
-        : folders(entries), finder(std::move(cancelled), std::move(progress)),
+               std::atomic<std::uint64_t>* bytesRead, std::size_t descriptors)
+        : folders(entries, descriptors / 4), finder(std::move(cancelled), std::move(progress)),
           open([this, &entries, bytesRead](std::size_t i) {
               OpenFile file = folders.Open(entries[i]);
               file.bytesRead = bytesRead;
@@ -35,9 +37,12 @@ struct StepReader
               place.size = entries[i].size;
               place.bytesRead = bytesRead;
               return place;
-          })
+          },
+          WholeReads::Calls::Batched, FilesAtOnce(descriptors))
     {
+        finder.HoldOpenAtMost(FilesAtOnce(descriptors));
     }
+    static std::size_t FilesAtOnce(std::size_t descriptors) { return descriptors - descriptors / 4 - 2; }
     StepReader(const StepReader&) = delete;
     StepReader& operator=(const StepReader&) = delete;
 

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "engine/DescriptorLimit.h"
+
 namespace
 {
-// Files per call, and the ring's registered file slots: one per file of a batch.
-constexpr unsigned kBatch = 64;
 // The bytes of one batch; a batch ends early when its files fill it. Pages of it are
 // only taken as reads reach them (it is not cleared first).
 constexpr std::size_t kArena = 256 * 1024;
@@ -36,9 +36,12 @@ struct WholeReads::Ring
         int readResult = 0;
     };
 
+    // Files per call, and the ring's registered file slots: one per file of a batch.
+    explicit Ring(unsigned batch) : slots(batch) {}
+
     io_uring ring{};
     std::unique_ptr<unsigned char[]> arena{new unsigned char[kArena]};
-    std::vector<Slot> slots = std::vector<Slot>(kBatch);
+    std::vector<Slot> slots;
     // The batch's own handles on its folders, by folder id: the placer's handles may
     // be closed, and their numbers reused, by the time the kernel opens the files.
     std::vector<std::pair<std::uint64_t, FileDescriptor>> folders;
@@ -141,14 +144,15 @@ struct WholeReads::Ring
     }
 };
 
-WholeReads::WholeReads(Placer place, Calls calls) : m_place(std::move(place))
+WholeReads::WholeReads(Placer place, Calls calls, std::size_t mostOpen) : m_place(std::move(place))
 {
     if (calls == Calls::Plain)
         return;
-    auto ring = std::make_unique<Ring>();
-    if (io_uring_queue_init(3 * kBatch, &ring->ring, 0) != 0)
+    const auto batch = static_cast<unsigned>(std::clamp<std::size_t>(mostOpen, 1, kMostPerCall));
+    auto ring = std::make_unique<Ring>(batch);
+    if (io_uring_queue_init(3 * batch, &ring->ring, 0) != 0)
         return;
-    if (io_uring_register_files_sparse(&ring->ring, kBatch) != 0)
+    if (io_uring_register_files_sparse(&ring->ring, batch) != 0)
     {
         io_uring_queue_exit(&ring->ring);
         return;
@@ -196,12 +200,23 @@ void WholeReads::ForEach(const std::vector<std::size_t>& members, const std::fun
 {
     unsigned count = 0;
     std::size_t used = 0;
+    std::vector<std::size_t> unopened;  // for want of a descriptor
     const auto flush = [&] {
         if (m_ring->Run(count))
         {
+            unopened.clear();
             for (unsigned s = 0; s < count; ++s)
-                use(m_ring->Answer(s));
+            {
+                const Read read = m_ring->Answer(s);
+                if (OutOfHandles(read.openError))
+                    unopened.push_back(read.k);
+                else
+                    use(read);
+            }
             m_ring->folders.clear();
+            // Read plainly, which waits for a descriptor, once the batch has let go of its own.
+            for (std::size_t k : unopened)
+                ReadPlain(k, use);
         }
         else
         {
@@ -223,9 +238,22 @@ void WholeReads::ForEach(const std::vector<std::size_t>& members, const std::fun
             ReadPlain(k, use);
             continue;
         }
-        const Place place = m_place(k);
-        const std::size_t asked = Asked(place);
-        if (count == kBatch || used + asked > kArena)
+        Place place = m_place(k);
+        int folder = -1;
+        const auto placeFolder = [&] { folder = place.error != 0 ? -1 : m_ring->FolderFor(place); };
+        // No descriptor left for the file's folder, or for the batch's own handle on it.
+        const auto shortage = [&] {
+            return place.error != 0 ? OutOfHandles(place.error) : folder == -1 && OutOfHandles(errno);
+        };
+        // A full batch is read first; so is one whose handles leave none for this file's
+        // folder, as reading it lets go of them.
+        bool readFirst = count == m_ring->slots.size() || used + Asked(place) > kArena;
+        if (!readFirst)
+        {
+            placeFolder();
+            readFirst = count > 0 && shortage();
+        }
+        if (readFirst)
         {
             flush();
             if (!m_ring)
@@ -233,9 +261,16 @@ void WholeReads::ForEach(const std::vector<std::size_t>& members, const std::fun
                 ReadPlain(k, use);
                 continue;
             }
+            place = m_place(k);  // the flush may have placed other files since
+            placeFolder();
         }
-        // A file whose folder cannot be opened is answered at once.
-        const int folder = place.error != 0 ? -1 : m_ring->FolderFor(place);
+        // A file whose folder cannot be opened is answered at once; one that still finds
+        // no descriptor is read plainly, which waits for one.
+        if (shortage())
+        {
+            ReadPlain(k, use);
+            continue;
+        }
         if (folder == -1)
         {
             Read read{k};
@@ -248,10 +283,10 @@ void WholeReads::ForEach(const std::vector<std::size_t>& members, const std::fun
         slot.folder = folder;
         slot.name.assign(place.name);
         slot.offset = used;
-        slot.asked = asked;
+        slot.asked = Asked(place);
         slot.size = place.size;
         slot.bytesRead = place.bytesRead;
-        used += asked;
+        used += slot.asked;
     }
     if (count > 0)
         flush();

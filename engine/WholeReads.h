@@ -51,8 +51,9 @@ public:
 
     enum class Calls { Batched, Plain };
 
-    // Batched falls back to Plain where the kernel refuses the ring.
-    explicit WholeReads(Placer place, Calls calls = Calls::Batched);
+    // Batched falls back to Plain where the kernel refuses the ring. A batch holds at
+    // most `mostOpen` descriptors (its files, and its own handles on their folders).
+    explicit WholeReads(Placer place, Calls calls = Calls::Batched, std::size_t mostOpen = kMostPerCall);
     ~WholeReads();
     WholeReads(const WholeReads&) = delete;
     WholeReads& operator=(const WholeReads&) = delete;
@@ -66,6 +67,8 @@ public:
     void ForEach(const std::vector<std::size_t>& members, const std::function<bool()>& stopped, const Use& use);
 
     static constexpr std::size_t kMostBytes = 64 * 1024;
+    // Files per call, where descriptors are plenty.
+    static constexpr std::size_t kMostPerCall = 64;
 
 private:
     struct Ring;

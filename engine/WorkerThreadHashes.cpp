@@ -12,6 +12,7 @@
 #include "Common/zwxFileCommon.h"
 #include "engine/ConfirmCopies.h"
 #include "engine/CopyFinder.h"
+#include "engine/DescriptorLimit.h"
 #include "engine/DigestCache.h"
 #include "engine/EqualRuns.h"
 #include "engine/HashingBytes.h"
@@ -68,14 +69,15 @@ void WorkerThread::CompareHash()
     std::atomic<std::size_t> decided{0};
     const auto cancelled = [this] { return CancelRequested(); };
     HashingBytes bytes(*m_frame);
+    const std::size_t descriptors = DescriptorsPerThread(2);
     StepReader onWorker(
         m_entries, cancelled,
         [&](std::size_t n) {
             ReportProgress(decided += n);
             bytes.Report();
         },
-        bytes.Counter());
-    StepReader onHelper(m_entries, cancelled, [&](std::size_t n) { decided += n; }, bytes.Counter());
+        bytes.Counter(), descriptors);
+    StepReader onHelper(m_entries, cancelled, [&](std::size_t n) { decided += n; }, bytes.Counter(), descriptors);
     StepReader* const readers[] = {&onWorker, &onHelper};
     const InParallel inParallel = [&](std::size_t count, const std::function<void(StepReader&, std::size_t)>& work) {
         ShareWork(

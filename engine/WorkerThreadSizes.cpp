@@ -10,6 +10,7 @@
 
 #include <wx/log.h>
 
+#include "engine/DescriptorLimit.h"
 #include "engine/EqualRuns.h"
 #include "engine/FileKey.h"
 #include "engine/FolderHandles.h"
@@ -44,11 +45,12 @@ Measured Measure(FolderHandles& folders, const FileEntries::Entry& entry)
     return m;
 }
 
-// What one thread of step 2 measures with (its handles are not shared), and what it
-// found that only the worker thread may log or count.
+// What one thread of step 2 measures with (its handles are not shared, and all its
+// share of descriptors may go to them), and what it found that only the worker thread
+// may log or count.
 struct Lane
 {
-    explicit Lane(const FileEntries& entries) : folders(entries) {}
+    Lane(const FileEntries& entries, std::size_t descriptors) : folders(entries, descriptors) {}
 
     FolderHandles folders;
     std::vector<std::pair<std::size_t, int>> unreadable;  // entry and errno, in list order
@@ -95,8 +97,9 @@ void WorkerThread::CompareSizes()
 
     // One system call per path is most of this step's time, and the kernel answers two
     // threads at once. Each writes only the entries of its own chunks.
-    Lane onWorker(m_entries);
-    Lane onHelper(m_entries);
+    const std::size_t descriptors = DescriptorsPerThread(2);
+    Lane onWorker(m_entries, descriptors);
+    Lane onHelper(m_entries, descriptors);
     Lane* const lanes[] = {&onWorker, &onHelper};
     std::atomic<std::size_t> measured{0};
     ShareWork(
@@ -139,7 +142,11 @@ void WorkerThread::CompareSizes()
                onHelper.unreadable.end(), std::back_inserter(unreadable));
     for (const auto& [i, error] : unreadable)
     {
-        wxLogError("File is not Readable: %s", m_entries.PathText(i));
+        // A file that found no descriptor left is not unreadable: the run says why.
+        if (OutOfHandles(error))
+            wxLogError("Error: %s, File: %s", wxSysErrorMsgStr(error), m_entries.PathText(i));
+        else
+            wxLogError("File is not Readable: %s", m_entries.PathText(i));
         m_skipped.push_back({m_entries.Path(i), wxSysErrorMsgStr(error)});
     }
     m_filesFound -= onWorker.outsideRange + onHelper.outsideRange;

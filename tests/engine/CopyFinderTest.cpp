@@ -314,6 +314,55 @@ TEST_F(StagedReads, KnownDigestIsReadAtItsEdgesOnly)
     EXPECT_EQ(opener.Of(3), (Reads{1, kBlock}));
 }
 
+// Copies of a larger file while few descriptors are left: those the lockstep comparison
+// cannot hold open together are hashed one by one; with none left at all, each file
+// is reported with that reason, never as one that cannot be read.
+struct ShortageCase
+{
+    const char* name;
+    rlim_t spare;
+    Kind kind;
+};
+
+class DescriptorShortage : public EngineTest, public testing::WithParamInterface<ShortageCase>
+{
+};
+
+TEST_P(DescriptorShortage, IsNoUnreadableFile)
+{
+    const ShortageCase& c = GetParam();
+    const std::string large = RandomBytes(kLarge, 4);
+    std::vector<std::string> paths;
+    for (int k = 0; k < 40; ++k)
+    {
+        paths.push_back(tmp / ("f" + std::to_string(k)));
+        testfiles::WriteFile(paths.back(), large);
+    }
+    CountingOpener opener(paths);
+    std::vector<CopyFinder::Outcome> outcomes(paths.size());
+    CopyFinder finder = NewFinder();
+    {
+        const testfiles::OpenFilesLimit limit(c.spare);
+        finder.Process(opener.Opener(), 0, paths.size(), kLarge, outcomes.data());
+    }
+
+    for (std::size_t k = 0; k < paths.size(); ++k)
+    {
+        EXPECT_EQ(outcomes[k].kind, c.kind) << "file " << k;
+        if (c.kind == Kind::Copy)
+        {
+            EXPECT_EQ(Hex(outcomes[k].digest), Sha256Hex(large)) << "file " << k;
+        }
+    }
+    for (const auto& [k, why] : finder.m_failures)
+        EXPECT_EQ(why, wxSysErrorMsgStr(EMFILE)) << "file " << k;
+    EXPECT_EQ(finder.m_failures.size(), c.kind == Kind::Copy ? 0 : paths.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Spare, DescriptorShortage,
+                         testing::Values(ShortageCase{"Few", 10, Kind::Copy}, ShortageCase{"None", 0, Kind::ReadError}),
+                         [](const testing::TestParamInfo<ShortageCase>& info) { return info.param.name; });
+
 // A file removed once sizes are known is reported when the run opens it; one whose
 // size no other file has is never opened, so its removal goes unnoticed.
 struct RemovalCase

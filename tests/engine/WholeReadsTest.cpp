@@ -112,6 +112,51 @@ TEST_P(WholeReadsTest, EveryFileComesOnceWithAllItsBytes)
     }
 }
 
+// Files of many folders read while few descriptors are left: a batch that cannot
+// hold its own handle on another folder is not an answer that the file cannot be
+// opened; every file is read all the same.
+TEST_P(WholeReadsTest, FewDescriptorsLeftLoseNoFile)
+{
+    std::vector<std::string> names;
+    for (int k = 0; k < 100; ++k)
+    {
+        names.push_back(tmp / ("d" + std::to_string(k)));
+        testfiles::WriteFile(names.back() + "/f", RandomBytes(100, k));
+    }
+    std::unique_ptr<FileDescriptor> handle;
+    WholeReads reads(
+        [&](std::size_t k) {
+            handle.reset();
+            handle = std::make_unique<FileDescriptor>(open(names[k].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            WholeReads::Place place;
+            place.folder = handle->get();
+            place.error = handle->valid() ? 0 : errno;
+            place.folderId = k;
+            place.name = "f";
+            place.size = 100;
+            return place;
+        },
+        GetParam());
+    if (RingRefused(reads))
+        GTEST_SKIP() << "the kernel refuses io_uring here: the batched reads are not tested";
+    std::vector<std::size_t> members(names.size());
+    for (std::size_t k = 0; k < names.size(); ++k)
+        members[k] = k;
+    std::map<std::size_t, Answer> answers;
+    {
+        const testfiles::OpenFilesLimit limit(8);
+        answers = ReadAll(reads, members);
+    }
+
+    ASSERT_EQ(answers.size(), names.size());
+    for (std::size_t k = 0; k < names.size(); ++k)
+    {
+        const Answer& a = answers.at(k);
+        EXPECT_EQ(a.read.openError, 0) << "file " << k << ": " << strerror(a.read.openError);
+        EXPECT_TRUE(a.bytes == RandomBytes(100, static_cast<unsigned>(k))) << "file " << k;
+    }
+}
+
 // What a file turned into since it was measured at 10 bytes.
 struct ChangeCase
 {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 
@@ -102,6 +103,21 @@ FileSizeLimit::~FileSizeLimit()
     setrlimit(RLIMIT_FSIZE, &m_previous);
     signal(SIGXFSZ, m_previousHandler);
 }
+
+OpenFilesLimit::OpenFilesLimit(rlim_t spare)
+{
+    getrlimit(RLIMIT_NOFILE, &m_previous);
+    // A new descriptor takes the lowest free number below the limit: the limit is put
+    // where `spare` numbers below it are free.
+    rlim_t limit = 0;
+    for (rlim_t free = 0;; ++limit)
+        if (fcntl(static_cast<int>(limit), F_GETFD) == -1 && free++ == spare)
+            break;
+    const rlimit lowered = {limit, m_previous.rlim_max};
+    setrlimit(RLIMIT_NOFILE, &lowered);
+}
+
+OpenFilesLimit::~OpenFilesLimit() { setrlimit(RLIMIT_NOFILE, &m_previous); }
 
 bool Exists(const std::string& path)
 {

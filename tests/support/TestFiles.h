@@ -61,6 +61,20 @@ private:
     void (*m_previousHandler)(int);
 };
 
+// Few descriptors left, for this process while it lives: the soft limit on open files
+// is set so that `spare` more can be opened than are open now.
+class OpenFilesLimit
+{
+public:
+    explicit OpenFilesLimit(rlim_t spare);
+    ~OpenFilesLimit();
+    OpenFilesLimit(const OpenFilesLimit&) = delete;
+    OpenFilesLimit& operator=(const OpenFilesLimit&) = delete;
+
+private:
+    rlimit m_previous;
+};
+
 // Creates the parent folders of `path` as needed, then the file with these bytes.
 void WriteFile(const std::string& path, const std::string& bytes);
 // `size` bytes of a deterministic pattern seeded by `seed`.
