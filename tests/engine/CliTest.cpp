@@ -480,20 +480,40 @@ TEST_F(CliTest, BashCompletionKnowsTheOptionsAndOperands)
 
     testfiles::MakeDirs(Out("place/folder"));
     WriteFile(Out("place/file"), "");
-    const auto complete = [&](const std::string& words) {
+    // The line as typed, and its words as bash splits them: at the cursor, and at '='
+    // (COMP_WORDBREAKS).
+    const auto complete = [&](const std::string& line, const std::string& words) {
         const std::string script = "source " TWINLODE_CLI_SOURCE_DIR "/twinlode-cli.bash && cd " + Out("place") +
-                                   " && COMP_WORDS=(" + words + ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && "
+                                   " && COMP_LINE=\"" + line + "\" && COMP_POINT=${#COMP_LINE} && COMP_WORDS=(" +
+                                   words + ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && "
                                    "_twinlode_cli && printf \"%s\\n\" \"${COMPREPLY[@]}\" | sort";
         return testfiles::RunCommand("bash -c '" + script + "'");
     };
-    std::string expected;
+    std::string options;
     for (const std::string& o : helpOptions)
-        expected += o + "\n";
-    EXPECT_EQ(complete("twinlode-cli --"), expected);
-    EXPECT_EQ(complete("twinlode-cli --min-size 1K \"\""), "folder\n");
-    EXPECT_EQ(complete("twinlode-cli --exclude x folder \"\""), "file\nfolder\n");
-    EXPECT_EQ(complete("twinlode-cli --cache-file \"\""), "file\nfolder\n");
-    EXPECT_EQ(complete("twinlode-cli --min-size \"\""), "\n");
+        options += o + "\n";
+    struct Case
+    {
+        std::string line, words, expected;
+    };
+    const std::vector<Case> cases = {
+        {"twinlode-cli --", "twinlode-cli --", options},
+        {"twinlode-cli --min-size 1K ", "twinlode-cli --min-size 1K \"\"", "folder\n"},
+        {"twinlode-cli --exclude x folder ", "twinlode-cli --exclude x folder \"\"", "file\nfolder\n"},
+        {"twinlode-cli --cache-file ", "twinlode-cli --cache-file \"\"", "file\nfolder\n"},
+        {"twinlode-cli --min-size ", "twinlode-cli --min-size \"\"", "\n"},
+        // options given as --opt=value
+        {"twinlode-cli --cache-file=", "twinlode-cli --cache-file =", "file\nfolder\n"},
+        {"twinlode-cli --cache-file=fi", "twinlode-cli --cache-file = fi", "file\n"},
+        {"twinlode-cli --min-size=", "twinlode-cli --min-size =", "\n"},
+        {"twinlode-cli --exclude=x ", "twinlode-cli --exclude = x \"\"", "folder\n"},
+        {"twinlode-cli --exclude=*.o --min-size=1K ", "twinlode-cli --exclude = *.o --min-size = 1K \"\"", "folder\n"},
+        {"twinlode-cli --exclude=x folder ", "twinlode-cli --exclude = x folder \"\"", "file\nfolder\n"},
+        // a blank after '=': the value is empty, and the next word an operand
+        {"twinlode-cli --exclude= x ", "twinlode-cli --exclude = x \"\"", "file\nfolder\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(complete(c.line, c.words), c.expected) << c.line;
 }
 
 // The manual page is built from --help and renders with man.
