@@ -146,6 +146,8 @@ int main(int argc, char** argv)
         wxLogError(job.startFolder.empty() ? "Error - START_FOLDER is empty." : "Error - OUTPUT_FILE is empty.");
         return kFailed;
     }
+    // A script reads the result whatever the run found.
+    job.writeEmptyResult = true;
     job.startFolder = Absolute(job.startFolder);
     job.outputFile = Absolute(job.outputFile);
     if (line.defaultCache)

@@ -211,7 +211,57 @@ TEST_F(CliTest, ForceNeverLeavesAStaleResult)
     const std::string out = Cli("-q --force " + Out("unique") + " " + Out("r.csv"), &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "Searched 2 Files.\nFound 0 duplicates.\n");
-    EXPECT_FALSE(testfiles::Exists(Out("r.csv")));
+    EXPECT_EQ(testfiles::ReadFile(Out("r.csv")), kBom + "File Hash (SHA256),File Size,Path,File Name\n\n");
+}
+
+// A script reads the result whatever the run found: with no duplicates each format
+// still comes whole, with its headings and no group.
+TEST_F(CliTest, NoDuplicatesStillGiveAResultInEveryFormat)
+{
+    WriteFile(Out("unique/one"), "1");
+    WriteFile(Out("unique/two"), "22");
+    const std::string folder = Out("unique");
+    for (const std::string format : {"csv", "txt", "htm", "pdf", "json"})
+    {
+        const std::string out = Out("r." + format);
+        const Streams run = Run2("-q " + folder + " " + out);
+        EXPECT_EQ(run.status, 0) << format << "\n" << run.err;
+        EXPECT_EQ(run.out, "Searched 2 Files.\nFound 0 duplicates.\n") << format;
+        ASSERT_TRUE(testfiles::Exists(out)) << format;
+        const std::string text = testfiles::ReadFile(out);
+        int status = -1;
+        if (format == "csv")
+            EXPECT_EQ(text, kBom + "File Hash (SHA256),File Size,Path,File Name\n\n");
+        else if (format == "txt")
+            EXPECT_EQ(text, kBom + "Twinlode\n" + folder + "\n");
+        else if (format == "htm")
+        {
+            const std::string tidy = testfiles::RunCommand("tidy -errors -q '" + out + "' 2>&1", &status);
+            EXPECT_LT(status, 2) << tidy;
+            const std::string read = testfiles::RunCommand("python3 " TWINLODE_READ_REPORT " " + out, &status);
+            EXPECT_EQ(status, 0) << read;
+            EXPECT_EQ(read, "title\tr.htm - Twinlode - Twinlode Version 1.1\nh1\tTwinlode\nh3\t" +
+                                folder + "\n")
+                << text;
+        }
+        else if (format == "pdf")
+        {
+            const std::string read = testfiles::RunCommand("pdftotext -enc UTF-8 " + out + " -", &status);
+            EXPECT_EQ(status, 0) << read;
+            EXPECT_NE(read.find("Twinlode"), std::string::npos) << read;
+            EXPECT_NE(read.find(folder + "\n"), std::string::npos) << read;
+            EXPECT_EQ(read.find("Checksum"), std::string::npos) << read;
+        }
+        else
+        {
+            const std::vector<std::string> lines = ReadJsonResult(out);
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "files_searched 2"), lines.end()) << text;
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "totals 0 0 0"), lines.end()) << text;
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("file ", 0) == 0; }),
+                      0)
+                << text;
+        }
+    }
 }
 
 // A name may hold escape sequences: printed raw, this one would retitle the terminal
