@@ -50,10 +50,19 @@ const char* const kShortOptions = ":hqV";
 
 wxString Quoted(const char* bytes) { return "'" + FileNameFromBytes(bytes) + "'"; }
 
-// getopt only says '?': the offending word tells which mistake it was.
+// getopt only says '?'. A letter of ours in optopt is a long option's value (--quiet=1);
+// any other letter is a short option it did not know. The word of a long option is the
+// one getopt has just passed; in a bundle (-xy) it has not passed the word yet, so the
+// letter is all there is to go by.
+bool IsUnknownShortOption(int letter)
+{
+    // Below 0: glibc gives the letter as a char, and a byte above 127 is negative.
+    return letter != 0 && letter < 256 && (letter == ':' || !std::strchr(kShortOptions, letter));
+}
+
 wxString UnknownOptionProblem(const char* word, int shortOption)
 {
-    if (std::strncmp(word, "--", 2) != 0)
+    if (IsUnknownShortOption(shortOption))
         return wxString::Format("invalid option -- '%c'", shortOption);
     const std::string name(word + 2, std::strcspn(word + 2, "="));
     const option* found = nullptr;

@@ -138,6 +138,13 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrong)
         {ops + " third", "extra operand 'third'"},
         {"--no-such-option" + ops, "unrecognized option '--no-such-option'"},
         {"-x" + ops, "invalid option -- 'x'"},
+        // the wrong letter, never the option before it
+        {"--quiet -xy" + ops, "invalid option -- 'x'"},
+        {"--no-hidden -xy" + ops, "invalid option -- 'x'"},
+        {"-q -qxy" + ops, "invalid option -- 'x'"},
+        {"--quiet -:" + ops, "invalid option -- ':'"},
+        {"--quiet --quiet=1" + ops, "option '--quiet' doesn't allow an argument"},
+        {"-q --help=1" + ops, "option '--help' doesn't allow an argument"},
         {"--force=yes" + ops, "option '--force' doesn't allow an argument"},
         {"--forc=yes" + ops, "option '--force' doesn't allow an argument"},
         {"--m=1" + ops, "option '--m' is ambiguous"},
