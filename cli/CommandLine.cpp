@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "Common/zwxFileCommon.h"
 #include "engine/FileEntries.h"
 #include "engine/HumanUnits.h"
 
@@ -48,7 +50,10 @@ const option kOptions[] = {
 // The leading ':' makes getopt quiet and tell a missing argument apart.
 const char* const kShortOptions = ":hqV";
 
-wxString Quoted(const char* bytes) { return "'" + FileNameFromBytes(bytes) + "'"; }
+wxString Quoted(std::string_view bytes)
+{
+    return "'" + zsFileCommon::DisplayNameFromBytes(bytes, zsFileCommon::NameForm::Visible) + "'";
+}
 
 // getopt only says '?'. A letter of ours in optopt is a long option's value (--quiet=1);
 // any other letter is a short option it did not know. The word of a long option is the
@@ -82,7 +87,7 @@ wxString UnknownOptionProblem(const char* word, int shortOption)
         }
     }
     if (matches > 1)
-        return "option '--" + FileNameFromBytes(name) + "' is ambiguous";
+        return "option " + Quoted("--" + name) + " is ambiguous";
     // A known option that takes no argument was given one with '='.
     if (matches == 1)
         return wxString::Format("option '--%s' doesn't allow an argument", found->name);

@@ -35,14 +35,14 @@ void WriteShown(FILE* stream, const wxString& shown)
 
 void WriteOut(FILE* stream, const wxString& text)
 {
-    WriteShown(stream, zsFileCommon::DisplayName(text, zsFileCommon::NameForm::Terminal));
+    WriteShown(stream, zsFileCommon::ShownText(text, zsFileCommon::NameForm::Terminal));
 }
 
 void Diagnose(wxLogLevel level, const wxString& message)
 {
     const wxString kind = level == wxLOG_Warning ? "warning: " : "";
     // The shown form first: it keeps line ends, which OneLine then joins.
-    const wxString shown = zsFileCommon::DisplayName(message, zsFileCommon::NameForm::Terminal);
+    const wxString shown = zsFileCommon::ShownText(message, zsFileCommon::NameForm::Terminal);
     WriteShown(stderr, "twinlode-cli: " + kind + OneLine(shown) + "\n");
 }
 

@@ -76,13 +76,13 @@ bool CheckJob(const SearchJob& job, bool force)
         return true;
     if (!force)
     {
-        wxLogError("File already exists: %s (use --force to overwrite it)", zsFileCommon::DisplayName(outputFile));
+        wxLogError("File already exists: %s (use --force to overwrite it)", zsFileCommon::DisplayName(outputFile, zsFileCommon::NameForm::Visible));
         return false;
     }
     // Gone already is as good: another run may have taken it first.
     if (unlink(FileNameToBytes(outputFile).c_str()) != 0 && errno != ENOENT)
     {
-        wxLogSysError("Cannot delete the existing output file '%s'", zsFileCommon::DisplayName(outputFile));
+        wxLogSysError("Cannot delete the existing output file '%s'", zsFileCommon::DisplayName(outputFile, zsFileCommon::NameForm::Visible));
         return false;
     }
     return true;

@@ -139,7 +139,7 @@ void WorkerThread::CompareSizes()
                onHelper.unreadable.end(), std::back_inserter(unreadable));
     for (const auto& [i, error] : unreadable)
     {
-        wxLogError("File is not Readable: %s", m_entries.PathText(i));
+        wxLogError("File is not Readable: %s", m_entries.PathText(i, zsFileCommon::NameForm::Visible));
         m_skipped.push_back({m_entries.Path(i), wxSysErrorMsgStr(error)});
     }
     m_filesFound -= onWorker.outsideRange + onHelper.outsideRange;

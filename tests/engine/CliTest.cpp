@@ -161,6 +161,9 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrong)
         {"--exclude ''" + ops, "--exclude: the pattern is empty"},
         {"--cache-file ''" + ops, "--cache-file: the file name is empty"},
         {"--filespec '*.c' '" + Out("x\x1B[2J") + "'", "missing operand OUTPUT_FILE after '" + Out("x\\u001B[2J") + "'"},
+        {"'" + Out("x\\xFF") + "'", "missing operand OUTPUT_FILE after '" + Out("x\\\\xFF") + "'"},
+        {"'" + Out("x\xFF") + "'", "missing operand OUTPUT_FILE after '" + Out("x\\xFF") + "'"},
+        {"'" + Out("a\nb") + "'", "missing operand OUTPUT_FILE after '" + Out("a\\u000Ab") + "'"},
     };
     for (const auto& c : cases)
     {
@@ -281,6 +284,26 @@ TEST_F(CliTest, NamesReachTheTerminalEscaped)
     EXPECT_EQ(status, 1) << out;
     EXPECT_EQ(out.find_first_of("\x1B\x07"), std::string::npos) << out;
     EXPECT_NE(out.find(Out("x\\u001B]0;PWNED\\u0007\\u001B[2J/r.csv")), std::string::npos) << out;
+}
+
+// Each message is one line: its own line breaks become blanks, so a line feed in a name
+// must show otherwise; and a name that literally holds an escape must not read as one.
+TEST_F(CliTest, MessagesShowLookalikeNamesApart)
+{
+    struct Case
+    {
+        std::string folder, shown;
+    };
+    const std::vector<Case> cases = {
+        {"new\nline", "new\\u000Aline"}, {"new line", "new line"},      {"x\\xFF", "x\\\\xFF"},
+        {"x\xFF", "x\\xFF"},             {"y\\u001B", "y\\\\u001B"}, {"y\x1B", "y\\u001B"},
+    };
+    for (const Case& c : cases)
+    {
+        const Streams run = Run2("-q " + Tree() + " '" + Out(c.folder) + "/r.csv'");
+        EXPECT_EQ(run.status, 1) << c.shown;
+        EXPECT_EQ(run.err, "twinlode-cli: Error - folder does not exist: " + Out(c.shown) + "/r.csv\n");
+    }
 }
 
 TEST_F(CliTest, OperandsAreCheckedAsTheFileSystemSeesThem)
