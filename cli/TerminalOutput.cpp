@@ -5,7 +5,8 @@
 namespace
 {
 // A message's own line breaks (several in the shared checks' texts) become blanks,
-// so that each diagnostic is one line a script can match.
+// so that each diagnostic is one line a script can match. They are the only line
+// breaks left: a name in a message shows its line feeds as \u000A.
 wxString OneLine(const wxString& text)
 {
     wxString line;
