@@ -129,7 +129,7 @@ wxString GetExtension(wxString path)
 
 bool CanWriteFile(wxFileName file)
 {
-    const wxString path = DisplayName(file.GetFullPath());
+    const wxString path = DisplayName(file.GetFullPath(), NameForm::Visible);
     if (!file.IsOk())
     {
         wxLogError("Error - invalid filename:\n%s\n", path);
@@ -155,11 +155,11 @@ bool CanWriteFile(wxFileName file)
 
 void OpenFailedMessage(wxString path)
 {
-    wxLogError("Error - Failed to open file:\n%s", DisplayName(path));
+    wxLogError("Error - Failed to open file:\n%s", DisplayName(path, NameForm::Visible));
 }
 
 void DefaultViewerFailMessage(wxString path)
 {
-    wxLogError("Failed to open file in default viewer:\n%s", DisplayName(path));
+    wxLogError("Failed to open file in default viewer:\n%s", DisplayName(path, NameForm::Visible));
 }
 } // namespace zsFileCommon

@@ -47,19 +47,22 @@ void UseByteExactFileNames();
 
 // The shown form of a name is built from its bytes with a strict UTF-8 check: each
 // byte that is not part of a valid sequence (a stray or cut-off byte, an overlong form,
-// an encoded surrogate, anything above U+10FFFF) shows as \xHH. The result always
-// converts to UTF-8 again, so no encoder downstream can refuse it.
+// an encoded surrogate, anything above U+10FFFF) shows as \xHH. A backslash of the name
+// that would read as the start of such an escape (one before x, u, U, another backslash
+// or a character shown escaped) shows doubled, as \\; every other backslash stays. So
+// two different names never show alike. The result always converts to UTF-8 again, so
+// no encoder downstream can refuse it.
 enum class NameForm
 {
-    // Every valid character as it is: CSV and text results, text fields.
+    // Every valid character as it is: CSV and text results, JSON, text fields.
     Plain,
     // Also each character that a viewer hides or that reorders the text around it
-    // shows as \uXXXX (\UXXXXXXXX above U+FFFF), so two names never look alike:
-    // C0 and C1 controls and DEL, the bidirectional controls and marks, and the
-    // noncharacters. HTML and PDF results.
+    // shows as \uXXXX (\UXXXXXXXX above U+FFFF): C0 and C1 controls and DEL, the
+    // bidirectional controls and marks, and the noncharacters. HTML and PDF results,
+    // and every name inside a message, whose own line ends are then the only ones.
     Visible,
-    // As Visible, but a line end stays one: for a message whose own lines hold names
-    // that are already shown. Whatever the terminal gets is in this form.
+    // As Visible, but a line end stays one: for a message (ShownText), whose names are
+    // shown already. Whatever the terminal gets is in this form.
     Terminal,
 };
 // From the bytes the file system gave.
@@ -67,6 +70,10 @@ wxString DisplayNameFromBytes(std::string_view bytes, NameForm form = NameForm::
 // From a text that may hold a name read through the byte-exact converter (each
 // undecodable byte as a private-use character).
 wxString DisplayName(const wxString& text, NameForm form = NameForm::Plain);
+// A text whose names are shown already (a message, a progress line), made safe to show
+// the same way; its backslashes are its names' and stay as they are, so applying it
+// again changes nothing.
+wxString ShownText(const wxString& text, NameForm form);
 
 // --- output file checks and messages -----------------------------------------
 

@@ -28,7 +28,7 @@ wxString AppDocumentsFolder()
 int OverwritePrompt(wxWindow* parent, wxString path)
 {
     wxString message = "File already exists";
-    message += path.empty() ? wxString("!") : ":\n\n" + DisplayName(path);
+    message += path.empty() ? wxString("!") : ":\n\n" + DisplayName(path, NameForm::Visible);
     message += "\n\nDo you want to Overwrite the file?\n";
 
     wxMessageDialog dialog(parent, message, "Warning", wxYES_NO | wxYES_DEFAULT | wxICON_EXCLAMATION);

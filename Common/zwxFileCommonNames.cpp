@@ -93,14 +93,23 @@ void AppendHex(std::string& to, const char* format, unsigned value)
     char text[16];
     to.append(text, static_cast<std::size_t>(std::snprintf(text, sizeof text, format, value)));
 }
-} // namespace
 
-void UseByteExactFileNames()
+// True when the backslash at `text[pos]` would read as the start of an escape in the
+// shown form: before x, u, U or another backslash, or before a character that is
+// itself shown escaped.
+bool ReadsAsEscape(std::string_view text, std::size_t pos, NameForm form)
 {
-    wxConvFileName = &ByteExactConverter();
+    if (pos + 1 == text.size())
+        return false;
+    char32_t next = 0;
+    if (DecodeAt(text, pos + 1, next) == 0)
+        return true;
+    return next == 'x' || next == 'u' || next == 'U' || next == '\\' || Escapes(next, form);
 }
 
-wxString DisplayNameFromBytes(std::string_view bytes, NameForm form)
+// `ownBackslashes`: the text is a name, whose backslashes are its own; otherwise it is a
+// text whose names are shown already, and its backslashes are theirs.
+wxString Shown(std::string_view bytes, NameForm form, bool ownBackslashes)
 {
     std::string shown;
     shown.reserve(bytes.size());
@@ -109,7 +118,8 @@ wxString DisplayNameFromBytes(std::string_view bytes, NameForm form)
     {
         char32_t code = 0;
         const std::size_t length = DecodeAt(bytes, pos, code);
-        if (length > 0 && !Escapes(code, form))
+        const bool doubled = ownBackslashes && length == 1 && code == '\\' && ReadsAsEscape(bytes, pos, form);
+        if (length > 0 && !doubled && !Escapes(code, form))
         {
             pos += length;
             continue;
@@ -117,6 +127,8 @@ wxString DisplayNameFromBytes(std::string_view bytes, NameForm form)
         shown.append(bytes.substr(kept, pos - kept));
         if (length == 0)
             AppendHex(shown, "\\x%02X", static_cast<unsigned char>(bytes[pos]));
+        else if (doubled)
+            shown.append("\\\\");
         else
             AppendHex(shown, code > 0xFFFF ? "\\U%08X" : "\\u%04X", code);
         pos += length == 0 ? 1 : length;
@@ -126,10 +138,31 @@ wxString DisplayNameFromBytes(std::string_view bytes, NameForm form)
     return wxString::FromUTF8Unchecked(shown.data(), shown.size());
 }
 
+// Back to the bytes a text stands for; the converter encodes every code unit.
+wxString ShownFromText(const wxString& text, NameForm form, bool ownBackslashes)
+{
+    const wxScopedCharBuffer bytes = text.mb_str(ByteExactConverter());
+    return Shown(std::string_view(bytes.data(), bytes.length()), form, ownBackslashes);
+}
+} // namespace
+
+void UseByteExactFileNames()
+{
+    wxConvFileName = &ByteExactConverter();
+}
+
+wxString DisplayNameFromBytes(std::string_view bytes, NameForm form)
+{
+    return Shown(bytes, form, true);
+}
+
 wxString DisplayName(const wxString& text, NameForm form)
 {
-    // Back to the bytes the text stands for; the converter encodes every code unit.
-    const wxScopedCharBuffer bytes = text.mb_str(ByteExactConverter());
-    return DisplayNameFromBytes(std::string_view(bytes.data(), bytes.length()), form);
+    return ShownFromText(text, form, true);
+}
+
+wxString ShownText(const wxString& text, NameForm form)
+{
+    return ShownFromText(text, form, false);
 }
 } // namespace zsFileCommon

@@ -8,12 +8,15 @@
 void MainFrame::OnBrowseStartFolder(wxCommandEvent&)
 {
     TransferDataFromWindow();
-    if (m_job.startFolder.empty())
-        m_job.startFolder = m_lastStartFolder.empty() ? zsFileCommon::DocumentsFolder() : m_lastStartFolder;
-    // Kept even when the chooser is cancelled: EXECUTE then searches this folder.
-    m_job.startFolder = zsFileCommon::GetUsableFolder(m_job.startFolder);
-    if (zsFileCommon::ChooseFolder(this, m_job.startFolder, "Choose Starting Folder...") == wxID_OK)
-        m_startFolderText->SetValue(zsFileCommon::DisplayName(m_job.startFolder));
+    // Opens at the folder the field shows, else at the one chosen last. A cancelled
+    // chooser changes nothing: EXECUTE searches what the field shows.
+    wxString folder =
+        zsFileCommon::GetUsableFolder(m_job.startFolder.empty() ? m_lastStartFolder : m_job.startFolder);
+    if (zsFileCommon::ChooseFolder(this, folder, "Choose Starting Folder...") != wxID_OK)
+        return;
+    m_job.startFolder = folder;
+    m_lastStartFolder = folder;
+    m_startFolderText->SetValue(zsFileCommon::DisplayName(m_job.startFolder));
 }
 
 void MainFrame::OnBrowseOutputFile(wxCommandEvent&)

@@ -161,7 +161,7 @@ void MainFrame::OnTimer(wxTimerEvent& event)
     auto message = [this, &status] {
         const wxString text = m_cancelRequested ? "Cancelling...\n" + status + "\nPlease wait\n"
                                                 : "Processing...\n" + status + "\nPlease wait or press [Cancel]\n";
-        return FitStatusLines(zsFileCommon::DisplayName(text), *m_progressDialog);
+        return FitStatusLines(zsFileCommon::ShownText(text, zsFileCommon::NameForm::Plain), *m_progressDialog);
     };
     // The final 100% is left out: at its maximum the dialog runs a modal loop of
     // its own, in which the end event would destroy it.
@@ -247,7 +247,7 @@ void MainFrame::OnMessage(wxCommandEvent&)
     // Taken out before anything is shown: a message box runs a nested event loop
     // whose idle events would otherwise show this outcome and open the result again.
     const RunOutcome outcome = *std::exchange(m_outcome, std::nullopt);
-    const wxString headline = zsFileCommon::DisplayName(outcome.Headline());
+    const wxString headline = zsFileCommon::ShownText(outcome.Headline(), zsFileCommon::NameForm::Plain);
     if (outcome.logged.empty())
     {
         wxLogMessage("%s", headline);
@@ -256,7 +256,7 @@ void MainFrame::OnMessage(wxCommandEvent&)
     {
         // What went wrong first, each record as one error; the headline after them.
         for (const RunOutcome::Message& message : outcome.logged)
-            wxLogError("%s", zsFileCommon::DisplayName(message.text));
+            wxLogError("%s", zsFileCommon::ShownText(message.text, zsFileCommon::NameForm::Plain));
         wxLogError("%s", headline);
     }
     wxLog::FlushActive();

@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "Common/zwxFileCommon.h"
 #include "engine/FileEntries.h"
 #include "engine/HumanUnits.h"
 
@@ -48,12 +50,24 @@ const option kOptions[] = {
 // The leading ':' makes getopt quiet and tell a missing argument apart.
 const char* const kShortOptions = ":hqV";
 
-wxString Quoted(const char* bytes) { return "'" + FileNameFromBytes(bytes) + "'"; }
+wxString Quoted(std::string_view bytes)
+{
+    return "'" + zsFileCommon::DisplayNameFromBytes(bytes, zsFileCommon::NameForm::Visible) + "'";
+}
 
-// getopt only says '?': the offending word tells which mistake it was.
+// getopt only says '?'. A letter of ours in optopt is a long option's value (--quiet=1);
+// any other letter is a short option it did not know. The word of a long option is the
+// one getopt has just passed; in a bundle (-xy) it has not passed the word yet, so the
+// letter is all there is to go by.
+bool IsUnknownShortOption(int letter)
+{
+    // Below 0: glibc gives the letter as a char, and a byte above 127 is negative.
+    return letter != 0 && letter < 256 && (letter == ':' || !std::strchr(kShortOptions, letter));
+}
+
 wxString UnknownOptionProblem(const char* word, int shortOption)
 {
-    if (std::strncmp(word, "--", 2) != 0)
+    if (IsUnknownShortOption(shortOption))
         return wxString::Format("invalid option -- '%c'", shortOption);
     const std::string name(word + 2, std::strcspn(word + 2, "="));
     const option* found = nullptr;
@@ -73,7 +87,7 @@ wxString UnknownOptionProblem(const char* word, int shortOption)
         }
     }
     if (matches > 1)
-        return "option '--" + FileNameFromBytes(name) + "' is ambiguous";
+        return "option " + Quoted("--" + name) + " is ambiguous";
     // A known option that takes no argument was given one with '='.
     if (matches == 1)
         return wxString::Format("option '--%s' doesn't allow an argument", found->name);
@@ -174,7 +188,8 @@ wxString HelpText()
     return "Usage: twinlode-cli [OPTION]... START_FOLDER OUTPUT_FILE\n"
            "Find files with identical content below START_FOLDER and write them, in groups,\n"
            "to OUTPUT_FILE. Its extension chooses the format: .csv, .json, .htm or .html,\n"
-           ".pdf; any other extension gives a plain text list.\n"
+           ".pdf; any other extension gives a plain text list. The result is written also\n"
+           "when no duplicates are found (with headings and no groups).\n"
            "\n"
            "Options:\n"
            "      --no-subfolders      search the start folder only\n"

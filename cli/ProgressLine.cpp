@@ -86,7 +86,7 @@ void ProgressLine::Show(const ProgressSample& sample, Clock::time_point now)
     {
         fputs(kClearLine, stderr);
         // Fitted in the shown form, where an escaped character takes its real width.
-        WriteOut(stderr, FitToTerminal(zsFileCommon::DisplayName(line, zsFileCommon::NameForm::Terminal)));
+        WriteOut(stderr, FitToTerminal(zsFileCommon::ShownText(line, zsFileCommon::NameForm::Terminal)));
         m_dirty = true;
     }
     else

@@ -5,7 +5,8 @@
 namespace
 {
 // A message's own line breaks (several in the shared checks' texts) become blanks,
-// so that each diagnostic is one line a script can match.
+// so that each diagnostic is one line a script can match. They are the only line
+// breaks left: a name in a message shows its line feeds as \u000A.
 wxString OneLine(const wxString& text)
 {
     wxString line;
@@ -35,14 +36,14 @@ void WriteShown(FILE* stream, const wxString& shown)
 
 void WriteOut(FILE* stream, const wxString& text)
 {
-    WriteShown(stream, zsFileCommon::DisplayName(text, zsFileCommon::NameForm::Terminal));
+    WriteShown(stream, zsFileCommon::ShownText(text, zsFileCommon::NameForm::Terminal));
 }
 
 void Diagnose(wxLogLevel level, const wxString& message)
 {
     const wxString kind = level == wxLOG_Warning ? "warning: " : "";
     // The shown form first: it keeps line ends, which OneLine then joins.
-    const wxString shown = zsFileCommon::DisplayName(message, zsFileCommon::NameForm::Terminal);
+    const wxString shown = zsFileCommon::ShownText(message, zsFileCommon::NameForm::Terminal);
     WriteShown(stderr, "twinlode-cli: " + kind + OneLine(shown) + "\n");
 }
 

@@ -77,13 +77,13 @@ bool CheckJob(const SearchJob& job, bool force)
         return true;
     if (!force)
     {
-        wxLogError("File already exists: %s (use --force to overwrite it)", zsFileCommon::DisplayName(outputFile));
+        wxLogError("File already exists: %s (use --force to overwrite it)", zsFileCommon::DisplayName(outputFile, zsFileCommon::NameForm::Visible));
         return false;
     }
     // Gone already is as good: another run may have taken it first.
     if (unlink(FileNameToBytes(outputFile).c_str()) != 0 && errno != ENOENT)
     {
-        wxLogSysError("Cannot delete the existing output file '%s'", zsFileCommon::DisplayName(outputFile));
+        wxLogSysError("Cannot delete the existing output file '%s'", zsFileCommon::DisplayName(outputFile, zsFileCommon::NameForm::Visible));
         return false;
     }
     return true;
@@ -150,6 +150,8 @@ int main(int argc, char** argv)
         wxLogError(job.startFolder.empty() ? "Error - START_FOLDER is empty." : "Error - OUTPUT_FILE is empty.");
         return kFailed;
     }
+    // A script reads the result whatever the run found.
+    job.writeEmptyResult = true;
     job.startFolder = Absolute(job.startFolder);
     job.outputFile = Absolute(job.outputFile);
     if (line.defaultCache)

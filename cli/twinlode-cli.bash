@@ -1,13 +1,51 @@
 # Bash completion for twinlode-cli. Installed to share/bash-completion/completions,
 # where bash-completion loads it on first use; it needs nothing of bash-completion.
 
+# The words up to the cursor's as getopt sees them, in `words`. Bash splits
+# "--cache-file=FILE" at the '=' (it is in COMP_WORDBREAKS); the pieces are joined again
+# where the line has no blank between them.
+_twinlode_cli_words()
+{
+    local line=$COMP_LINE word glued i last
+    words=()
+    for ((i = 0; i <= COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        glued=1
+        if [[ $line == [[:space:]]* ]]; then
+            glued=0
+            line=${line#"${line%%[![:space:]]*}"}
+        fi
+        line=${line#"$word"}
+        last=$((${#words[@]} - 1))
+        if ((i > 0 && glued)) && [[ ${words[last]} == --* && ($word == = || ${words[last]} == *=) ]]; then
+            words[last]+=$word
+        else
+            words+=("$word")
+        fi
+    done
+}
+
 _twinlode_cli()
 {
-    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
+    local words
+    _twinlode_cli_words
+    local cword=$((${#words[@]} - 1))
+    local cur=${words[cword]} prev=${words[cword - 1]}
     # Options that take a value, then the others (as in twinlode-cli --help).
     local valued='--filespec --exclude --min-size --max-size --cache-file'
     local switches='--no-subfolders --no-hidden --one-file-system --cache --landscape --force --quiet --help --version'
 
+    case $cur in
+        --filespec=* | --exclude=* | --min-size=* | --max-size=*) return ;; # free text
+        --cache-file=*)
+            # Bash replaces only what follows the '=' when it splits words there.
+            local prefix=--cache-file=
+            [[ $COMP_WORDBREAKS == *=* ]] && prefix=
+            compopt -o filenames
+            mapfile -t COMPREPLY < <(compgen -P "$prefix" -f -- "${cur#--cache-file=}")
+            return
+            ;;
+    esac
     case $prev in
         --filespec | --exclude | --min-size | --max-size) return ;; # free text
         --cache-file)
@@ -21,14 +59,15 @@ _twinlode_cli()
         return
     fi
 
-    # START_FOLDER first, then OUTPUT_FILE: count the operands before this word.
+    # START_FOLDER first, then OUTPUT_FILE: count the operands before this word. An
+    # option given as --opt=value is one word and takes no value after it.
     local i operands=0 value=0
-    for ((i = 1; i < COMP_CWORD; i++)); do
+    for ((i = 1; i < cword; i++)); do
         if ((value)); then
             value=0
             continue
         fi
-        case ${COMP_WORDS[i]} in
+        case ${words[i]} in
             --filespec | --exclude | --min-size | --max-size | --cache-file) value=1 ;;
             -*) ;;
             *) ((operands++)) ;;

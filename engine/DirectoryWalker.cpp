@@ -186,7 +186,7 @@ void DirectoryWalker::LogFolderError(int error, const std::string& path)
     if (!m_reported.insert(path).second)
         return;
     wxLogSysError(error, "Cannot enumerate files in directory '%s'",
-                  zsFileCommon::DisplayName(FileNameFromBytes(path)));
+                  zsFileCommon::DisplayNameFromBytes(path, zsFileCommon::NameForm::Visible));
     m_folderErrors.push_back({path, error});
 }
 

@@ -59,9 +59,9 @@ bool RegularOrAbsent(const wxString& outputFile)
     if (stat(FileNameToBytes(outputFile).c_str(), &st) != 0 || S_ISREG(st.st_mode))
         return true;
     if (S_ISDIR(st.st_mode))
-        wxLogError("Error - the output file is a folder:\n%s\n", zsFileCommon::DisplayName(outputFile));
+        wxLogError("Error - the output file is a folder:\n%s\n", zsFileCommon::DisplayName(outputFile, zsFileCommon::NameForm::Visible));
     else
-        wxLogError("Error - the output file is not a regular file:\n%s\n", zsFileCommon::DisplayName(outputFile));
+        wxLogError("Error - the output file is not a regular file:\n%s\n", zsFileCommon::DisplayName(outputFile, zsFileCommon::NameForm::Visible));
     return false;
 }
 } // namespace OutputChecks

@@ -37,6 +37,6 @@ bool WorkerThread::OutputFilesCSV()
     // Buffered writes may fail only here (a full disk): a result cut short must not pass.
     if (ok && file.Flush() && file.Close())
         return true;
-    wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile));
+    wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile, zsFileCommon::NameForm::Visible));
     return false;
 }

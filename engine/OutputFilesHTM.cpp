@@ -52,6 +52,6 @@ bool WorkerThread::OutputFilesHTM()
     }
     if (ok && html.WriteFooter())
         return true;
-    wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile));
+    wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile, zsFileCommon::NameForm::Visible));
     return false;
 }

@@ -17,7 +17,7 @@ bool WorkerThread::OutputFilesPDF()
     if (report.m_fileName.empty() || !report.m_pdf)
     {
         zsFileCommon::OpenFailedMessage(m_outputFile);
-        wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile));
+        wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile, kShown));
         return false;
     }
     report.m_creator = zsFileCommon::EscapeMarkupText(AppTexts::VersionText());
@@ -56,7 +56,7 @@ bool WorkerThread::OutputFilesPDF()
     {
         if (CancelRequested())
             return false;
-        wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile));
+        wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile, kShown));
         return false;
     }
     return true;

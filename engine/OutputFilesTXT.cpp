@@ -40,6 +40,6 @@ bool WorkerThread::OutputFilesTXT()
     // Buffered writes may fail only here (a full disk): a result cut short must not pass.
     if (ok && file.Flush() && file.Close())
         return true;
-    wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile));
+    wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile, zsFileCommon::NameForm::Visible));
     return false;
 }

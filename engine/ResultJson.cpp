@@ -36,7 +36,6 @@ std::string PathMembers(const std::string& key, const std::string& bytes)
 {
     const std::string shown = Utf8(zsFileCommon::DisplayNameFromBytes(bytes));
     std::string members = Member(key, shown);
-    // The plain shown form differs from the bytes exactly when they are not valid UTF-8.
     if (shown != bytes)
         members += ", " + Member(key + "_bytes", Utf8(wxBase64Encode(bytes.data(), bytes.size())));
     return members;
@@ -122,6 +121,6 @@ bool WriteResultJson(const wxString& writePath, const wxString& outputFile, cons
 
     if (out.Finish())
         return true;
-    wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(outputFile));
+    wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(outputFile, zsFileCommon::NameForm::Visible));
     return false;
 }

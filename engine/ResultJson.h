@@ -1,10 +1,10 @@
 // The JSON result: one object with the run's facts, its groups and its totals.
 //
 // Every path-valued key K holds the path's shown form (zsFileCommon::DisplayName,
-// plain), which is the exact name whenever the name is valid UTF-8. Only when it is
-// not, a sibling key K_bytes holds the exact bytes in base64. So a script reads `path`
-// and never needs a type check, and the rule "K_bytes if present, else K" always
-// reaches the file, even for a valid name that happens to read like an escape ("\xFF").
+// plain), which is the exact name for nearly every name. Whenever it is not (a name
+// that is not valid UTF-8, or one whose backslash shows doubled), a sibling key K_bytes
+// holds the exact bytes in base64. So a script reads `path` and never needs a type
+// check, and the rule "K_bytes if present, else K" always reaches the file.
 //
 //   {"version": "...", "start_folder": "/x", "options": {...}, "files_searched": 12,
 //    "groups": [{"sha256": "ABC...", "size": 10,

@@ -26,4 +26,7 @@ struct SearchJob
     SizeRange sizeRange;             // files of other sizes are not searched
     bool oneFileSystem = false;      // folders on another file system are not entered
     wxString digestCacheFile;        // the digest cache's database; empty: no cache
+    // A run that finds no duplicates writes its result all the same (headings, no groups),
+    // for a script that reads it; the window opens no result then, so it writes none.
+    bool writeEmptyResult = false;
 };

@@ -51,7 +51,7 @@ WorkerThread::WorkerThread(WorkerReceiver* frame, const SearchJob& job)
       m_searchSubFolders(job.searchSubFolders), m_includeHidden(job.includeHidden), m_useFilespec(job.useFilespec),
       m_filespec(job.filespec), m_pdfOrientation(job.pdfOrientation), m_excludes(job.excludes),
       m_sizeRange(job.sizeRange), m_oneFileSystem(job.oneFileSystem), m_digestCacheFile(job.digestCacheFile),
-      m_frame(frame)
+      m_writeEmptyResult(job.writeEmptyResult), m_frame(frame)
 {
 }
 
@@ -113,7 +113,7 @@ void WorkerThread::FindFiles()
     BeginStep(Step::SaveResult, m_progressTotal);
     ReportProgress(m_progressTotal);
     m_duplicates = m_entries.size();
-    if (m_duplicates > 0 && !WriteResult())
+    if ((m_duplicates > 0 || m_writeEmptyResult) && !WriteResult())
         return;
     m_summaryReached = true;
 }

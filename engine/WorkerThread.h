@@ -43,6 +43,7 @@ private:
     SizeRange m_sizeRange;
     bool m_oneFileSystem;
     wxString m_digestCacheFile;     // empty: no digest cache
+    bool m_writeEmptyResult;
 
     void FindFiles();
     std::uint64_t CollectFiles();   // step 1

@@ -242,12 +242,13 @@ void WorkerThread::CompareHash()
     });
     for (std::size_t i : failed)
     {
+        const wxString path = m_entries.PathText(i, zsFileCommon::NameForm::Visible);
         if (outcomes[i].kind == CopyFinder::Outcome::Kind::NotReadable)
-            wxLogError("File is not Readable: %s", m_entries.PathText(i));
+            wxLogError("File is not Readable: %s", path);
         else if (outcomes[i].kind == CopyFinder::Outcome::Kind::Changed)
-            wxLogError("File changed while it was read: %s", m_entries.PathText(i));
+            wxLogError("File changed while it was read: %s", path);
         else
-            wxLogError("Error: %s, File: %s", why[i], m_entries.PathText(i));
+            wxLogError("Error: %s, File: %s", why[i], path);
         m_skipped.push_back({m_entries.Path(i), why[i]});
     }
 

@@ -144,9 +144,10 @@ void WorkerThread::CompareSizes()
     {
         // A file that found no descriptor left is not unreadable: the run says why.
         if (OutOfHandles(error))
-            wxLogError("Error: %s, File: %s", wxSysErrorMsgStr(error), m_entries.PathText(i));
+            wxLogError("Error: %s, File: %s", wxSysErrorMsgStr(error),
+                       m_entries.PathText(i, zsFileCommon::NameForm::Visible));
         else
-            wxLogError("File is not Readable: %s", m_entries.PathText(i));
+            wxLogError("File is not Readable: %s", m_entries.PathText(i, zsFileCommon::NameForm::Visible));
         m_skipped.push_back({m_entries.Path(i), wxSysErrorMsgStr(error)});
     }
     m_filesFound -= onWorker.outsideRange + onHelper.outsideRange;

@@ -218,7 +218,75 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"\xE2\x80\x8F", "\xE2\x80\x8F", "\\u200F"},
                     // what stays: blanks, a no-break space, a zero-width joiner in an emoji
                     NameCase{"two  spaces.txt", "two  spaces.txt", "two  spaces.txt"},
-                    NameCase{"\xC2\xA0", "\xC2\xA0", "\xC2\xA0"}));
+                    NameCase{"\xC2\xA0", "\xC2\xA0", "\xC2\xA0"},
+                    // a backslash that would read as the start of an escape shows doubled
+                    NameCase{"x\\xFF", "x\\\\xFF", "x\\\\xFF"},
+                    NameCase{"y\\u001B", "y\\\\u001B", "y\\\\u001B"},
+                    NameCase{"\\U0001F600", "\\\\U0001F600", "\\\\U0001F600"},
+                    NameCase{"a\\\\b", "a\\\\\\b", "a\\\\\\b"},
+                    NameCase{"a\\\xFF", "a\\\\\\xFF", "a\\\\\\xFF"},
+                    NameCase{"a\\\x1B", "a\\\x1B", "a\\\\\\u001B"},
+                    // every other backslash stays
+                    NameCase{"a\\b", "a\\b", "a\\b"},
+                    NameCase{"a\\", "a\\", "a\\"},
+                    NameCase{"\\X41", "\\X41", "\\X41"}));
+
+// Reads a shown form back as a person would: \\, \xHH, \uXXXX and \UXXXXXXXX are escapes,
+// any other backslash is itself.
+std::string ReadShown(const std::string& shown)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+    {
+        const char next = i + 1 < shown.size() ? shown[i + 1] : '\0';
+        const std::size_t digits = next == 'x' ? 2 : next == 'u' ? 4 : next == 'U' ? 8 : 0;
+        if (shown[i] != '\\' || (next != '\\' && digits == 0))
+            bytes += shown[i];
+        else if (next == '\\')
+            bytes += shown[++i];
+        else
+        {
+            const unsigned long code = std::stoul(shown.substr(i + 2, digits), nullptr, 16);
+            bytes += digits == 2 ? std::string(1, static_cast<char>(code))
+                                 : wxString(wxUniChar(static_cast<wxUint32>(code))).utf8_string();
+            i += 1 + digits;
+        }
+    }
+    return bytes;
+}
+
+// Every name of up to four characters from those that escape or read like an escape:
+// each shown form reads back to its name alone.
+TEST(ShownName, ReadsBackToItsNameAlone)
+{
+    const std::string alphabet[] = {"\\", "x", "u", "U", "F", "0", "\x1B", "\n", "\xFF", "a"};
+    std::vector<std::string> names = {""};
+    for (std::size_t begin = 0, length = 1; length <= 4; ++length)
+    {
+        const std::size_t end = names.size();
+        for (std::size_t i = begin; i < end; ++i)
+            for (const std::string& c : alphabet)
+                names.push_back(names[i] + c);
+        begin = end;
+    }
+    for (auto form : {zsFileCommon::NameForm::Plain, zsFileCommon::NameForm::Visible})
+        for (const std::string& name : names)
+        {
+            const std::string shown = zsFileCommon::DisplayNameFromBytes(name, form).utf8_string();
+            ASSERT_EQ(ReadShown(shown), name) << shown;
+        }
+}
+
+// A message's names are shown already: showing the message keeps their backslashes.
+TEST(ShownText, KeepsTheBackslashesOfShownNames)
+{
+    const std::string name = "/tmp/x\\xFF\xFF\n\x1B";
+    const wxString message = "File is not Readable: " + zsFileCommon::DisplayNameFromBytes(name, zsFileCommon::NameForm::Visible);
+    const std::string expected = "File is not Readable: /tmp/x\\\\xFF\\xFF\\u000A\\u001B";
+    EXPECT_EQ(message.utf8_string(), expected);
+    EXPECT_EQ(zsFileCommon::ShownText(message, zsFileCommon::NameForm::Terminal).utf8_string(), expected);
+    EXPECT_EQ(zsFileCommon::ShownText(message, zsFileCommon::NameForm::Plain).utf8_string(), expected);
+}
 
 // Each shown form converts to UTF-8 whatever the name held; the plain form round-trips
 // the valid ones byte for byte.

@@ -138,6 +138,13 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrong)
         {ops + " third", "extra operand 'third'"},
         {"--no-such-option" + ops, "unrecognized option '--no-such-option'"},
         {"-x" + ops, "invalid option -- 'x'"},
+        // the wrong letter, never the option before it
+        {"--quiet -xy" + ops, "invalid option -- 'x'"},
+        {"--no-hidden -xy" + ops, "invalid option -- 'x'"},
+        {"-q -qxy" + ops, "invalid option -- 'x'"},
+        {"--quiet -:" + ops, "invalid option -- ':'"},
+        {"--quiet --quiet=1" + ops, "option '--quiet' doesn't allow an argument"},
+        {"-q --help=1" + ops, "option '--help' doesn't allow an argument"},
         {"--force=yes" + ops, "option '--force' doesn't allow an argument"},
         {"--forc=yes" + ops, "option '--force' doesn't allow an argument"},
         {"--m=1" + ops, "option '--m' is ambiguous"},
@@ -154,6 +161,9 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrong)
         {"--exclude ''" + ops, "--exclude: the pattern is empty"},
         {"--cache-file ''" + ops, "--cache-file: the file name is empty"},
         {"--filespec '*.c' '" + Out("x\x1B[2J") + "'", "missing operand OUTPUT_FILE after '" + Out("x\\u001B[2J") + "'"},
+        {"'" + Out("x\\xFF") + "'", "missing operand OUTPUT_FILE after '" + Out("x\\\\xFF") + "'"},
+        {"'" + Out("x\xFF") + "'", "missing operand OUTPUT_FILE after '" + Out("x\\xFF") + "'"},
+        {"'" + Out("a\nb") + "'", "missing operand OUTPUT_FILE after '" + Out("a\\u000Ab") + "'"},
     };
     for (const auto& c : cases)
     {
@@ -211,7 +221,57 @@ TEST_F(CliTest, ForceNeverLeavesAStaleResult)
     const std::string out = Cli("-q --force " + Out("unique") + " " + Out("r.csv"), &status);
     EXPECT_EQ(status, 0) << out;
     EXPECT_EQ(out, "Searched 2 Files.\nFound 0 duplicates.\n");
-    EXPECT_FALSE(testfiles::Exists(Out("r.csv")));
+    EXPECT_EQ(testfiles::ReadFile(Out("r.csv")), kBom + "File Hash (SHA256),File Size,Path,File Name\n\n");
+}
+
+// A script reads the result whatever the run found: with no duplicates each format
+// still comes whole, with its headings and no group.
+TEST_F(CliTest, NoDuplicatesStillGiveAResultInEveryFormat)
+{
+    WriteFile(Out("unique/one"), "1");
+    WriteFile(Out("unique/two"), "22");
+    const std::string folder = Out("unique");
+    for (const std::string format : {"csv", "txt", "htm", "pdf", "json"})
+    {
+        const std::string out = Out("r." + format);
+        const Streams run = Run2("-q " + folder + " " + out);
+        EXPECT_EQ(run.status, 0) << format << "\n" << run.err;
+        EXPECT_EQ(run.out, "Searched 2 Files.\nFound 0 duplicates.\n") << format;
+        ASSERT_TRUE(testfiles::Exists(out)) << format;
+        const std::string text = testfiles::ReadFile(out);
+        int status = -1;
+        if (format == "csv")
+            EXPECT_EQ(text, kBom + "File Hash (SHA256),File Size,Path,File Name\n\n");
+        else if (format == "txt")
+            EXPECT_EQ(text, kBom + "Twinlode\n" + folder + "\n");
+        else if (format == "htm")
+        {
+            const std::string tidy = testfiles::RunCommand("tidy -errors -q '" + out + "' 2>&1", &status);
+            EXPECT_LT(status, 2) << tidy;
+            const std::string read = testfiles::RunCommand("python3 " TWINLODE_READ_REPORT " " + out, &status);
+            EXPECT_EQ(status, 0) << read;
+            EXPECT_EQ(read, "title\tr.htm - Twinlode - Twinlode Version 1.1\nh1\tTwinlode\nh3\t" +
+                                folder + "\n")
+                << text;
+        }
+        else if (format == "pdf")
+        {
+            const std::string read = testfiles::RunCommand("pdftotext -enc UTF-8 " + out + " -", &status);
+            EXPECT_EQ(status, 0) << read;
+            EXPECT_NE(read.find("Twinlode"), std::string::npos) << read;
+            EXPECT_NE(read.find(folder + "\n"), std::string::npos) << read;
+            EXPECT_EQ(read.find("Checksum"), std::string::npos) << read;
+        }
+        else
+        {
+            const std::vector<std::string> lines = ReadJsonResult(out);
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "files_searched 2"), lines.end()) << text;
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "totals 0 0 0"), lines.end()) << text;
+            EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("file ", 0) == 0; }),
+                      0)
+                << text;
+        }
+    }
 }
 
 // A name may hold escape sequences: printed raw, this one would retitle the terminal
@@ -224,6 +284,26 @@ TEST_F(CliTest, NamesReachTheTerminalEscaped)
     EXPECT_EQ(status, 1) << out;
     EXPECT_EQ(out.find_first_of("\x1B\x07"), std::string::npos) << out;
     EXPECT_NE(out.find(Out("x\\u001B]0;PWNED\\u0007\\u001B[2J/r.csv")), std::string::npos) << out;
+}
+
+// Each message is one line: its own line breaks become blanks, so a line feed in a name
+// must show otherwise; and a name that literally holds an escape must not read as one.
+TEST_F(CliTest, MessagesShowLookalikeNamesApart)
+{
+    struct Case
+    {
+        std::string folder, shown;
+    };
+    const std::vector<Case> cases = {
+        {"new\nline", "new\\u000Aline"}, {"new line", "new line"},      {"x\\xFF", "x\\\\xFF"},
+        {"x\xFF", "x\\xFF"},             {"y\\u001B", "y\\\\u001B"}, {"y\x1B", "y\\u001B"},
+    };
+    for (const Case& c : cases)
+    {
+        const Streams run = Run2("-q " + Tree() + " '" + Out(c.folder) + "/r.csv'");
+        EXPECT_EQ(run.status, 1) << c.shown;
+        EXPECT_EQ(run.err, "twinlode-cli: Error - folder does not exist: " + Out(c.shown) + "/r.csv\n");
+    }
 }
 
 TEST_F(CliTest, OperandsAreCheckedAsTheFileSystemSeesThem)
@@ -480,20 +560,40 @@ TEST_F(CliTest, BashCompletionKnowsTheOptionsAndOperands)
 
     testfiles::MakeDirs(Out("place/folder"));
     WriteFile(Out("place/file"), "");
-    const auto complete = [&](const std::string& words) {
+    // The line as typed, and its words as bash splits them: at the cursor, and at '='
+    // (COMP_WORDBREAKS).
+    const auto complete = [&](const std::string& line, const std::string& words) {
         const std::string script = "source " TWINLODE_CLI_SOURCE_DIR "/twinlode-cli.bash && cd " + Out("place") +
-                                   " && COMP_WORDS=(" + words + ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && "
+                                   " && COMP_LINE=\"" + line + "\" && COMP_POINT=${#COMP_LINE} && COMP_WORDS=(" +
+                                   words + ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && "
                                    "_twinlode_cli && printf \"%s\\n\" \"${COMPREPLY[@]}\" | sort";
         return testfiles::RunCommand("bash -c '" + script + "'");
     };
-    std::string expected;
+    std::string options;
     for (const std::string& o : helpOptions)
-        expected += o + "\n";
-    EXPECT_EQ(complete("twinlode-cli --"), expected);
-    EXPECT_EQ(complete("twinlode-cli --min-size 1K \"\""), "folder\n");
-    EXPECT_EQ(complete("twinlode-cli --exclude x folder \"\""), "file\nfolder\n");
-    EXPECT_EQ(complete("twinlode-cli --cache-file \"\""), "file\nfolder\n");
-    EXPECT_EQ(complete("twinlode-cli --min-size \"\""), "\n");
+        options += o + "\n";
+    struct Case
+    {
+        std::string line, words, expected;
+    };
+    const std::vector<Case> cases = {
+        {"twinlode-cli --", "twinlode-cli --", options},
+        {"twinlode-cli --min-size 1K ", "twinlode-cli --min-size 1K \"\"", "folder\n"},
+        {"twinlode-cli --exclude x folder ", "twinlode-cli --exclude x folder \"\"", "file\nfolder\n"},
+        {"twinlode-cli --cache-file ", "twinlode-cli --cache-file \"\"", "file\nfolder\n"},
+        {"twinlode-cli --min-size ", "twinlode-cli --min-size \"\"", "\n"},
+        // options given as --opt=value
+        {"twinlode-cli --cache-file=", "twinlode-cli --cache-file =", "file\nfolder\n"},
+        {"twinlode-cli --cache-file=fi", "twinlode-cli --cache-file = fi", "file\n"},
+        {"twinlode-cli --min-size=", "twinlode-cli --min-size =", "\n"},
+        {"twinlode-cli --exclude=x ", "twinlode-cli --exclude = x \"\"", "folder\n"},
+        {"twinlode-cli --exclude=*.o --min-size=1K ", "twinlode-cli --exclude = *.o --min-size = 1K \"\"", "folder\n"},
+        {"twinlode-cli --exclude=x folder ", "twinlode-cli --exclude = x folder \"\"", "file\nfolder\n"},
+        // a blank after '=': the value is empty, and the next word an operand
+        {"twinlode-cli --exclude= x ", "twinlode-cli --exclude = x \"\"", "file\nfolder\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(complete(c.line, c.words), c.expected) << c.line;
 }
 
 // The manual page is built from --help and renders with man.

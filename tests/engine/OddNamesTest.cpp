@@ -121,4 +121,67 @@ INSTANTIATE_TEST_SUITE_P(Formats, OddNameTest,
                          [](const testing::TestParamInfo<OddNameTest::ParamType>& info) {
                              return std::string(std::get<0>(info.param).label) + "_" + std::get<1>(info.param);
                          });
+
+// Pairs of names that escaping alone would show alike: a name that literally holds what
+// another's escape reads. The run lists all of them in one group.
+const OddName kLookalikes[] = {
+    {"LiteralHexEscape", "x\\xFF", "x\\\\xFF", "x\\\\xFF"},
+    {"ByteFF", "x\xFF", "x\\xFF", "x\\xFF"},
+    {"LiteralUnicodeEscape", "y\\u001B", "y\\\\u001B", "y\\\\u001B"},
+    {"Escape", "y\x1B", "y\x1B", "y\\u001B"},
+    {"LiteralLineFeedEscape", "n\\u000Al", "n\\\\u000Al", "n\\\\u000Al"},
+    {"LineFeed", "n\nl", "n\nl", "n\\u000Al"},
+    {"TwoBackslashes", "a\\\\b", "a\\\\\\b", "a\\\\\\b"},
+    {"OneBackslash", "a\\b", "a\\b", "a\\b"},
+};
+
+class LookalikeNamesTest : public EngineTest, public testing::WithParamInterface<std::string>
+{
+};
+
+TEST_P(LookalikeNamesTest, EachNameShowsOnceAndApart)
+{
+    const std::string& format = GetParam();
+    for (const OddName& name : kLookalikes)
+        WriteFile(Tree() + "/" + name.bytes, "same");
+    const std::string out = Out("result." + format);
+    ASSERT_EQ(Utf8(Run(out).finalMessage), "Searched 8 Files.\nFound 8 duplicates.");
+
+    const std::string text = testfiles::ReadFile(out);
+    std::string read = text;
+    if (format == "htm" || format == "pdf")
+    {
+        int status = -1;
+        read = testfiles::RunCommand(format == "htm" ? "python3 " TWINLODE_READ_REPORT " " + out
+                                                     : "pdftotext -enc UTF-8 " + out + " -",
+                                     &status);
+        ASSERT_EQ(status, 0) << read;
+    }
+    for (const OddName& name : kLookalikes)
+    {
+        if (format == "csv")
+            EXPECT_EQ(Count(read, ",\"" + name.plain + "\"\n"), 1u) << name.label << "\n" << read;
+        else if (format == "txt")
+            EXPECT_EQ(Count(read, "\n" + Tree() + "/" + name.plain + "\n"), 1u) << name.label << "\n" << read;
+        else if (format == "htm")
+            EXPECT_EQ(Count(read, "path\t" + Tree() + "/" + name.visible + "\n"), 1u) << name.label << "\n" << read;
+        else if (format == "pdf")
+            EXPECT_EQ(Count(read, "\n" + Tree() + "/" + name.visible + "\n"), 1u) << name.label << "\n" << read;
+        else
+        {
+            // The shown path, and the exact bytes whenever the shown path is not the name.
+            const std::string path = Tree() + "/" + name.bytes;
+            const std::string shown = Tree() + "/" + name.plain;
+            const std::string line = "file 0 " + Sha256Hex("same") + " 4 " + Hex(shown) + " " +
+                                     (shown == path ? std::string("-") : Hex(path));
+            const std::vector<std::string> lines = ReadJsonResult(out);
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << name.label << "\n" << text;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, LookalikeNamesTest,
+                         testing::Values(std::string("csv"), std::string("txt"), std::string("htm"),
+                                         std::string("pdf"), std::string("json")),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 } // namespace

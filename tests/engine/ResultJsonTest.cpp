@@ -146,7 +146,7 @@ TEST_F(ResultJsonTest, GroupsInResultOrderWithExactBytesForNamesThatAreNotUtf8)
     const std::vector<Name> names = {
         {"/t", "plain", false},
         {"/t", "caf\xC3\xA9", false},
-        {"/t", "lit\\xFF", false},  // reads like an escape, but is the name itself
+        {"/t", "lit\\xFF", true},  // would read as an escape: shown as lit\\xFF, so the bytes come too
         {"/t", "new\nline\t\x01", false},
         {"/t", "quote\"back\\slash", false},
         {"/t", "b\xFF", true},

@@ -176,6 +176,27 @@ TEST_F(RunTest, UniqueSizesWriteNoResult)
     EXPECT_EQ(result.reports[result.reports.size() - 2], std::make_pair(wxString("Step 6/6: Saving output file ..."), 1));
 }
 
+// The window opens no result of a run without duplicates, so by default none is
+// written; the command line asks for one all the same.
+TEST_F(RunTest, ResultWithoutDuplicatesIsWrittenOnlyWhenAsked)
+{
+    testfiles::TempDir other;
+    WriteFile(other / "a", "1");
+    WriteFile(other / "b", "22");
+    for (const std::string format : {"csv", "txt", "htm", "pdf", "json"})
+        for (const bool asked : {false, true})
+        {
+            testfiles::Job job;
+            job.startFolder = other.Path();
+            job.outputFile = Out((asked ? "asked." : "default.") + format);
+            SearchJob searchJob = testfiles::ToSearchJob(job);
+            searchJob.writeEmptyResult = asked;
+            const auto result = testfiles::RunJob(searchJob);
+            EXPECT_EQ(Utf8(result.finalMessage), "Searched 2 Files.\nFound 0 duplicates.");
+            EXPECT_EQ(testfiles::Exists(job.outputFile), asked) << job.outputFile;
+        }
+}
+
 TEST_F(RunTest, ExtensionChoosesTheWriter)
 {
     // Only the exact lower-case extensions select CSV; everything else is plain text.

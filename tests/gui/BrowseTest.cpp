@@ -13,39 +13,53 @@ namespace
 struct StartCase
 {
     const char* name;
-    const char* remembered;  // relative to the test folder; nullptr: none
-    const char* expected;    // relative to the test folder; nullptr: the documents folder
+    const char* chosen;  // chosen before, relative to the test folder; nullptr: none
 };
 
 class BrowseStartCancelled : public MainFrameTest, public testing::WithParamInterface<StartCase>
 {
 };
 
-TEST_P(BrowseStartCancelled, KeepsThePreparedFolder)
+// As with any cancelled dialog, the window stays as it was; and EXECUTE searches what
+// the field shows, or nothing when it is blank.
+TEST_P(BrowseStartCancelled, ChangesNothing)
 {
     const StartCase c = GetParam();
     testfiles::MakeDirs(m_dir / "data");
     ConfigureDocuments();
-    LastStartFolder() = c.remembered ? wxString::FromUTF8(m_dir / c.remembered) : wxString();
+    if (c.chosen)
+        wxTEST_DIALOG(Click(BrowseStartButton()), SelectFolder(wxString::FromUTF8(m_dir / c.chosen)));
+    const wxString field = StartFolderText()->GetValue();
+    const wxString searched = StartFolder();
+    const wxString remembered = LastStartFolder();
+    OutputFile() = wxString::FromUTF8(m_dir / "out.csv");
 
     wxTEST_DIALOG(Click(BrowseStartButton()), wxExpectDismissableModal<wxDirDialog>(wxID_CANCEL));
 
-    const wxString expected = wxString::FromUTF8(c.expected ? m_dir / c.expected : Documents());
-    EXPECT_EQ(StartFolder(), expected);
-    EXPECT_TRUE(StartFolderText()->GetValue().empty());
-
-    // A run would search that folder as soon as an output file is set.
-    OutputFile() = wxString::FromUTF8(m_dir / "out.csv");
+    EXPECT_EQ(StartFolderText()->GetValue(), field);
+    EXPECT_EQ(StartFolder(), searched);
+    EXPECT_EQ(LastStartFolder(), remembered);
+    EXPECT_EQ(StartFolder(), c.chosen ? wxString::FromUTF8(m_dir / c.chosen) : wxString());
     UpdateUI();
-    EXPECT_TRUE(ExecuteButton()->IsEnabled());
+    EXPECT_EQ(ExecuteButton()->IsEnabled(), c.chosen != nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Remembered, BrowseStartCancelled,
-                         testing::Values(StartCase{"Existing", "data", "data"},
-                                         StartCase{"TwoLevelsGone", "data/gone/deeper", "data"},
-                                         StartCase{"None", nullptr, nullptr}),
+INSTANTIATE_TEST_SUITE_P(Before, BrowseStartCancelled,
+                         testing::Values(StartCase{"NothingChosen", nullptr}, StartCase{"FolderChosen", "data"}),
                          [](const testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 } // namespace
+
+TEST_F(MainFrameTest, ChosenStartFolderIsShownSearchedAndRemembered)
+{
+    testfiles::MakeDirs(m_dir / "data");
+    const wxString folder = wxString::FromUTF8(m_dir / "data");
+
+    wxTEST_DIALOG(Click(BrowseStartButton()), SelectFolder(folder));
+
+    EXPECT_EQ(StartFolderText()->GetValue(), folder);
+    EXPECT_EQ(StartFolder(), folder);
+    EXPECT_EQ(LastStartFolder(), folder);
+}
 
 TEST_F(MainFrameTest, ChosenOutputFileSetsTheRememberedOutputFolder)
 {

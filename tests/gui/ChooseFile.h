@@ -1,13 +1,16 @@
-// Answers the program's save dialog as a user would. ChooseFile picks `path`;
+// Answers the program's choosers as a user would. ChooseFile picks `path`;
 // TypeName types `typed` into the name field (a bare name or a whole path) with
 // a filter selected, leaving the folder the dialog shows as it was. The GTK
 // chooser reports a name only once its folder has loaded, so both wait for that.
+// SelectFolder picks `folder` in the folder chooser.
 #pragma once
 
+#include <wx/dirdlg.h>
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/testing.h>
 
+#include "tests/support/PickFolder.h"
 #include "tests/support/TypeFileName.h"
 
 class ChooseFile : public wxExpectModalBase<wxFileDialog>
@@ -46,4 +49,20 @@ protected:
 private:
     wxString m_typed;
     int m_filterIndex;
+};
+
+class SelectFolder : public wxExpectModalBase<wxDirDialog>
+{
+public:
+    explicit SelectFolder(const wxString& folder) : m_folder(folder) {}
+
+protected:
+    int OnInvoked(wxDirDialog* dialog) const override
+    {
+        PickFolder(*dialog, m_folder);
+        return wxID_OK;
+    }
+
+private:
+    wxString m_folder;
 };

@@ -103,6 +103,20 @@ TEST_F(PreferencesTest, ChosenOutputFolderIsSaved)
     EXPECT_EQ(lines[2], "LAST_PATHOUT=" + (m_dir / "results"));
 }
 
+// The next window's chooser opens where the last one chose.
+TEST_F(PreferencesTest, ChosenStartFolderIsSavedAndLoaded)
+{
+    testfiles::MakeDirs(m_dir / "data");
+    ConfigureDocuments();
+    wxTEST_DIALOG(Click(BrowseStartButton()), SelectFolder(wxString::FromUTF8(m_dir / "data")));
+    CloseAndWait();
+
+    const std::vector<std::string> lines = SavedLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "LAST_PATHIN=" + (m_dir / "data"));
+    EXPECT_EQ(LastStartFolder(), wxString::FromUTF8(m_dir / "data"));
+}
+
 TEST_F(PreferencesTest, FolderThatCannotBeCreatedIsReportedAndTheWindowCloses)
 {
     testfiles::WriteFile(m_dir / "plain-file", "not a folder");
