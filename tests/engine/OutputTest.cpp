@@ -1,7 +1,5 @@
 // The result file: written beside the output and put in place whole, never seen
 // half-written, never left partial; and the refusals both faces make on an output path.
-#include <dirent.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;
+using testfiles::Listing;
 using testfiles::WriteFile;
 
 namespace
@@ -38,21 +37,6 @@ public:
         return cancelInStep6;
     }
 };
-
-// Names in a folder other than . and ..
-std::vector<std::string> Listing(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str()))
-    {
-        while (const dirent* entry = readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class OutputTest : public EngineTest, public testing::WithParamInterface<std::string>
 {
