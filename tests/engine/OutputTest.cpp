@@ -1,5 +1,7 @@
 // The result file: written beside the output and put in place whole, never seen
 // half-written, never left partial; and the refusals both faces make on an output path.
+#include <regex>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,7 +234,9 @@ TEST_P(OutputTest, ADraftInAPrivateFolderGivesTheSameResult)
         struct stat st{};
         EXPECT_EQ(stat(Output().c_str(), &st), 0);
         EXPECT_EQ(Listing(Out("out")), std::vector<std::string>{"r." + GetParam()});
-        return Result{testfiles::ReadFile(Output()), st.st_mode & 07777};
+        // A PDF carries the second it was made in.
+        const std::regex made(R"(/CreationDate \(D:\d+Z\))");
+        return Result{std::regex_replace(testfiles::ReadFile(Output()), made, "/CreationDate ()"), st.st_mode & 07777};
     };
     const Result unnamed = result("sh -c '" + run + "'");
     const Result inFolder = result("unshare -m sh -c 'mount --make-rprivate / && mount -t tmpfs none /proc && " + run + "'");
