@@ -15,6 +15,8 @@ class HTMLReportFile : public wxFFile
 public:
     // Opens `path` for writing (created or truncated); IsOpened() tells whether it worked.
     explicit HTMLReportFile(const wxString& path);
+    // Not opened: a stream is attached later (wxFFile::Attach).
+    HTMLReportFile() = default;
 
     void WriteHeader(const wxString& background);
     void LineBreak(int count);

@@ -20,11 +20,12 @@
 #include <sqlite3.h>
 
 #include "Common/zwxFileCommon.h"
+#include "engine/DigestCacheOwner.h"
 #include "engine/FileDescriptor.h"
 
 namespace
 {
-// PRAGMA user_version of the layout below; a database with another one is set aside.
+// PRAGMA user_version of the layout below; a database of ours with another one is set aside.
 constexpr int kSchema = 1;
 // Entries land on pages all over the table, so a batch rewrites most of the table's
 // pages whatever its size: batches of a fixed size rewrite a large table many times
@@ -173,8 +174,11 @@ void DigestCache::OpenOrRebuild()
         return notUsed(wxString::Format("another run has held it for more than %g s",
                                         m_options.busyTimeout.count() / 1000.0)
                            .utf8_string());
-    // Never trusted, never fatal: what cannot be opened as our database is kept aside
-    // (a mistaken --cache-file loses nothing) and a new one is started in its place.
+    // Another program's file is left exactly as it is, whatever --cache-file named.
+    if (opened == Opened::Foreign)
+        return notUsed(reason);
+    // Never trusted, never fatal: a database of ours that cannot be used is kept aside
+    // and a new one is started in its place.
     std::string aside;
     const Aside moved = SetAside(judged, aside);
     if (moved == Aside::Kept)
@@ -217,22 +221,29 @@ DigestCache::Opened DigestCache::Open(std::string& reason, struct stat& judged)
     };
     if (stat(m_path.c_str(), &judged) != 0)
         judged = {};
+    // Nothing that could write is opened on a file before it is known to be ours.
+    if (OwnerOfFile(m_path, kCreate, reason) == CacheOwner::Other)
+        return Opened::Foreign;
     if (sqlite3_open_v2(m_path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         return failed("opening it");
     sqlite3_busy_timeout(m_db, static_cast<int>(m_options.busyTimeout.count()));
-    // A garbage file is found out by the first read. Both are read in one
-    // transaction: between two, another run may create the table and its version.
+    // Owner and version are read in one transaction: between two, another run may
+    // create the table and its version.
     if (!Exec(m_db, "BEGIN"))
         return failed("reading it");
+    const auto owner = OwnerOf(m_db, kCreate);
     const auto version = QueryText(m_db, "PRAGMA user_version");
-    const auto tables = QueryText(m_db, "SELECT count(*) FROM sqlite_master");
-    if (!version || !tables || !Exec(m_db, "COMMIT"))
+    if (!owner || !version || !Exec(m_db, "COMMIT"))
         return failed("reading it");
-    // An empty database is new; one that holds anything else is someone else's.
-    if (const int schema = std::atoi(version->c_str()); schema != kSchema && *tables != "0")
+    if (*owner == CacheOwner::Other)
     {
-        reason = schema == 0 ? "it is not a digest cache" : "it is a digest cache of another version (" + *version + ")";
+        reason = kOtherProgramsDatabase;
+        return Opened::Foreign;
+    }
+    if (*owner == CacheOwner::Twinlode && std::atoi(version->c_str()) != kSchema)
+    {
+        reason = "it is a digest cache of another version (" + *version + ")";
         return Opened::Untrusted;
     }
     const auto check = QueryText(m_db, "PRAGMA quick_check");
@@ -245,8 +256,8 @@ DigestCache::Opened DigestCache::Open(std::string& reason, struct stat& judged)
         reason = "it is damaged: " + (check->rfind(head, 0) == 0 ? check->substr(head.size()) : *check);
         return Opened::Untrusted;
     }
-    // Only a database found to be ours (or empty) is switched to the log mode: another
-    // program's file set aside must keep its bytes.
+    // Only a database found to be ours (or empty) is switched to the log mode: a damaged
+    // one set aside must keep its bytes.
     const auto mode = QueryText(m_db, "PRAGMA journal_mode=WAL");
     if (!mode)
         return failed("reading it");
@@ -264,7 +275,9 @@ DigestCache::Opened DigestCache::Open(std::string& reason, struct stat& judged)
     // Taking the write lock once here shows early whether this run can write at all.
     if (!Exec(m_db, "BEGIN IMMEDIATE"))
         return failed("writing to it");
+    // The mark goes with the table: a database that holds it is known to be ours.
     if (!Exec(m_db, kCreate) || !Exec(m_db, ("PRAGMA user_version=" + std::to_string(kSchema)).c_str()) ||
+        !Exec(m_db, ("PRAGMA application_id=" + std::to_string(kDigestCacheApplicationId)).c_str()) ||
         !Exec(m_db, "COMMIT"))
     {
         const Opened result = failed("writing to it");

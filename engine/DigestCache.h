@@ -7,10 +7,11 @@
 // modification time and change time (nanoseconds) are all unchanged. No file contents
 // and no partial digests are kept.
 //
-// The cache never fails a run. A database that cannot be trusted (not an SQLite file,
-// damaged pages, another schema, locked for too long) is renamed aside and started
-// afresh; one that cannot be used at all turns the cache off. Either way Warning() then
-// holds the one sentence the run should show; the cache logs nothing itself.
+// The cache never fails a run. A database of ours that cannot be trusted (damaged pages,
+// another schema) is renamed aside and started afresh. A file that is not ours (see
+// DigestCacheOwner.h) is neither used nor touched, and one that cannot be used at all
+// (locked for too long, no rights) turns the cache off. Either way Warning() then holds
+// the one sentence the run should show; the cache logs nothing itself.
 //
 // All members may be called from several threads.
 #pragma once
@@ -90,7 +91,8 @@ private:
         Sha256Digest digest;
     };
 
-    enum class Opened { Yes, Busy, Untrusted };
+    // Foreign: the file is not ours and is left as it is.
+    enum class Opened { Yes, Busy, Untrusted, Foreign };
     // On failure `reason` says why, and `judged` is the file that was found wanting.
     Opened Open(std::string& reason, struct stat& judged);
     bool Prepare(std::string& reason);

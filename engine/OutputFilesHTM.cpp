@@ -5,14 +5,15 @@
 #include "Common/AppTexts.h"
 #include "Common/HTMLReportFile.h"
 #include "Common/zwxFileCommon.h"
+#include "engine/StagedFile.h"
 #include "engine/WorkerThread.h"
 
 bool WorkerThread::OutputFilesHTM()
 {
     // A person reads the page: names show every character a browser would hide.
     constexpr auto kShown = zsFileCommon::NameForm::Visible;
-    HTMLReportFile html(m_writePath);
-    bool ok = html.IsOpened();
+    HTMLReportFile html;
+    bool ok = m_draft->Open(html);
     if (!ok)
         zsFileCommon::OpenFailedMessage(m_outputFile);
 
@@ -22,7 +23,8 @@ bool WorkerThread::OutputFilesHTM()
     {
         // The output name is as foreign as any path: a name holding "&" or "<"
         // would otherwise turn into markup inside <title>.
-        html.m_fileName = zsFileCommon::EscapeHtmlText(zsFileCommon::DisplayName(html.m_fileName, kShown));
+        html.m_fileName =
+            zsFileCommon::EscapeHtmlText(zsFileCommon::DisplayName(zsFileCommon::GetFullName(m_outputFile), kShown));
         html.m_generator = zsFileCommon::EscapeMarkupText(AppTexts::VersionText());
         html.m_title = "Twinlode";
         if (m_useFilespec && !m_filespec.empty())

@@ -1,6 +1,7 @@
 // Step 6, JSON: the run's facts and its groups as one document (see ResultJson.h).
 // The PDF page orientation is no option of a search and stays out of it.
 #include "Common/zwxFileCommon.h"
+#include "engine/StagedFile.h"
 #include "engine/WorkerThread.h"
 
 bool WorkerThread::OutputFilesJSON()
@@ -23,5 +24,5 @@ bool WorkerThread::OutputFilesJSON()
     options["one_file_system"] = m_oneFileSystem;
     facts.filesSearched = m_filesFound;
     facts.skipped = m_skipped;
-    return WriteResultJson(m_writePath, m_outputFile, m_entries, facts, [this] { return CancelRequested(); });
+    return WriteResultJson(m_draft->Path(), m_outputFile, m_entries, facts, [this] { return CancelRequested(); });
 }

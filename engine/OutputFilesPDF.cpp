@@ -6,6 +6,7 @@
 #include "Common/AppTexts.h"
 #include "Common/PDFReportFile.h"
 #include "Common/zwxFileCommon.h"
+#include "engine/StagedFile.h"
 #include "engine/WorkerThread.h"
 
 bool WorkerThread::OutputFilesPDF()
@@ -13,7 +14,7 @@ bool WorkerThread::OutputFilesPDF()
     // A person reads the document, and Cairo refuses noncharacters: names show
     // every character that would be hidden or refused.
     constexpr auto kShown = zsFileCommon::NameForm::Visible;
-    PDFReportFile report(m_writePath, m_pdfOrientation);
+    PDFReportFile report(m_draft->Path(), m_pdfOrientation);
     if (report.m_fileName.empty() || !report.m_pdf)
     {
         zsFileCommon::OpenFailedMessage(m_outputFile);

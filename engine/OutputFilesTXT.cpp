@@ -3,12 +3,13 @@
 #include <wx/log.h>
 
 #include "Common/zwxFileCommon.h"
+#include "engine/StagedFile.h"
 #include "engine/WorkerThread.h"
 
 bool WorkerThread::OutputFilesTXT()
 {
-    wxFFile file(m_writePath, "w");
-    bool ok = file.IsOpened();
+    wxFFile file;
+    bool ok = m_draft->Open(file);
     if (!ok)
         zsFileCommon::OpenFailedMessage(m_outputFile);
 

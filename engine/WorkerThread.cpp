@@ -126,7 +126,7 @@ bool WorkerThread::WriteResult()
     StagedFile draft(m_outputFile);
     if (!draft.IsOk())
         return false;
-    m_writePath = draft.Path();
+    m_draft = &draft;
 
     bool written = false;
     switch (ResultFormatOf(m_outputFile))
@@ -137,6 +137,7 @@ bool WorkerThread::WriteResult()
     case ResultFormat::Pdf: written = OutputFilesPDF(); break;
     case ResultFormat::Json: written = OutputFilesJSON(); break;
     }
+    m_draft = nullptr;
     // A failed or cancelled write leaves the draft to be removed, and the output as it was.
     return written && !m_cancelled && draft.Commit();
 }

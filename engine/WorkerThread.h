@@ -22,6 +22,8 @@
 #include "engine/SearchJob.h"
 #include "engine/WorkerReceiver.h"
 
+class StagedFile;
+
 class WorkerThread : public wxThread
 {
 public:
@@ -58,8 +60,9 @@ private:
     bool OutputFilesHTM();
     bool OutputFilesPDF();
     bool OutputFilesJSON();
-    // Where the writers write: a draft beside m_outputFile, put in place when whole.
-    wxString m_writePath;
+    // Where the writers write while step 6 runs: a draft beside m_outputFile, put in
+    // place when whole.
+    const StagedFile* m_draft = nullptr;
 
     // The only place a step's status line and the count its percentages are taken
     // against change; a step that is skipped may begin without reporting.

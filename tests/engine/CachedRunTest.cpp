@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
+
+#include <sqlite3.h>
 
 #include "engine/CopyFinder.h"
 #include "engine/DigestCache.h"
@@ -340,7 +343,13 @@ TEST_F(CachedRunTest, DamagedDatabaseCostsOneWarning)
 {
     MakeMixedTree();
     const std::string plain = ResultOf(false);
-    testfiles::WriteFile(Cache(), std::string(8192, 'x'));
+    // The cache's own database, its table's page overwritten.
+    ResultOf(true);
+    {
+        std::fstream db(Cache(), std::ios::in | std::ios::out | std::ios::binary);
+        db.seekp(4096);
+        db << std::string(4096, 'x');
+    }
 
     const std::string out = Out("r.csv");
     std::remove(out.c_str());
@@ -359,6 +368,40 @@ TEST_F(CachedRunTest, DamagedDatabaseCostsOneWarning)
     std::optional<std::uint64_t> fromCache;
     EXPECT_EQ(ResultOf(true, &fromCache), plain);
     EXPECT_GT(fromCache.value_or(0), 0u);
+}
+
+// Another program's database named as the cache: the run goes without the cache, says
+// so once, and leaves the file and its folder exactly as they were.
+TEST_F(CachedRunTest, AnotherProgramsDatabaseCostsOneWarningAndKeepsItsBytes)
+{
+    MakeMixedTree();
+    const std::string plain = ResultOf(false);
+    testfiles::MakeDirs(tmp / "cache");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Cache().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE digests (path TEXT, sum TEXT); PRAGMA user_version=1", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string before = testfiles::ReadFile(Cache());
+
+    for (int run = 0; run < 2; ++run)
+    {
+        const std::string out = Out("r.csv");
+        std::remove(out.c_str());
+        const testfiles::RunResult r = RunTo(out, true);
+        ASSERT_EQ(r.outcome.kind, RunOutcome::Kind::Summary) << Utf8(r.finalMessage);
+        EXPECT_EQ(testfiles::ReadFile(out), plain);
+        const std::string message = Utf8(r.finalMessage);
+        ASSERT_EQ(r.outcome.logged.size(), 1u) << message;
+        EXPECT_EQ(r.outcome.logged[0].level, wxLOG_Warning);
+        EXPECT_EQ(CountLinesWith(message, "The digest cache \"" + Cache() +
+                                              "\" is not used in this run: it is another program's database."),
+                  1u)
+            << message;
+    }
+    EXPECT_TRUE(testfiles::ReadFile(Cache()) == before) << "the database was changed";
+    EXPECT_EQ(testfiles::Listing(tmp / "cache"), std::vector<std::string>{"digests.sqlite3"});
 }
 
 TEST_F(CachedRunTest, TwoRunsAtOnceShareOneCache)

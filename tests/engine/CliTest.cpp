@@ -609,4 +609,10 @@ TEST_F(CliTest, ManualPageDescribesEveryOption)
     for (std::sregex_iterator i(help.begin(), help.end(), option), end; i != end; ++i)
         EXPECT_NE(page.find(i->str()), std::string::npos) << i->str();
     EXPECT_NE(page.find("some files or folders could not be read"), std::string::npos) << page;
+    // What the cache trusts, and what it cannot see (man justifies lines with spaces).
+    const std::string flowed = std::regex_replace(page, std::regex(R"(\s+)"), " ");
+    for (const char* part : {"device, inode, size, modification time and change time are all as stored",
+                             "It cannot see a change that leaves all five as they were",
+                             "a file that differs is read whole"})
+        EXPECT_NE(flowed.find(part), std::string::npos) << part << "\n" << page;
 }

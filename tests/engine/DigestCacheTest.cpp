@@ -42,6 +42,19 @@ public:
     RawDb(const RawDb&) = delete;
     RawDb& operator=(const RawDb&) = delete;
     int Exec(const std::string& sql) { return sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr); }
+    // The first column of the first row, as text.
+    std::string Query(const std::string& sql)
+    {
+        std::string value;
+        sqlite3_exec(
+            m_db, sql.c_str(),
+            [](void* out, int, char** columns, char**) {
+                *static_cast<std::string*>(out) = columns[0] ? columns[0] : "";
+                return 1;
+            },
+            &value, nullptr);
+        return value;
+    }
 
 private:
     sqlite3* m_db = nullptr;
@@ -55,6 +68,22 @@ std::vector<std::string> SetAsideFiles(const std::string& folder)
             entry.path().extension() != ".sqlite3-wal")
             names.push_back(entry.path().string());
     return names;
+}
+
+// Twinlode's mark, as SQLite shows it: "TwLd".
+const std::string kOurMark = std::to_string(0x54774C64);
+
+// The layout Twinlode's cache had before it was marked as Twinlode's own.
+void MakeUnmarkedCache(const std::string& db)
+{
+    testfiles::MakeDirs(std::filesystem::path(db).parent_path());
+    RawDb raw(db);
+    ASSERT_EQ(raw.Exec("PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS digests ("
+                       " device INTEGER NOT NULL, inode INTEGER NOT NULL,"
+                       " size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT NULL,"
+                       " digest BLOB NOT NULL, last_seen INTEGER NOT NULL,"
+                       " PRIMARY KEY (device, inode)) WITHOUT ROWID; PRAGMA user_version=1"),
+              SQLITE_OK);
 }
 
 std::string Text(const std::optional<wxString>& warning) { return warning ? warning->utf8_string() : ""; }
@@ -221,7 +250,6 @@ TEST_F(DigestCacheTest, DefaultPathFollowsXdgCacheHome)
 TEST_F(DigestCacheTest, AnUntrustedDatabaseIsSetAsideAndRebuilt)
 {
     const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> damages = {
-        {"garbage bytes", [](const std::string& db) { testfiles::MakeFileOfSize(db, 8192, 3); }},
         {"truncated",
          [](const std::string& db) {
              Fill(db, 5000);
@@ -240,11 +268,6 @@ TEST_F(DigestCacheTest, AnUntrustedDatabaseIsSetAsideAndRebuilt)
              Fill(db, 10);
              RawDb(db).Exec("PRAGMA user_version = 99");
          }},
-        {"another program's database",
-         [](const std::string& db) {
-             testfiles::MakeDirs(std::filesystem::path(db).parent_path());
-             RawDb(db).Exec("CREATE TABLE notes (text)");
-         }},
     };
     for (const auto& [what, damage] : damages)
     {
@@ -262,13 +285,112 @@ TEST_F(DigestCacheTest, AnUntrustedDatabaseIsSetAsideAndRebuilt)
             cache.Finish();
         }
         const auto aside = SetAsideFiles(dir / "c");
-        ASSERT_EQ(aside.size(), 1u);
+        ASSERT_EQ(aside.size(), 1u) << testing::PrintToString(testfiles::Listing(dir / "c"));
         EXPECT_TRUE(testfiles::ReadFile(aside[0]) == before) << "the file set aside was changed";
 
         DigestCache again(db);
         EXPECT_FALSE(again.Warning()) << Text(again.Warning());
         EXPECT_EQ(again.Lookup(OldKey(1)), DigestOf(1));
     }
+}
+
+// A file named as the cache that is not Twinlode's keeps every byte, gains no log,
+// journal or copy beside it, and costs the run its cache with one sentence.
+TEST_F(DigestCacheTest, AFileThatIsNotOursIsNeitherUsedNorTouched)
+{
+    const std::string otherDb = "it is another program's database";
+    const std::string notDb = "it is not a digest cache";
+    struct Case
+    {
+        const char* what;
+        std::string sql;  // run on a new database; empty: `bytes` are the file
+        std::string bytes;
+        const std::string& reason;
+    };
+    const std::vector<Case> cases = {
+        {"a digests table of other columns", "CREATE TABLE digests (name TEXT, sum BLOB); PRAGMA user_version=1", "",
+         otherDb},
+        {"other tables", "CREATE TABLE notes (text); INSERT INTO notes VALUES ('keep me')", "", otherDb},
+        {"other tables, write-ahead log", "PRAGMA journal_mode=WAL; CREATE TABLE notes (text)", "", otherDb},
+        {"another program's mark only", "PRAGMA application_id=1234", "", otherDb},
+        {"only a version", "PRAGMA user_version=1; CREATE TABLE t (x); DROP TABLE t", "", otherDb},
+        {"our old table beside another",
+         "CREATE TABLE digests ( device INTEGER NOT NULL, inode INTEGER NOT NULL, size INTEGER NOT NULL,"
+         " mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT NULL, digest BLOB NOT NULL, last_seen INTEGER NOT NULL,"
+         " PRIMARY KEY (device, inode)) WITHOUT ROWID; CREATE TABLE notes (text); PRAGMA user_version=1",
+         "", otherDb},
+        {"random bytes", "", testfiles::RandomBytes(8192, 3), notDb},
+        {"a line of text", "", "digests are kept elsewhere\n", notDb},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        testfiles::TempDir dir;
+        const std::string db = dir / "digests.sqlite3";
+        if (c.sql.empty())
+            testfiles::WriteFile(db, c.bytes);
+        else
+            ASSERT_EQ(RawDb(db).Exec(c.sql), SQLITE_OK);
+        const std::string before = testfiles::ReadFile(db);
+        ASSERT_EQ(testfiles::Listing(dir.Path()), std::vector<std::string>{"digests.sqlite3"});
+        {
+            DigestCache cache(db);
+            EXPECT_FALSE(cache.Enabled());
+            EXPECT_EQ(Text(cache.Warning()),
+                      "The digest cache \"" + db + "\" is not used in this run: " + c.reason + ".");
+            EXPECT_FALSE(cache.Lookup(OldKey(1)));
+            cache.Store(OldKey(1), DigestOf(1));
+            cache.Finish();
+        }
+        EXPECT_TRUE(testfiles::ReadFile(db) == before) << "the file was changed";
+        EXPECT_EQ(testfiles::Listing(dir.Path()), std::vector<std::string>{"digests.sqlite3"});
+    }
+}
+
+// Databases Twinlode makes carry its mark from the start; one made before the mark,
+// recognised by its exact layout, keeps its entries and is marked.
+TEST_F(DigestCacheTest, OurDatabaseCarriesOurMark)
+{
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> starts = {
+        {"no file", [](const std::string&) {}},
+        {"an empty file", [](const std::string& db) { testfiles::WriteFile(db, ""); }},
+        {"an empty database", [](const std::string& db) {
+             testfiles::MakeDirs(std::filesystem::path(db).parent_path());
+             RawDb(db).Exec("PRAGMA journal_mode=WAL");
+         }},
+        {"the layout from before the mark", [](const std::string& db) { MakeUnmarkedCache(db); }},
+    };
+    for (const auto& [what, start] : starts)
+    {
+        SCOPED_TRACE(what);
+        testfiles::TempDir dir;
+        const std::string db = dir / "c/digests.sqlite3";
+        start(db);
+        {
+            DigestCache cache(db);
+            EXPECT_TRUE(cache.Enabled());
+            EXPECT_FALSE(cache.Warning()) << Text(cache.Warning());
+            cache.Store(OldKey(1), DigestOf(1));
+            cache.Finish();
+        }
+        EXPECT_EQ(RawDb(db).Query("PRAGMA application_id"), kOurMark);
+        EXPECT_EQ(DigestCache(db).Lookup(OldKey(1)), DigestOf(1));
+        EXPECT_TRUE(SetAsideFiles(dir / "c").empty());
+    }
+}
+
+TEST_F(DigestCacheTest, EntriesOfTheLayoutFromBeforeTheMarkAreKept)
+{
+    MakeUnmarkedCache(Db());
+    ASSERT_EQ(RawDb(Db()).Exec("INSERT INTO digests VALUES (2049, 1001, 4097, " + std::to_string(OldKey(1).mtimeNs) +
+                               ", " + std::to_string(OldKey(1).ctimeNs) + ", x'" + std::string(64, 'a') + "', " +
+                               std::to_string(std::time(nullptr) / 86400) + ")"),
+              SQLITE_OK);
+    Sha256Digest stored;
+    stored.fill(0xaa);
+    DigestCache cache(Db());
+    EXPECT_FALSE(cache.Warning()) << Text(cache.Warning());
+    EXPECT_EQ(cache.Lookup(OldKey(1)), stored);
 }
 
 TEST_F(DigestCacheTest, AFolderInTheWayTurnsTheCacheOff)

@@ -1,6 +1,6 @@
 // The result file: written beside the output and put in place whole, never seen
 // half-written, never left partial; and the refusals both faces make on an output path.
-#include <dirent.h>
+#include <regex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;
+using testfiles::Listing;
 using testfiles::WriteFile;
 
 namespace
@@ -38,21 +39,6 @@ public:
         return cancelInStep6;
     }
 };
-
-// Names in a folder other than . and ..
-std::vector<std::string> Listing(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(folder.c_str()))
-    {
-        while (const dirent* entry = readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class OutputTest : public EngineTest, public testing::WithParamInterface<std::string>
 {
@@ -121,6 +107,9 @@ TEST_P(OutputTest, FailedWriteLeavesWhatWasThere)
     const std::string message = Utf8(result.finalMessage);
     EXPECT_EQ(message.rfind("Search Failed.\n\n", 0), 0u) << message;
     EXPECT_NE(message.find("Error: Error on output file: " + Output() + "\n"), std::string::npos) << message;
+    // Every message names the output, never the draft.
+    EXPECT_EQ(message.find("/proc/"), std::string::npos) << message;
+    EXPECT_EQ(message.find(".twinlode-"), std::string::npos) << message;
     EXPECT_EQ(testfiles::ReadFile(Output()), kOld);
     EXPECT_EQ(Listing(Out("out")), std::vector<std::string>{"r." + GetParam()});
 }
@@ -223,4 +212,35 @@ TEST_F(OutputKind, OnlyARegularFileOrNothingIsAccepted)
             EXPECT_EQ(Utf8(log.Records()[0].text), c.refusal);
         }
     }
+}
+
+// Where the draft cannot be an unnamed file (/proc hidden in a mount namespace of the
+// command line's own), it is written in a private folder: the result has the same
+// bytes and permissions, and nothing is left beside it.
+TEST_P(OutputTest, ADraftInAPrivateFolderGivesTheSameResult)
+{
+    if (geteuid() != 0 || testfiles::RunCommand("unshare -m true 2>&1 && echo ok") != "ok\n")
+        GTEST_SKIP() << "needs root and unshare -m";
+    const std::string run = "umask 027 && " TWINLODE_CLI " -q --force " + Tree() + " " + Output();
+    struct Result
+    {
+        std::string bytes;
+        mode_t mode = 0;
+    };
+    const auto result = [&](const std::string& command) {
+        int status = -1;
+        const std::string out = testfiles::RunCommand(command + " 2>&1", &status);
+        EXPECT_EQ(status, 0) << out;
+        struct stat st{};
+        EXPECT_EQ(stat(Output().c_str(), &st), 0);
+        EXPECT_EQ(Listing(Out("out")), std::vector<std::string>{"r." + GetParam()});
+        // A PDF carries the second it was made in.
+        const std::regex made(R"(/CreationDate \(D:\d+Z\))");
+        return Result{std::regex_replace(testfiles::ReadFile(Output()), made, "/CreationDate ()"), st.st_mode & 07777};
+    };
+    const Result unnamed = result("sh -c '" + run + "'");
+    const Result inFolder = result("unshare -m sh -c 'mount --make-rprivate / && mount -t tmpfs none /proc && " + run + "'");
+    EXPECT_TRUE(inFolder.bytes == unnamed.bytes);
+    EXPECT_EQ(inFolder.mode, 0640u);
+    EXPECT_EQ(unnamed.mode, 0640u);
 }

@@ -84,6 +84,8 @@ void MakeFileOfSize(const std::string& path, std::uint64_t size, unsigned seed =
 void MakeDirs(const std::string& path);
 std::string ReadFile(const std::string& path);
 bool Exists(const std::string& path);
+// Names in a folder other than . and .., sorted.
+std::vector<std::string> Listing(const std::string& folder);
 // Lines of a text (split at '\n'; a final '\n' adds no empty line).
 std::vector<std::string> Lines(const std::string& text);
 // The byte-order mark that starts the text results.
