@@ -86,6 +86,48 @@ std::uint64_t RandomSeed()
     std::random_device device;
     return (std::uint64_t{device()} << 32) | device();
 }
+
+// The files with digests from the cache whose group differs at its sample blocks; in
+// the groups that do not, the digests from the cache count as confirmed.
+template <class InChunks>
+std::vector<std::size_t> DifferAtSampleBlocks(const std::vector<FileEntries::Entry>& entries,
+                                              std::vector<Outcome>& outcomes, std::vector<bool>& fromCache,
+                                              std::uint64_t seed, HashingBytes& bytes, InChunks inChunks)
+{
+    const std::vector<std::size_t> copies = WouldBeCopies(outcomes);
+    std::vector<std::size_t> sampled;
+    ForEachGroup(copies, outcomes, [&](std::size_t begin, std::size_t end) {
+        if (std::any_of(copies.begin() + begin, copies.begin() + end, [&](std::size_t i) { return fromCache[i]; }))
+            sampled.insert(sampled.end(), copies.begin() + begin, copies.begin() + end);
+    });
+    std::vector<std::size_t> byFolder = sampled;
+    SortByFolder(byFolder, entries);
+    std::vector<std::optional<std::uint64_t>> keys(outcomes.size());
+    bytes.ExpectAtMost(CopyFinder::MostReadOfSample() * sampled.size());
+    inChunks(byFolder, [&](StepReader& reader, std::size_t j) {
+        const std::size_t i = byFolder[j];
+        const std::uint64_t size = entries[i].size;
+        keys[i] = reader.finder.EdgesAndSampleKey(reader.open, i, size, CopyFinder::SampleOffset(size, seed),
+                                                  outcomes.data());
+    });
+    std::vector<std::size_t> differ;
+    ForEachGroup(sampled, outcomes, [&](std::size_t begin, std::size_t end) {
+        std::vector<std::size_t> group;
+        for (std::size_t k = begin; k < end; ++k)
+            if (keys[sampled[k]])
+                group.push_back(sampled[k]);
+        const bool alike =
+            std::all_of(group.begin(), group.end(), [&](std::size_t i) { return *keys[i] == *keys[group.front()]; });
+        for (std::size_t i : group)
+        {
+            if (fromCache[i] && !alike)
+                differ.push_back(i);
+            else
+                fromCache[i] = false;
+        }
+    });
+    return differ;
+}
 } // namespace
 
 std::optional<std::size_t> ConfirmCopies(std::vector<FileEntries::Entry>& entries, std::vector<Outcome>& outcomes,
@@ -141,41 +183,11 @@ std::optional<std::size_t> ConfirmCopies(std::vector<FileEntries::Entry>& entrie
                 readLater(doubtful[j]);
         }
 
-        // The groups that hold a digest from the cache, compared at their sample blocks.
-        const std::vector<std::size_t> copies = WouldBeCopies(outcomes);
-        std::vector<std::size_t> sampled;
-        ForEachGroup(copies, outcomes, [&](std::size_t begin, std::size_t end) {
-            if (std::any_of(copies.begin() + begin, copies.begin() + end, [&](std::size_t i) { return fromCache[i]; }))
-                sampled.insert(sampled.end(), copies.begin() + begin, copies.begin() + end);
-        });
-        std::vector<std::size_t> byFolder = sampled;
-        SortByFolder(byFolder, entries);
-        std::vector<std::optional<std::uint64_t>> keys(m);
-        bytes.ExpectAtMost(CopyFinder::MostReadOfSample() * sampled.size());
-        inChunks(byFolder, [&](StepReader& reader, std::size_t j) {
-            const std::size_t i = byFolder[j];
-            const std::uint64_t size = entries[i].size;
-            keys[i] = reader.finder.EdgesAndSampleKey(reader.open, i, size, CopyFinder::SampleOffset(size, seed),
-                                                      outcomes.data());
-        });
-        if (cancelled())
-            return std::nullopt;
-        ForEachGroup(sampled, outcomes, [&](std::size_t begin, std::size_t end) {
-            std::vector<std::size_t> group;
-            for (std::size_t k = begin; k < end; ++k)
-                if (keys[sampled[k]])
-                    group.push_back(sampled[k]);
-            const bool alike = std::all_of(group.begin(), group.end(),
-                                           [&](std::size_t i) { return *keys[i] == *keys[group.front()]; });
-            for (std::size_t i : group)
-            {
-                if (alike)
-                    fromCache[i] = false;
-                else if (fromCache[i])
-                    readLater(i);
-            }
-        });
-
+        if (std::find(fromCache.begin(), fromCache.end(), true) != fromCache.end())
+            for (std::size_t i : DifferAtSampleBlocks(entries, outcomes, fromCache, seed, bytes, inChunks))
+                readLater(i);
+        if (reread.empty())
+            return replaced;
         std::uint64_t rereadBytes = 0;
         for (std::size_t i : reread)
             rereadBytes += entries[i].size;
