@@ -105,6 +105,21 @@ protected:
         cache.Finish();
     }
 
+    // A run with the cache that gives the result `plain` and one warning; its final message.
+    std::string RunWithOneWarning(const std::string& plain)
+    {
+        const std::string out = Out("r.csv");
+        std::remove(out.c_str());
+        const testfiles::RunResult r = RunTo(out, true);
+        EXPECT_EQ(r.outcome.kind, RunOutcome::Kind::Summary) << Utf8(r.finalMessage);
+        EXPECT_EQ(testfiles::ReadFile(out), plain);
+        const std::string message = Utf8(r.finalMessage);
+        EXPECT_EQ(r.outcome.logged.size(), 1u) << message;
+        if (!r.outcome.logged.empty())
+            EXPECT_EQ(r.outcome.logged[0].level, wxLOG_Warning);
+        return message;
+    }
+
     // Small files, and larger ones compared in stages: copies, variants at the first,
     // middle and last byte, and sizes no other file has.
     void MakeMixedTree()
@@ -351,15 +366,8 @@ TEST_F(CachedRunTest, DamagedDatabaseCostsOneWarning)
         db << std::string(4096, 'x');
     }
 
-    const std::string out = Out("r.csv");
-    std::remove(out.c_str());
-    const testfiles::RunResult r = RunTo(out, true);
-    ASSERT_EQ(r.outcome.kind, RunOutcome::Kind::Summary) << Utf8(r.finalMessage);
-    EXPECT_EQ(testfiles::ReadFile(out), plain);
-    const std::string message = Utf8(r.finalMessage);
+    const std::string message = RunWithOneWarning(plain);
     EXPECT_EQ(CountLinesWith(message, "digest cache"), 1u) << message;
-    ASSERT_EQ(r.outcome.logged.size(), 1u) << message;
-    EXPECT_EQ(r.outcome.logged[0].level, wxLOG_Warning);
     EXPECT_NE(message.find("set aside"), std::string::npos) << message;
 
     // The new database serves the next run.
@@ -387,14 +395,7 @@ TEST_F(CachedRunTest, AnotherProgramsDatabaseCostsOneWarningAndKeepsItsBytes)
 
     for (int run = 0; run < 2; ++run)
     {
-        const std::string out = Out("r.csv");
-        std::remove(out.c_str());
-        const testfiles::RunResult r = RunTo(out, true);
-        ASSERT_EQ(r.outcome.kind, RunOutcome::Kind::Summary) << Utf8(r.finalMessage);
-        EXPECT_EQ(testfiles::ReadFile(out), plain);
-        const std::string message = Utf8(r.finalMessage);
-        ASSERT_EQ(r.outcome.logged.size(), 1u) << message;
-        EXPECT_EQ(r.outcome.logged[0].level, wxLOG_Warning);
+        const std::string message = RunWithOneWarning(plain);
         EXPECT_EQ(CountLinesWith(message, "The digest cache \"" + Cache() +
                                               "\" is not used in this run: it is another program's database."),
                   1u)
