@@ -225,6 +225,10 @@ TEST_F(CachedRunTest, WriteThroughAMappingThatKeepsTheTimesIsSeen)
 
     EXPECT_EQ(ResultOf(true), "");
     EXPECT_EQ(ResultOf(false), "") << "without the cache the files differ";
+    // The entry of the file read whole was replaced: the next run takes both from the cache.
+    std::optional<std::uint64_t> fromCache;
+    EXPECT_EQ(ResultOf(true, &fromCache), "");
+    EXPECT_EQ(fromCache, 2u);
 }
 
 // Small files are read, as cheap as a lookup: what the cache claims for them is not
