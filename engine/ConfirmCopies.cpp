@@ -19,6 +19,15 @@ enum class Verdict : std::uint8_t { Same, ReadAgain, LeftOut };
 
 bool IsCopy(const Outcome& outcome) { return outcome.kind == Outcome::Kind::Copy; }
 
+// Calls group(begin, end) for each run of equal digests in `files`, sorted by digest.
+template <class Group>
+void ForEachGroup(const std::vector<std::size_t>& files, const std::vector<Outcome>& outcomes, Group group)
+{
+    ForEachRun(
+        files.size(), [&](std::size_t a, std::size_t b) { return outcomes[files[a]].digest == outcomes[files[b]].digest; },
+        group);
+}
+
 // The files whose digest another file also has, sorted by digest.
 std::vector<std::size_t> WouldBeCopies(const std::vector<Outcome>& outcomes)
 {
@@ -30,25 +39,14 @@ std::vector<std::size_t> WouldBeCopies(const std::vector<Outcome>& outcomes)
         return std::tie(outcomes[a].digest, a) < std::tie(outcomes[b].digest, b);
     });
     std::vector<std::size_t> copies;
-    ForEachRun(
-        digested.size(),
-        [&](std::size_t a, std::size_t b) { return outcomes[digested[a]].digest == outcomes[digested[b]].digest; },
-        [&](std::size_t begin, std::size_t end) {
-            if (end - begin > 1)
-                copies.insert(copies.end(), digested.begin() + begin, digested.begin() + end);
-        });
+    ForEachGroup(digested, outcomes, [&](std::size_t begin, std::size_t end) {
+        if (end - begin > 1)
+            copies.insert(copies.end(), digested.begin() + begin, digested.begin() + end);
+    });
     return copies;
 }
 
-// Calls group(begin, end) for each run of equal digests in `copies`.
-template <class Group>
-void ForEachGroup(const std::vector<std::size_t>& copies, const std::vector<Outcome>& outcomes, Group group)
-{
-    ForEachRun(
-        copies.size(), [&](std::size_t a, std::size_t b) { return outcomes[copies[a]].digest == outcomes[copies[b]].digest; },
-        group);
-}
-
+// Measures file i again and tells what becomes of it; a file left out is decided here.
 Verdict Remeasure(StepReader& reader, std::size_t i, FileEntries::Entry& entry, bool readAgainBefore,
                   Outcome* outcomes)
 {
