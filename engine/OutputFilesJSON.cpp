@@ -1,6 +1,7 @@
 // Step 6, JSON: the run's facts and its groups as one document (see ResultJson.h).
 // The PDF page orientation is no option of a search and stays out of it.
 #include "Common/zwxFileCommon.h"
+#include "engine/ResultJson.h"
 #include "engine/StagedFile.h"
 #include "engine/WorkerThread.h"
 

@@ -23,14 +23,9 @@
 #include <nlohmann/json.hpp>
 #include <wx/string.h>
 
-class FileEntries;
+#include "engine/SkippedItem.h"
 
-// A folder or file the run could not read.
-struct SkippedItem
-{
-    std::string path;  // the bytes of the path
-    wxString reason;
-};
+class FileEntries;
 
 struct JsonRunFacts
 {

@@ -17,9 +17,9 @@
 #include "engine/CancelLatch.h"
 #include "engine/DirectoryWalker.h"
 #include "engine/FileEntries.h"
-#include "engine/ResultJson.h"
 #include "engine/RunSteps.h"
 #include "engine/SearchJob.h"
+#include "engine/SkippedItem.h"
 #include "engine/WorkerReceiver.h"
 
 class StagedFile;

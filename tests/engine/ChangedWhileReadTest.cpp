@@ -80,7 +80,7 @@ TEST_F(ChangedWhileReadTest, CopiesGrownAtTheirEndAreNotCalledCopiesOfWhatTheyNe
             EXPECT_EQ(outcomes[k].kind, Kind::Changed) << "file " << k;
 
     // The whole run leaves them out, and says why.
-    std::filesystem::create_directories(Tree());
+    testfiles::MakeDirs(Tree());
     for (const char* name : {"a", "b"})
         WriteFile(Tree() + "/" + name, common);
     testfiles::RecordingReceiver receiver;
