@@ -28,15 +28,6 @@ void Append(const std::string& path, const std::string& bytes)
     close(fd);
 }
 
-std::string Hex(const Sha256Digest& digest)
-{
-    static const char* const kDigits = "0123456789ABCDEF";
-    std::string hex;
-    for (std::uint8_t byte : digest)
-        hex += {kDigits[byte >> 4], kDigits[byte & 15]};
-    return hex;
-}
-
 class ChangedWhileReadTest : public EngineTest
 {
 protected:
@@ -75,7 +66,7 @@ TEST_F(ChangedWhileReadTest, CopiesGrownAtTheirEndAreNotCalledCopiesOfWhatTheyNe
 
     for (std::size_t k = 0; k < 2; ++k)
         if (outcomes[k].kind == Kind::Copy)
-            EXPECT_EQ(Hex(outcomes[k].digest), Sha256Hex(common)) << "file " << k;
+            EXPECT_EQ(DigestHex(outcomes[k].digest), Sha256Hex(common)) << "file " << k;
         else
             EXPECT_EQ(outcomes[k].kind, Kind::Changed) << "file " << k;
 

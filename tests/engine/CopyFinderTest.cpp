@@ -78,18 +78,6 @@ private:
     std::vector<std::atomic<std::uint64_t>> m_bytes;
 };
 
-std::string Hex(const Sha256Digest& digest)
-{
-    std::string hex;
-    char two[3];
-    for (std::uint8_t byte : digest)
-    {
-        std::snprintf(two, sizeof two, "%02X", byte);
-        hex += two;
-    }
-    return hex;
-}
-
 CopyFinder NewFinder()
 {
     return CopyFinder([] { return false; }, [](std::size_t) {});
@@ -156,7 +144,7 @@ TEST_P(StagedReads, ReadOnlyWhatTellsFilesApart)
         EXPECT_EQ(opener.Of(k), reads) << "file " << k;
         if (m.kind == Kind::Copy)
         {
-            EXPECT_EQ(Hex(outcomes[k].digest), Sha256Hex(contents[k])) << "file " << k;
+            EXPECT_EQ(DigestHex(outcomes[k].digest), Sha256Hex(contents[k])) << "file " << k;
         }
     }
     EXPECT_TRUE(finder.m_failures.empty());
@@ -229,7 +217,7 @@ TEST_P(CopyFinderTest, SmallFilesAreKeyedOnceAndHashedOnce)
     for (std::size_t k : {0, 2})
     {
         EXPECT_EQ(outcomes[k].kind, Kind::Copy) << "file " << k;
-        EXPECT_EQ(Hex(outcomes[k].digest), Sha256Hex(same)) << "file " << k;
+        EXPECT_EQ(DigestHex(outcomes[k].digest), Sha256Hex(same)) << "file " << k;
         EXPECT_EQ(opener.Of(k), (Reads{2, 2 * same.size()})) << "file " << k;
     }
     EXPECT_EQ(opener.Of(1), (Reads{1, same.size()}));
@@ -273,7 +261,7 @@ TEST_P(CopyFinderTest, KeptDigestsComeOnceEach)
             continue;
         }
         EXPECT_EQ(outcomes[k].kind, Kind::Copy) << "file " << k;
-        EXPECT_EQ(Hex(outcomes[k].digest), Sha256Hex(contents[k])) << "file " << k;
+        EXPECT_EQ(DigestHex(outcomes[k].digest), Sha256Hex(contents[k])) << "file " << k;
         ASSERT_EQ(told.count(k), 1u) << "file " << k;
         EXPECT_EQ(told[k], outcomes[k].digest) << "file " << k;
     }
@@ -307,7 +295,7 @@ TEST_F(StagedReads, KnownDigestIsReadAtItsEdgesOnly)
     for (std::size_t k : {1, 2})
     {
         EXPECT_EQ(outcomes[k].kind, Kind::Copy) << "file " << k;
-        EXPECT_EQ(Hex(outcomes[k].digest), Sha256Hex(contents[k])) << "file " << k;
+        EXPECT_EQ(DigestHex(outcomes[k].digest), Sha256Hex(contents[k])) << "file " << k;
         EXPECT_EQ(opener.Of(k), (Reads{3, 2 * kBlock + kLarge})) << "file " << k;
     }
     EXPECT_EQ(outcomes[3].kind, Kind::Unique);
@@ -351,7 +339,7 @@ TEST_P(DescriptorShortage, IsNoUnreadableFile)
         EXPECT_EQ(outcomes[k].kind, c.kind) << "file " << k;
         if (c.kind == Kind::Copy)
         {
-            EXPECT_EQ(Hex(outcomes[k].digest), Sha256Hex(large)) << "file " << k;
+            EXPECT_EQ(DigestHex(outcomes[k].digest), Sha256Hex(large)) << "file " << k;
         }
     }
     for (const auto& [k, why] : finder.m_failures)

@@ -1,5 +1,7 @@
 #include "tests/engine/EngineFixture.h"
 
+#include <cctype>
+
 namespace enginetest
 {
 std::string Utf8(const wxString& text) { return text.utf8_string(); }
@@ -10,6 +12,14 @@ std::string Hex(const std::string& bytes)
     std::string hex;
     for (unsigned char c : bytes)
         hex += {digits[c >> 4], digits[c & 15]};
+    return hex;
+}
+
+std::string DigestHex(const Sha256Digest& digest)
+{
+    std::string hex = Hex(std::string(digest.begin(), digest.end()));
+    for (char& c : hex)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return hex;
 }
 

@@ -15,6 +15,8 @@ using testfiles::Sha256Hex;
 std::string Utf8(const wxString& text);
 // Lower-case hexadecimal of some bytes, as read_json_result.py prints paths.
 std::string Hex(const std::string& bytes);
+// Upper-case hexadecimal of a digest, as Sha256Hex and the results write it.
+std::string DigestHex(const Sha256Digest& digest);
 // The lines read_json_result.py prints for the JSON result `json` (compared with the
 // CSV result `csv` when given); fails the test when the parser rejects the document.
 std::vector<std::string> ReadJsonResult(const std::string& json, const std::string& csv = "");
