@@ -10,7 +10,6 @@
 #include "app/MainFrame.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/MyLogGui.h"
-#include "engine/DescriptorLimit.h"
 
 namespace
 {
@@ -45,9 +44,6 @@ void MainApp::SetUp()
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
     // The animated cursor file is a Windows one; the stock wait cursor stands in.
     m_busyCursor = *wxHOURGLASS_CURSOR;
-    // A search holds many folders and files open at once: all the descriptors the
-    // system grants are taken.
-    RaiseDescriptorLimit();
 }
 
 bool MainApp::OnInit()

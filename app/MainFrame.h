@@ -18,7 +18,7 @@
 #include <wx/thread.h>
 #include <wx/timer.h>
 
-#include "engine/WorkerThread.h"
+#include "engine/run/WorkerThread.h"
 
 class wxButton;
 class wxCheckBox;

@@ -21,8 +21,8 @@
 #include "Common/zwxFileCommonDialogs.h"
 #include "app/MainApp.h"
 #include "app/MainFrameIds.h"
-#include "engine/OutputChecks.h"
-#include "engine/ResultFormat.h"
+#include "engine/job/OutputChecks.h"
+#include "engine/job/ResultFormat.h"
 
 namespace
 {

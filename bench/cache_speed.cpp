@@ -18,7 +18,7 @@
 #include <sqlite3.h>
 #include <wx/init.h>
 
-#include "engine/DigestCache.h"
+#include "engine/cache/DigestCache.h"
 
 namespace
 {

@@ -11,8 +11,8 @@
 #include <wx/init.h>
 #include <wx/thread.h>
 
-#include "engine/FileEntries.h"
-#include "engine/WorkerThread.h"
+#include "engine/model/FileEntries.h"
+#include "engine/run/WorkerThread.h"
 
 namespace
 {

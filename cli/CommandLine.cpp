@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "Common/FileNameBytes.h"
 #include "Common/zwxFileCommon.h"
-#include "engine/FileEntries.h"
-#include "engine/HumanUnits.h"
+#include "engine/job/HumanUnits.h"
 
 namespace
 {

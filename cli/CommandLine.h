@@ -5,7 +5,7 @@
 
 #include <wx/string.h>
 
-#include "engine/SearchJob.h"
+#include "engine/job/SearchJob.h"
 
 struct CommandLine
 {

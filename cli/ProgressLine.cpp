@@ -7,8 +7,8 @@
 
 #include "Common/zwxFileCommon.h"
 #include "cli/TerminalOutput.h"
-#include "engine/HumanUnits.h"
-#include "engine/RunSteps.h"
+#include "engine/job/HumanUnits.h"
+#include "engine/run/RunSteps.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
-#include "engine/RunOutcome.h"
+#include "engine/run/RunOutcome.h"
 
 void WriteOut(FILE* stream, const wxString& text);
 

@@ -9,7 +9,7 @@
 #include <wx/thread.h>
 
 #include "cli/ProgressLine.h"
-#include "engine/WorkerReceiver.h"
+#include "engine/run/WorkerReceiver.h"
 
 class TerminalReceiver : public WorkerReceiver, public wxEvtHandler
 {

@@ -16,18 +16,17 @@
 #include <wx/log.h>
 
 #include "Common/AppTexts.h"
+#include "Common/FileNameBytes.h"
 #include "Common/zwxFileCommon.h"
 #include "cli/CommandLine.h"
 #include "cli/ProgressLine.h"
 #include "cli/TerminalOutput.h"
 #include "cli/TerminalReceiver.h"
-#include "engine/DescriptorLimit.h"
-#include "engine/DigestCache.h"
-#include "engine/FileEntries.h"
-#include "engine/HumanUnits.h"
-#include "engine/OutputChecks.h"
-#include "engine/ResultTotals.h"
-#include "engine/WorkerThread.h"
+#include "cli/TotalsLine.h"
+#include "engine/job/DigestCacheFile.h"
+#include "engine/job/HumanUnits.h"
+#include "engine/job/OutputChecks.h"
+#include "engine/run/WorkerThread.h"
 
 namespace
 {
@@ -130,7 +129,6 @@ int main(int argc, char** argv)
     zsFileCommon::UseByteExactFileNames();
     // A search holds many folders and files open at once: all the descriptors the
     // system grants are taken.
-    RaiseDescriptorLimit();
     wxLog::SetActiveTarget(new TerminalLog);
     wxLog::SetLogLevel(wxLOG_Info);
 
@@ -156,7 +154,7 @@ int main(int argc, char** argv)
     job.outputFile = Absolute(job.outputFile);
     if (line.defaultCache)
     {
-        job.digestCacheFile = FileNameFromBytes(DigestCache::DefaultPath());
+        job.digestCacheFile = FileNameFromBytes(DefaultDigestCacheFile());
         if (job.digestCacheFile.empty())
         {
             wxLogError("No place for the digest cache: HOME is not set. Use --cache-file FILE.");

@@ -12,8 +12,8 @@
 
 #include <sqlite3.h>
 
-#include "engine/CopyFinder.h"
-#include "engine/DigestCache.h"
+#include "engine/cache/DigestCache.h"
+#include "engine/compare/CopyFinder.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;

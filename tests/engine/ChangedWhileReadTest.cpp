@@ -10,8 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/CopyFinder.h"
-#include "engine/FileDescriptor.h"
+#include "engine/compare/CopyFinder.h"
+#include "engine/os/FileDescriptor.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;

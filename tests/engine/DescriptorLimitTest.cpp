@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "engine/DirectoryWalker.h"
-#include "engine/FolderHandles.h"
+#include "engine/read/FolderHandles.h"
+#include "engine/walk/DirectoryWalker.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;

@@ -13,7 +13,8 @@
 
 #include <sqlite3.h>
 
-#include "engine/DigestCache.h"
+#include "engine/cache/DigestCache.h"
+#include "engine/job/DigestCacheFile.h"
 #include "tests/support/TestFiles.h"
 
 namespace
@@ -239,7 +240,7 @@ TEST_F(DigestCacheTest, DefaultPathFollowsXdgCacheHome)
         else
             unsetenv("XDG_CACHE_HOME");
         setenv("HOME", c.home, 1);
-        EXPECT_EQ(DigestCache::DefaultPath(), c.expected) << (c.xdg ? c.xdg : "(unset)");
+        EXPECT_EQ(DefaultDigestCacheFile(), c.expected) << (c.xdg ? c.xdg : "(unset)");
     }
     xdg ? setenv("XDG_CACHE_HOME", xdg->c_str(), 1) : unsetenv("XDG_CACHE_HOME");
     home ? setenv("HOME", home->c_str(), 1) : unsetenv("HOME");

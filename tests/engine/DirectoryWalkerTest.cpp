@@ -7,7 +7,7 @@
 
 #include <wx/filefn.h>
 
-#include "engine/DirectoryWalker.h"
+#include "engine/walk/DirectoryWalker.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;

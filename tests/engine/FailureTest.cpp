@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/FileDescriptor.h"
+#include "engine/os/FileDescriptor.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;

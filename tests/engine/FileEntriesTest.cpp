@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/FileEntries.h"
+#include "engine/model/FileEntries.h"
 
 TEST(FileEntriesTest, SizeFieldIsZeroPaddedAndExactBeyondTenDigits)
 {

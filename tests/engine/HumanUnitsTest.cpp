@@ -1,10 +1,11 @@
 // Sizes and counts as the command line shows and reads them, and the totals of a result.
 #include <gtest/gtest.h>
 
-#include "engine/FileEntries.h"
-#include "engine/HumanUnits.h"
-#include "engine/ResultTotals.h"
-#include "engine/SizeRange.h"
+#include "cli/TotalsLine.h"
+#include "engine/job/HumanUnits.h"
+#include "engine/job/SizeRange.h"
+#include "engine/model/FileEntries.h"
+#include "engine/model/ResultTotals.h"
 
 TEST(HumanUnitsTest, GroupedNumber)
 {

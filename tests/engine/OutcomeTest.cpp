@@ -4,8 +4,8 @@
 
 #include <wx/filefn.h>
 
-#include "engine/ResultFormat.h"
-#include "engine/RunOutcome.h"
+#include "engine/job/ResultFormat.h"
+#include "engine/run/RunOutcome.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/OutputChecks.h"
-#include "tests/support/LogCapture.h"
+#include "engine/job/OutputChecks.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/LogCapture.h"
 
 using namespace enginetest;
 using testfiles::Listing;

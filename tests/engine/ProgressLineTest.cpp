@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "cli/ProgressLine.h"
-#include "engine/RunSteps.h"
+#include "engine/run/RunSteps.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;

@@ -6,12 +6,12 @@
 
 #include <sys/stat.h>
 
-#include "engine/DirectoryWalker.h"
-#include "engine/EqualRuns.h"
-#include "engine/ResultJson.h"
-#include "engine/ResultTotals.h"
-#include "tests/support/LogCapture.h"
+#include "engine/model/EqualRuns.h"
+#include "engine/model/ResultTotals.h"
+#include "engine/report/ResultJson.h"
+#include "engine/walk/DirectoryWalker.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/LogCapture.h"
 
 using namespace enginetest;
 using testfiles::WriteFile;

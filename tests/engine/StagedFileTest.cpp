@@ -13,8 +13,8 @@
 
 #include <cstdio>
 
-#include "engine/FileEntries.h"
-#include "engine/StagedFile.h"
+#include "engine/model/FileEntries.h"
+#include "engine/report/StagedFile.h"
 #include "tests/support/TestFiles.h"
 
 namespace

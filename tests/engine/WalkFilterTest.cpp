@@ -4,7 +4,7 @@
 
 #include <sys/stat.h>
 
-#include "engine/DirectoryWalker.h"
+#include "engine/walk/DirectoryWalker.h"
 #include "tests/engine/EngineFixture.h"
 
 using testfiles::WriteFile;

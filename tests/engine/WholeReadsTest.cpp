@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/WholeReads.h"
+#include "engine/read/WholeReads.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;

@@ -9,8 +9,8 @@
 #include <wx/thread.h>
 
 #include "Common/zwxFileCommon.h"
-#include "engine/FileEntries.h"
-#include "engine/WorkerThread.h"
+#include "engine/model/FileEntries.h"
+#include "engine/run/WorkerThread.h"
 
 namespace
 {

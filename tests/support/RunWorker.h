@@ -11,7 +11,7 @@
 
 #include <wx/thread.h>
 
-#include "engine/WorkerThread.h"
+#include "engine/run/WorkerThread.h"
 
 namespace testfiles
 {

@@ -1,0 +1,67 @@
+#include "engine/job/OutputChecks.h"
+
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <sys/stat.h>
+
+#include <wx/log.h>
+
+#include "Common/zwxFileCommon.h"
+#include "engine/model/FileEntries.h"
+
+namespace
+{
+// The real path of a folder, or empty when it cannot be resolved (it does not exist).
+std::string RealFolder(const std::string& path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : std::string();
+}
+
+bool SameFolder(const struct stat& a, const std::string& path)
+{
+    struct stat b;
+    return stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+} // namespace
+
+namespace OutputChecks
+{
+bool OutsideSearch(const wxString& startFolder, const wxString& outputFile, bool searchSubFolders)
+{
+    const std::string output = FileNameToBytes(outputFile);
+    const std::size_t slash = output.rfind('/');
+    const std::string folder =
+        RealFolder(slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : output.substr(0, slash));
+    struct stat start;
+    // A folder that does not exist holds nothing to search, and no result can be written into it.
+    if (folder.empty() || stat(FileNameToBytes(startFolder).c_str(), &start) != 0)
+        return true;
+
+    // Identity rather than text: a bind mount of the start folder has a path of its own.
+    bool inside = SameFolder(start, folder);
+    for (std::size_t end = folder.size(); searchSubFolders && !inside && end > 1;)
+    {
+        end = folder.rfind('/', end - 1);
+        inside = SameFolder(start, end == 0 ? std::string("/") : folder.substr(0, end));
+    }
+    if (inside)
+        wxLogError("Error: Cannot write into the folders we are searching.\nPlease choose another Output Folder.\n");
+    return !inside;
+}
+
+bool RegularOrAbsent(const wxString& outputFile)
+{
+    struct stat st;
+    if (stat(FileNameToBytes(outputFile).c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return true;
+    if (S_ISDIR(st.st_mode))
+        wxLogError("Error - the output file is a folder:\n%s\n", zsFileCommon::DisplayName(outputFile, zsFileCommon::NameForm::Visible));
+    else
+        wxLogError("Error - the output file is not a regular file:\n%s\n", zsFileCommon::DisplayName(outputFile, zsFileCommon::NameForm::Visible));
+    return false;
+}
+} // namespace OutputChecks

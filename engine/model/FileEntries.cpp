@@ -1,0 +1,145 @@
+#include "engine/model/FileEntries.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <wx/strconv.h>
+
+#include "Common/zwxFileCommon.h"
+
+std::uint32_t FileEntries::AddFolder(std::string path, std::uint32_t parent)
+{
+    path.resize(WithoutTrailingSeparators(path).size());
+    m_folders.push_back(std::move(path));
+    m_parents.push_back(parent);
+    return static_cast<std::uint32_t>(m_folders.size() - 1);
+}
+
+void FileEntries::AddFile(std::uint32_t folder, std::string_view name)
+{
+    Entry e;
+    e.folder = folder;
+    e.nameOffset = m_names.size();
+    e.nameLength = static_cast<std::uint32_t>(name.size());
+    m_names.append(name);
+    m_entries.push_back(e);
+}
+
+void FileEntries::Clear()
+{
+    m_folders.clear();
+    m_parents.clear();
+    m_names.clear();
+    m_entries.clear();
+}
+
+namespace
+{
+bool IsRoot(std::string_view folder) { return folder == "/"; }
+} // namespace
+
+std::string_view FileEntries::FolderName(std::uint32_t folder) const
+{
+    const std::string_view path = m_folders[folder];
+    const std::uint32_t parent = m_parents[folder];
+    if (parent == kNoParent)
+        return path;
+    const std::string_view above = m_folders[parent];
+    return path.substr(above.size() + (IsRoot(above) ? 0 : 1));
+}
+
+std::string FileEntries::Path(std::size_t i) const
+{
+    const Entry& e = m_entries[i];
+    const std::string_view folder = FolderBytes(e);
+    std::string path;
+    path.reserve(folder.size() + 1 + e.nameLength);
+    path.append(folder);
+    if (!IsRoot(folder))
+        path += '/';
+    path.append(NameBytes(e));
+    return path;
+}
+
+int FileEntries::ComparePaths(const Entry& a, const Entry& b) const
+{
+    if (a.folder == b.folder)
+        return NameBytes(a).compare(NameBytes(b));
+    // Compare folder + "/" + name as one byte string, piece by piece.
+    auto byteAt = [this](const Entry& e, std::size_t k) -> int {
+        const std::string_view folder = FolderBytes(e);
+        if (k < folder.size())
+            return static_cast<unsigned char>(folder[k]);
+        k -= folder.size();
+        if (!IsRoot(folder))
+        {
+            if (k == 0)
+                return '/';
+            --k;
+        }
+        const std::string_view name = NameBytes(e);
+        return k < name.size() ? static_cast<unsigned char>(name[k]) : -1;
+    };
+    // Skip the common folder prefix quickly, then go byte by byte.
+    const std::string_view fa = FolderBytes(a), fb = FolderBytes(b);
+    std::size_t k = 0;
+    const std::size_t common = std::min(fa.size(), fb.size());
+    while (k < common && fa[k] == fb[k])
+        ++k;
+    for (;; ++k)
+    {
+        const int ca = byteAt(a, k), cb = byteAt(b, k);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+        if (ca < 0)
+            return 0;
+    }
+}
+
+wxString FileEntries::DigestText(std::size_t i) const
+{
+    static const char hex[] = "0123456789ABCDEF";
+    char text[64];
+    const Sha256Digest& d = m_entries[i].digest;
+    for (std::size_t k = 0; k < d.size(); ++k)
+    {
+        text[2 * k] = hex[d[k] >> 4];
+        text[2 * k + 1] = hex[d[k] & 0x0f];
+    }
+    return wxString(text, wxConvISO8859_1, sizeof text);
+}
+
+wxString FileEntries::SizeField(std::size_t i) const
+{
+    char text[24];
+    const int n = std::snprintf(text, sizeof text, "%010llu", static_cast<unsigned long long>(m_entries[i].size));
+    return wxString::FromAscii(text, static_cast<size_t>(n));
+}
+
+wxString FileEntries::PathText(std::size_t i, zsFileCommon::NameForm form) const
+{
+    return zsFileCommon::DisplayNameFromBytes(Path(i), form);
+}
+
+wxString FileEntries::FolderText(std::size_t i) const
+{
+    return zsFileCommon::DisplayNameFromBytes(FolderBytes(m_entries[i]));
+}
+
+wxString FileEntries::NameText(std::size_t i) const
+{
+    return zsFileCommon::DisplayNameFromBytes(NameBytes(m_entries[i]));
+}
+
+bool FileEntries::StartsGroup(std::size_t i) const
+{
+    return i == 0 || m_entries[i].digest != m_entries[i - 1].digest;
+}
+
+std::string_view WithoutTrailingSeparators(std::string_view path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
+}

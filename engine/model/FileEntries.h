@@ -1,0 +1,102 @@
+// The run's working list of files and, after the last grouping step, the result model.
+//
+// Paths are kept as the bytes the file system gave us (folder table plus a name
+// arena), sizes and digests as numbers: a million entries then cost tens of
+// megabytes instead of the ~700 MB that one wide string per entry would take.
+// The writers read entries through the accessors below, which render exactly the
+// texts of the textual form "DIGEST,SIZE,PATH" (digest in upper-case hex, size
+// zero-padded to ten digits, the path as collected).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "Common/FileNameBytes.h"
+#include "Common/zwxFileCommon.h"
+
+using Sha256Digest = std::array<std::uint8_t, 32>;
+
+class FileEntries
+{
+public:
+    struct Entry
+    {
+        std::uint64_t nameOffset = 0;
+        std::uint32_t folder = 0;
+        std::uint32_t nameLength = 0;
+        std::uint64_t size = 0;
+        // From step 2 until step 4 gives the entry its digest, the rest of the file's
+        // key as step 2 measured it (with `size`, a FileKey): kept in the digest's
+        // bytes, so that it moves with the entry through steps 2 and 3 at no cost.
+        struct Measured
+        {
+            std::uint64_t device, inode;
+            std::int64_t mtimeNs, ctimeNs;
+        };
+        union
+        {
+            Sha256Digest digest{};
+            Measured measured;
+        };
+    };
+    static_assert(sizeof(Entry::Measured) <= sizeof(Sha256Digest));
+
+    // A folder with no parent in the table: the start folder of a walk.
+    static constexpr std::uint32_t kNoParent = UINT32_MAX;
+
+    // --- building (file collection) ---
+    // Folder paths are stored without a trailing separator, except the root. A folder
+    // below `parent` has the path of its parent, a separator and its own name, so that
+    // it can be opened by its name relative to its parent.
+    std::uint32_t AddFolder(std::string path, std::uint32_t parent = kNoParent);
+    void AddFile(std::uint32_t folder, std::string_view name);
+    void Clear();
+
+    // --- working access ---
+    std::size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    Entry& operator[](std::size_t i) { return m_entries[i]; }
+    const Entry& operator[](std::size_t i) const { return m_entries[i]; }
+    std::vector<Entry>& Entries() { return m_entries; }
+    const std::vector<Entry>& Entries() const { return m_entries; }
+
+    // The path bytes, for opening the file.
+    std::string Path(std::size_t i) const;
+    std::string_view FolderBytes(const Entry& e) const { return m_folders[e.folder]; }
+    std::string_view FolderPath(std::uint32_t folder) const { return m_folders[folder]; }
+    std::uint32_t Parent(std::uint32_t folder) const { return m_parents[folder]; }
+    // The folder's last name (its whole path when it has no parent).
+    std::string_view FolderName(std::uint32_t folder) const;
+    std::string_view NameBytes(const Entry& e) const
+    {
+        return std::string_view(m_names).substr(e.nameOffset, e.nameLength);
+    }
+    // Byte order of the full paths, without building them.
+    int ComparePaths(const Entry& a, const Entry& b) const;
+
+    // --- result model, as text for the writers ---
+    wxString DigestText(std::size_t i) const;  // 64 upper-case hexadecimal characters
+    wxString SizeField(std::size_t i) const;   // "%010llu": ten digits, more for huge files
+    // Full path, folder (no trailing separator but at the root) and file name, in a
+    // shown form (see zsFileCommon::NameForm).
+    wxString PathText(std::size_t i, zsFileCommon::NameForm form = zsFileCommon::NameForm::Plain) const;
+    wxString FolderText(std::size_t i) const;
+    wxString NameText(std::size_t i) const;
+    // True for the first entry of a group (its digest differs from the previous entry's).
+    bool StartsGroup(std::size_t i) const;
+
+private:
+    std::vector<std::string> m_folders;
+    std::vector<std::uint32_t> m_parents;
+    std::string m_names;
+    std::vector<Entry> m_entries;
+};
+
+// `path` without trailing separators; the root stays "/".
+std::string_view WithoutTrailingSeparators(std::string_view path);
+

@@ -1,0 +1,20 @@
+// What a result amounts to: the figures of the JSON result and of the command line's
+// closing line, computed in one place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class FileEntries;
+
+struct ResultTotals
+{
+    std::uint64_t groups = 0;
+    std::uint64_t duplicates = 0;        // files in groups
+    std::uint64_t redundantCopies = 0;   // files beyond the first of each group
+    std::uint64_t reclaimableBytes = 0;  // sum over groups of size * redundant copies
+};
+
+// `entries` is a result model: every entry belongs to a group of identical files.
+ResultTotals ComputeTotals(const FileEntries& entries);
+

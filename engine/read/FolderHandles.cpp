@@ -1,0 +1,87 @@
+#include "engine/read/FolderHandles.h"
+
+#include <cerrno>
+
+#include "engine/os/DescriptorLimit.h"
+
+int FolderHandles::Handle(const Slot& slot)
+{
+    if (!slot.handle.valid())
+        errno = slot.error;
+    return slot.handle.get();
+}
+
+template <class Attempt>
+int FolderHandles::Freeing(int keep, Attempt open)
+{
+    const int fd = open();
+    if (fd >= 0 || !OutOfHandles(errno))
+        return fd;
+    for (Slot& slot : m_slots)
+        if (slot.handle.get() != keep)
+            slot = Slot{};
+    return OpenWaiting(open);
+}
+
+int FolderHandles::Folder(std::uint32_t folder)
+{
+    // Files are mostly asked for folder by folder (walk order, or sorted by folder), so
+    // a small cache hits nearly always, and most often on the folder asked for last.
+    const Slot& last = m_slots[(m_nextVictim + m_slots.size() - 1) % m_slots.size()];
+    if (last.used && last.folder == folder)
+        return Handle(last);
+    for (const Slot& slot : m_slots)
+        if (slot.used && slot.folder == folder)
+            return Handle(slot);
+
+    // The start folder is opened by its path, following a link as the walk did.
+    const std::uint32_t parent = m_entries.Parent(folder);
+    int fd = -1;
+    if (parent == FileEntries::kNoParent)
+    {
+        const std::string path(m_entries.FolderPath(folder));
+        fd = Freeing(-1, [&] { return open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    }
+    else
+    {
+        const int above = Folder(parent);
+        if (above >= 0)
+        {
+            const std::string name(m_entries.FolderName(folder));
+            fd = Freeing(above, [&] { return openat(above, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+        }
+    }
+    const int error = errno;
+    // A lack of descriptors says nothing about the folder: it is asked for again.
+    if (fd < 0 && OutOfHandles(error))
+        return -1;
+
+    Slot& slot = m_slots[m_nextVictim];
+    m_nextVictim = (m_nextVictim + 1) % m_slots.size();
+    slot.folder = folder;
+    slot.used = true;
+    slot.handle = FileDescriptor(fd);
+    slot.error = fd >= 0 ? 0 : error;
+    return Handle(slot);
+}
+
+const char* FolderHandles::Name(const FileEntries::Entry& entry)
+{
+    m_name.assign(m_entries.NameBytes(entry));
+    return m_name.c_str();
+}
+
+bool FolderHandles::Stat(const FileEntries::Entry& entry, struct stat& st)
+{
+    const int folder = Folder(entry);
+    return folder >= 0 && fstatat(folder, Name(entry), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+OpenFile FolderHandles::Open(const FileEntries::Entry& entry)
+{
+    const int folder = Folder(entry);
+    if (folder < 0)
+        return OpenFile{};
+    const char* name = Name(entry);
+    return OpenFile{FileDescriptor(Freeing(folder, [&] { return OpenToRead(folder, name); })), entry.size};
+}

@@ -1,0 +1,66 @@
+// Open handles on the folders of a FileEntries list, so that files are opened and
+// measured relative to their folder instead of resolving every full path again
+// (path lookup was the largest single cost of a run over many small files). The
+// handles are a small cache, reused oldest first; one object serves one thread.
+// An open that finds no descriptor left closes the cache's other handles and tries
+// again, then waits for one (see DescriptorLimit.h).
+//
+// Each folder is opened by its name relative to its parent's handle and without
+// following a link, as the walk opened it: a folder replaced by a link since the walk
+// is not entered, and paths longer than PATH_MAX still open.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/model/FileEntries.h"
+#include "engine/os/FileDescriptor.h"
+
+class FolderHandles
+{
+public:
+    // Holds `most` handles at a time (at least one), as many as the thread's share of
+    // descriptors allows: kMostSlots are enough for the cache to hit nearly always.
+    FolderHandles(const FileEntries& entries, std::size_t most)
+        : m_entries(entries), m_slots(std::clamp<std::size_t>(most, 1, kMostSlots))
+    {
+    }
+    static constexpr std::size_t kMostSlots = 64;
+
+    // A handle on the folder of `entry`, or -1 with errno saying why it cannot be
+    // opened; and the entry's name as a C string valid until the next call.
+    int Folder(const FileEntries::Entry& entry) { return Folder(entry.folder); }
+    const char* Name(const FileEntries::Entry& entry);
+
+    // Measures the entry's path without following a link; false with errno set when
+    // it cannot (its folder included).
+    bool Stat(const FileEntries::Entry& entry, struct stat& st);
+
+    // Opens the entry's file as OpenFileAt does, as long as step 2 measured it.
+    OpenFile Open(const FileEntries::Entry& entry);
+
+private:
+    int Folder(std::uint32_t folder);
+
+    struct Slot
+    {
+        std::uint32_t folder = 0;
+        FileDescriptor handle;
+        int error = 0;  // why the handle is invalid
+        bool used = false;
+    };
+    int Handle(const Slot& slot);
+    // Runs `open` (a descriptor or -1); when it fails for want of descriptors, again
+    // after closing every handle of the cache but `keep` (the folder it opens in),
+    // then while waiting for one.
+    template <class Attempt>
+    int Freeing(int keep, Attempt open);
+
+    const FileEntries& m_entries;
+    std::vector<Slot> m_slots;
+    std::size_t m_nextVictim = 0;
+    std::string m_name;
+};

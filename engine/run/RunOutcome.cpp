@@ -1,0 +1,25 @@
+#include "engine/run/RunOutcome.h"
+
+wxString RunOutcome::Headline() const
+{
+    switch (kind)
+    {
+    case Kind::Summary:
+        return wxString::Format("Searched %llu Files.\nFound %llu duplicates.",
+                                static_cast<unsigned long long>(filesSearched),
+                                static_cast<unsigned long long>(duplicates));
+    case Kind::Cancelled: return "Search Cancelled.";
+    case Kind::Failed: break;
+    }
+    return "Search Failed.";
+}
+
+wxString RunOutcome::FinalMessage() const
+{
+    wxString text = Headline();
+    if (!logged.empty())
+        text += "\n\n";
+    for (const Message& message : logged)
+        text += message.text + "\n";
+    return text;
+}
