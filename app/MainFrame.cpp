@@ -18,10 +18,9 @@ const int ID_BROWSE_OUTPUT = wxNewId();
 const int ID_FILESPEC = wxNewId();
 const int ID_PROGRESS_TIMER = wxNewId();
 const int ID_MESSAGE = wxNewId();
+const int ID_WORKER_EVENT = wxNewId();
 const int ID_SYSMENU_ABOUT = (wxNewId() + 16) / 16 * 16;
 
-// ID_WORKER_EVENT belongs to the engine's file and may not be set yet when this
-// table is built, so the worker's end event is bound in the constructor.
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_BUTTON(ID_BROWSE_START, MainFrame::OnBrowseStartFolder)
     EVT_BUTTON(ID_BROWSE_OUTPUT, MainFrame::OnBrowseOutputFile)
@@ -36,6 +35,7 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_IDLE(MainFrame::OnIdle)
     EVT_TIMER(ID_PROGRESS_TIMER, MainFrame::OnTimer)
     EVT_MENU(ID_MESSAGE, MainFrame::OnMessage)
+    EVT_THREAD(ID_WORKER_EVENT, MainFrame::OnWorkerEvent)
 wxEND_EVENT_TABLE()
 
 MainFrame::MainFrame() : m_progressTimer(this, ID_PROGRESS_TIMER)
@@ -49,7 +49,6 @@ MainFrame::MainFrame() : m_progressTimer(this, ID_PROGRESS_TIMER)
     m_lastStartFolder = zsFileCommon::DocumentsFolder();
     m_lastOutputFolder = m_lastStartFolder;
     LoadPreferences();
-    Bind(wxEVT_THREAD, &MainFrame::OnWorkerEvent, this, ID_WORKER_EVENT);
 }
 
 // A shown notification times out by itself; wxGTK asserts when one that was

@@ -37,10 +37,11 @@ public:
     ~MainFrame() override;
 
     // WorkerReceiver, called on the worker thread.
-    void SetWorkerProgress(wxString text, int percent) override;
-    void SetWorkerOutcome(RunOutcome outcome) override;
+    void SetWorkerProgress(const RunProgress& progress) override;
     bool IsCancelRequested() override;
-    wxEvtHandler* GetWorkerEventHandler() override;
+    // Stores the outcome and queues the end event (wxEVT_THREAD, ID_WORKER_EVENT,
+    // payload -1) to this window.
+    void RunEnded(RunOutcome outcome) override;
 
 private:
     friend class MainFrameTest;
@@ -110,9 +111,9 @@ private:
     wxCriticalSection m_progressPercentLock;
     wxTimer m_progressTimer;
 
-    // How the last run ended: stored by the worker before it queues its end event,
-    // read only after that event has joined the worker, so it needs no lock. Empty
-    // once the outcome has been shown.
+    // How the last run ended: stored on the worker thread before the end event is
+    // queued, read only after that event has joined the worker, so it needs no lock.
+    // Empty once the outcome has been shown.
     std::optional<RunOutcome> m_outcome;
 
     std::unique_ptr<WorkerThread> m_worker;  // the run's thread, until its end event

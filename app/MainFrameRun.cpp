@@ -8,9 +8,6 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/control.h>
-#include <wx/dcclient.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/notifmsg.h>
@@ -44,17 +41,6 @@ public:
 private:
     bool& m_flag;
 };
-
-// The dialog grows to its longest line and stays where it was placed: a long
-// file specification in a status line would push it past the screen's edge.
-// Each line is shortened in the middle to a width that fits any screen.
-wxString FitStatusLines(const wxString& text, wxWindow& dialog)
-{
-    wxClientDC dc(&dialog);
-    dc.SetFont(dialog.GetFont());
-    return wxControl::Ellipsize(text, dc, wxELLIPSIZE_MIDDLE, dialog.GetCharWidth() * 60,
-                                wxELLIPSIZE_FLAGS_EXPAND_TABS);
-}
 } // namespace
 
 void MainFrame::OnOK(wxCommandEvent&)
@@ -63,17 +49,9 @@ void MainFrame::OnOK(wxCommandEvent&)
     TransferDataFromWindow();
     if (m_job.startFolder.empty() || m_job.outputFile.empty())
         return;
-    if (!OutputChecks::OutsideSearch(m_job.startFolder, m_job.outputFile, m_job.searchSubFolders) ||
-        !OutputChecks::RegularOrAbsent(m_job.outputFile))
+    if (!OutputChecks::PrepareOutput(
+            m_job, [this] { return zsFileCommon::OverwritePrompt(this, m_job.outputFile) == wxID_YES; }))
         return;
-    if (wxFileExists(m_job.outputFile))
-    {
-        if (!zsFileCommon::CanWriteFile(wxFileName(m_job.outputFile)) ||
-            zsFileCommon::OverwritePrompt(this, m_job.outputFile) != wxID_YES)
-            return;
-        // A file that will not go is reported by the writer at the end of the run.
-        wxRemoveFile(m_job.outputFile);
-    }
     if (ResultFormatOf(m_job.outputFile) == ResultFormat::Pdf)
     {
         wxMessageDialog question(this, "Choose PDF page format:", "Please confirm", wxYES_NO | wxICON_WARNING);
@@ -122,19 +100,25 @@ void MainFrame::JoinWorker()
     m_worker.reset();
 }
 
-void MainFrame::SetWorkerProgress(wxString text, int percent)
+void MainFrame::SetWorkerProgress(const RunProgress& progress)
 {
+    const wxString text = StepText(progress.step);
+    const int percent = ProgressPercent(progress);
     wxCriticalSectionLocker textLock(m_progressTextLock);
-    m_progressText = std::move(text);
+    m_progressText = text;
     wxCriticalSectionLocker percentLock(m_progressPercentLock);
     m_progressPercent = percent;
 }
 
-void MainFrame::SetWorkerOutcome(RunOutcome outcome) { m_outcome = std::move(outcome); }
-
 bool MainFrame::IsCancelRequested() { return m_cancelRequested; }
 
-wxEvtHandler* MainFrame::GetWorkerEventHandler() { return this; }
+void MainFrame::RunEnded(RunOutcome outcome)
+{
+    m_outcome = std::move(outcome);
+    wxThreadEvent event(wxEVT_THREAD, ID_WORKER_EVENT);
+    event.SetInt(-1);
+    wxQueueEvent(this, event.Clone());
+}
 
 void MainFrame::RequestCancel() { m_cancelRequested = true; }
 
@@ -161,7 +145,7 @@ void MainFrame::OnTimer(wxTimerEvent& event)
     auto message = [this, &status] {
         const wxString text = m_cancelRequested ? "Cancelling...\n" + status + "\nPlease wait\n"
                                                 : "Processing...\n" + status + "\nPlease wait or press [Cancel]\n";
-        return FitStatusLines(zsFileCommon::ShownText(text, zsFileCommon::NameForm::Plain), *m_progressDialog);
+        return zsFileCommon::ShownText(text, zsFileCommon::NameForm::Plain);
     };
     // The final 100% is left out: at its maximum the dialog runs a modal loop of
     // its own, in which the end event would destroy it.

@@ -1,7 +1,7 @@
 // Runs the engine once as `twinlode-cli --quiet --force [--cache-file FILE] TREE OUT`
 // does, for timing the digest cache with a build whose command line lacks the option.
-// Prints the outcome's final message and the count of digests taken from the cache
-// to standard error.
+// Prints the outcome's headline, what the run logged and the count of digests taken
+// from the cache to standard error.
 //
 //   cached_run [--quiet] [--force] [--cache-file FILE] TREE OUT
 #include <cstdio>
@@ -9,24 +9,17 @@
 #include <string>
 
 #include <wx/init.h>
-#include <wx/thread.h>
 
-#include "engine/model/FileEntries.h"
-#include "engine/run/WorkerThread.h"
+#include "Common/FileNameBytes.h"
+#include "engine/run/RunToEnd.h"
 
 namespace
 {
-class Receiver : public WorkerReceiver, public wxEvtHandler
+class Observer : public RunObserver
 {
 public:
-    void SetWorkerProgress(wxString, int) override {}
-    void SetWorkerOutcome(RunOutcome outcome) override { m_outcome = std::move(outcome); }
+    void SetWorkerProgress(const RunProgress&) override {}
     bool IsCancelRequested() override { return false; }
-    wxEvtHandler* GetWorkerEventHandler() override { return this; }
-    const RunOutcome& Outcome() const { return m_outcome; }
-
-private:
-    RunOutcome m_outcome;
 };
 } // namespace
 
@@ -53,13 +46,14 @@ int main(int argc, char** argv)
     job.startFolder = FileNameFromBytes(paths[0]);
     job.outputFile = FileNameFromBytes(paths[1]);
 
-    Receiver receiver;
-    WorkerThread worker(&receiver, job);
-    if (worker.Create() != wxTHREAD_NO_ERROR || worker.Run() != wxTHREAD_NO_ERROR)
+    Observer observer;
+    const std::optional<RunOutcome> run = RunToEnd(job, observer);
+    if (!run)
         return 1;
-    worker.Wait(wxTHREAD_WAIT_BLOCK);
-    const RunOutcome& outcome = receiver.Outcome();
-    std::fprintf(stderr, "%s\n", outcome.FinalMessage().utf8_string().c_str());
+    const RunOutcome& outcome = *run;
+    std::fprintf(stderr, "%s\n", outcome.Headline().utf8_string().c_str());
+    for (const RunOutcome::Message& message : outcome.logged)
+        std::fprintf(stderr, "%s\n", message.text.utf8_string().c_str());
     if (outcome.digestsFromCache)
         std::fprintf(stderr, "digests from the cache: %llu\n", static_cast<unsigned long long>(*outcome.digestsFromCache));
     return outcome.kind == RunOutcome::Kind::Summary ? 0 : 1;

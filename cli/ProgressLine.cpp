@@ -67,17 +67,18 @@ wxString ProgressLine::HashingText(const ProgressSample& sample, Clock::time_poi
 
 wxString ProgressLine::Line(const ProgressSample& sample, Clock::time_point now)
 {
-    if (sample.bytesToHash == 0 || sample.text != StepText(Step::HashFiles))
-        return wxString::Format("%3d%% %s", sample.percent, sample.text);
+    const wxString step = StepText(sample.progress.step);
+    if (sample.bytesToHash == 0 || sample.progress.step != Step::HashFiles)
+        return wxString::Format("%3d%% %s", ProgressPercent(sample.progress), step);
     // While files are hashed the share of the bytes is the truer measure: files differ
     // in size by orders of magnitude.
     const int percent = static_cast<int>(std::min<std::uint64_t>(99, sample.hashedBytes * 100 / sample.bytesToHash));
-    return wxString::Format("%3d%% %s ", percent, sample.text) + HashingText(sample, now);
+    return wxString::Format("%3d%% %s ", percent, step) + HashingText(sample, now);
 }
 
 void ProgressLine::Show(const ProgressSample& sample, Clock::time_point now)
 {
-    if (m_quiet || sample.text.empty())
+    if (m_quiet || !sample.started)
         return;
     const wxString line = Line(sample, now);
     if (line == m_lastLine)
@@ -92,12 +93,12 @@ void ProgressLine::Show(const ProgressSample& sample, Clock::time_point now)
     else
     {
         // Each step gets its first line at once; then one every few seconds.
-        if (sample.text == m_lastStep && now - m_lastPlainLine < kPlainLineInterval)
+        if (sample.progress.step == m_lastStep && now - m_lastPlainLine < kPlainLineInterval)
             return;
         WriteOut(stderr, line + "\n");
         m_lastPlainLine = now;
     }
-    m_lastStep = sample.text;
+    m_lastStep = sample.progress.step;
     m_lastLine = line;
     fflush(stderr);
 }

@@ -10,10 +10,12 @@
 
 #include <wx/string.h>
 
+#include "engine/run/RunSteps.h"
+
 struct ProgressSample
 {
-    wxString text;  // the run's status line
-    int percent = 0;
+    bool started = false;  // the run has reported its first step
+    RunProgress progress;
     std::uint64_t readBytes = 0;    // during hashing: bytes read so far
     std::uint64_t hashedBytes = 0;  // during hashing: bytes read or found not to need reading
     std::uint64_t bytesToHash = 0;  // during hashing: bytes the step deals with; 0 before
@@ -45,7 +47,7 @@ private:
     bool m_quiet;
     bool m_terminal;
     bool m_dirty = false;  // a line is drawn that Finish must clear
-    wxString m_lastStep;
+    Step m_lastStep = Step::CollectFiles;
     wxString m_lastLine;
     Clock::time_point m_lastPlainLine;
     std::deque<Point> m_points;  // recent hashing progress, for the rate

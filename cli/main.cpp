@@ -3,15 +3,14 @@
 // final summary only, so that a script can read it.
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
 
-#include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/log.h>
 
@@ -26,7 +25,7 @@
 #include "engine/job/DigestCacheFile.h"
 #include "engine/job/HumanUnits.h"
 #include "engine/job/OutputChecks.h"
-#include "engine/run/WorkerThread.h"
+#include "engine/run/RunToEnd.h"
 
 namespace
 {
@@ -63,31 +62,6 @@ wxString Absolute(const wxString& operand)
     return FileNameFromBytes(path);
 }
 
-// The same refusals as the desktop program's EXECUTE, for a terminal; with --force
-// an existing output goes before the run, as EXECUTE deletes it after asking, so a
-// run that writes nothing never leaves another run's result behind.
-bool CheckJob(const SearchJob& job, bool force)
-{
-    const wxString& outputFile = job.outputFile;
-    if (!OutputChecks::OutsideSearch(job.startFolder, outputFile, job.searchSubFolders) ||
-        !OutputChecks::RegularOrAbsent(outputFile) || !zsFileCommon::CanWriteFile(wxFileName(outputFile)))
-        return false;
-    if (!wxFileExists(outputFile))
-        return true;
-    if (!force)
-    {
-        wxLogError("File already exists: %s (use --force to overwrite it)", zsFileCommon::DisplayName(outputFile, zsFileCommon::NameForm::Visible));
-        return false;
-    }
-    // Gone already is as good: another run may have taken it first.
-    if (unlink(FileNameToBytes(outputFile).c_str()) != 0 && errno != ENOENT)
-    {
-        wxLogSysError("Cannot delete the existing output file '%s'", zsFileCommon::DisplayName(outputFile, zsFileCommon::NameForm::Visible));
-        return false;
-    }
-    return true;
-}
-
 // Messages of the run, then (unless quiet) its totals, on stderr.
 void ReportRun(const RunOutcome& outcome, bool quiet)
 {
@@ -111,10 +85,7 @@ ExitStatus StatusOf(const RunOutcome& outcome)
     case RunOutcome::Kind::Cancelled: return kCancelled;
     case RunOutcome::Kind::Failed: return kFailed;
     }
-    const bool incomplete = std::any_of(outcome.logged.begin(), outcome.logged.end(), [](const RunOutcome::Message& m) {
-        return m.level <= wxLOG_Error;
-    });
-    return incomplete ? kIncomplete : kSummary;
+    return outcome.skipped.empty() ? kSummary : kIncomplete;
 }
 } // namespace
 
@@ -127,8 +98,6 @@ int main(int argc, char** argv)
         return kFailed;
     }
     zsFileCommon::UseByteExactFileNames();
-    // A search holds many folders and files open at once: all the descriptors the
-    // system grants are taken.
     wxLog::SetActiveTarget(new TerminalLog);
     wxLog::SetLogLevel(wxLOG_Info);
 
@@ -161,7 +130,15 @@ int main(int argc, char** argv)
             return kFailed;
         }
     }
-    if (!CheckJob(job, line.force))
+    // With --force an existing output goes before the run, as the window deletes it
+    // after asking.
+    const auto mayReplace = [&line, &job] {
+        if (!line.force)
+            wxLogError("File already exists: %s (use --force to overwrite it)",
+                       zsFileCommon::DisplayName(job.outputFile, zsFileCommon::NameForm::Visible));
+        return line.force;
+    };
+    if (!OutputChecks::PrepareOutput(job, mayReplace))
         return kFailed;
 
     // Ctrl-C, a closed terminal and a polite kill all stop the run the same way, so
@@ -173,21 +150,14 @@ int main(int argc, char** argv)
         sigaction(signal, &action, nullptr);
 
     TerminalReceiver receiver(g_cancelRequested);
-    WorkerThread worker(&receiver, job);
-    if (worker.Create() != wxTHREAD_NO_ERROR || worker.Run() != wxTHREAD_NO_ERROR)
-    {
-        wxLogError("Can't create thread!");
-        return kFailed;
-    }
-
     ProgressLine progress(line.quiet, isatty(STDERR_FILENO) == 1);
-    while (!receiver.WaitForEnd(100))
-        progress.Show(receiver.Latest(), ProgressLine::Clock::now());
+    const std::optional<RunOutcome> run =
+        RunToEnd(job, receiver, [&] { progress.Show(receiver.Latest(), ProgressLine::Clock::now()); });
     progress.Finish();
-    // The end event comes last from the run; the thread is gone once this returns.
-    worker.Wait(wxTHREAD_WAIT_BLOCK);
+    if (!run)
+        return kFailed;
 
-    const RunOutcome& outcome = receiver.Outcome();
+    const RunOutcome& outcome = *run;
     ReportRun(outcome, line.quiet);
     fflush(stderr);
     WriteOut(stdout, outcome.Headline() + "\n");

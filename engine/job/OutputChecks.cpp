@@ -1,11 +1,13 @@
 #include "engine/job/OutputChecks.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/log.h>
 
@@ -63,5 +65,27 @@ bool RegularOrAbsent(const wxString& outputFile)
     else
         wxLogError("Error - the output file is not a regular file:\n%s\n", zsFileCommon::DisplayName(outputFile, zsFileCommon::NameForm::Visible));
     return false;
+}
+
+bool PrepareOutput(const SearchJob& job, const std::function<bool()>& mayReplace)
+{
+    const wxString& outputFile = job.outputFile;
+    if (!OutsideSearch(job.startFolder, outputFile, job.searchSubFolders) || !RegularOrAbsent(outputFile) ||
+        !zsFileCommon::CanWriteFile(wxFileName(outputFile)))
+        return false;
+    struct stat st;
+    const std::string output = FileNameToBytes(outputFile);
+    if (stat(output.c_str(), &st) != 0)
+        return true;
+    if (!mayReplace())
+        return false;
+    // Gone already is as good: another run may have taken it first.
+    if (unlink(output.c_str()) != 0 && errno != ENOENT)
+    {
+        wxLogSysError("Cannot delete the existing output file '%s'",
+                      zsFileCommon::DisplayName(outputFile, zsFileCommon::NameForm::Visible));
+        return false;
+    }
+    return true;
 }
 } // namespace OutputChecks

@@ -2,7 +2,11 @@
 // its reason once and returns false.
 #pragma once
 
+#include <functional>
+
 #include <wx/string.h>
+
+#include "engine/job/SearchJob.h"
 
 namespace OutputChecks
 {
@@ -16,4 +20,11 @@ bool OutsideSearch(const wxString& startFolder, const wxString& outputFile, bool
 // a folder cannot take a result, and a FIFO or a device would block the run or be
 // replaced by it.
 bool RegularOrAbsent(const wxString& outputFile);
+
+// Everything a face checks before it starts a run, in one order: the output outside
+// the searched folders, nothing but a regular file at its path, a folder that takes
+// the file. When a file stands at the path, `mayReplace` decides (the window asks the
+// user, the command line answers with --force; it logs its own refusal) and the file
+// goes before the run, so that a run that writes nothing leaves no older result behind.
+bool PrepareOutput(const SearchJob& job, const std::function<bool()>& mayReplace);
 } // namespace OutputChecks

@@ -15,7 +15,7 @@ bool WorkerThread::OutputFilesHTM()
     HTMLReportFile html;
     bool ok = m_draft->Open(html);
     if (!ok)
-        zsFileCommon::OpenFailedMessage(m_outputFile);
+        zsFileCommon::OpenFailedMessage(m_job.outputFile);
 
     if (ok)
         ok = html.Write("\xEF\xBB\xBF", 3) == 3 && !html.Error();
@@ -24,13 +24,13 @@ bool WorkerThread::OutputFilesHTM()
         // The output name is as foreign as any path: a name holding "&" or "<"
         // would otherwise turn into markup inside <title>.
         html.m_fileName =
-            zsFileCommon::EscapeHtmlText(zsFileCommon::DisplayName(zsFileCommon::GetFullName(m_outputFile), kShown));
+            zsFileCommon::EscapeHtmlText(zsFileCommon::DisplayName(zsFileCommon::GetFullName(m_job.outputFile), kShown));
         html.m_generator = zsFileCommon::EscapeMarkupText(AppTexts::VersionText());
         html.m_title = "Twinlode";
-        if (m_useFilespec && !m_filespec.empty())
-            html.m_title += " - Filespec: " + zsFileCommon::EscapeHtmlText(zsFileCommon::DisplayName(m_filespec, kShown));
+        if (m_job.useFilespec && !m_job.filespec.empty())
+            html.m_title += " - Filespec: " + zsFileCommon::EscapeHtmlText(zsFileCommon::DisplayName(m_job.filespec, kShown));
         html.WriteHeader("#ffffff");
-        html.Heading(zsFileCommon::EscapeHtmlText(zsFileCommon::DisplayName(m_startFolder, kShown)), 3, wxString());
+        html.Heading(zsFileCommon::EscapeHtmlText(zsFileCommon::DisplayName(m_job.startFolder, kShown)), 3, wxString());
         ok = !html.Error();
     }
     for (std::size_t i = 0; ok && i < m_entries.size(); ++i)
@@ -54,6 +54,6 @@ bool WorkerThread::OutputFilesHTM()
     }
     if (ok && html.WriteFooter())
         return true;
-    wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile, zsFileCommon::NameForm::Visible));
+    wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_job.outputFile, zsFileCommon::NameForm::Visible));
     return false;
 }

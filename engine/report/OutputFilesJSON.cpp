@@ -8,22 +8,22 @@
 bool WorkerThread::OutputFilesJSON()
 {
     JsonRunFacts facts;
-    facts.startFolder = FileNameToBytes(m_startFolder);
+    facts.startFolder = FileNameToBytes(m_job.startFolder);
     auto& options = facts.options;
-    options["sub_folders"] = m_searchSubFolders;
-    options["hidden"] = m_includeHidden;
-    options["use_filespec"] = m_useFilespec;
-    options["filespec"] = JsonText(m_filespec);
+    options["sub_folders"] = m_job.searchSubFolders;
+    options["hidden"] = m_job.includeHidden;
+    options["use_filespec"] = m_job.useFilespec;
+    options["filespec"] = JsonText(m_job.filespec);
     options["excludes"] = nlohmann::ordered_json::array();
-    for (const wxString& glob : m_excludes)
+    for (const wxString& glob : m_job.excludes)
         options["excludes"].push_back(JsonText(glob));
-    options["min_size"] = m_sizeRange.min;
+    options["min_size"] = m_job.sizeRange.min;
     // No upper bound is null rather than 2^64 - 1, which many JSON readers cannot hold.
     options["max_size"] = nullptr;
-    if (m_sizeRange.max != SizeRange{}.max)
-        options["max_size"] = m_sizeRange.max;
-    options["one_file_system"] = m_oneFileSystem;
+    if (m_job.sizeRange.max != SizeRange{}.max)
+        options["max_size"] = m_job.sizeRange.max;
+    options["one_file_system"] = m_job.oneFileSystem;
     facts.filesSearched = m_filesFound;
     facts.skipped = m_skipped;
-    return WriteResultJson(m_draft->Path(), m_outputFile, m_entries, facts, [this] { return CancelRequested(); });
+    return WriteResultJson(m_draft->Path(), m_job.outputFile, m_entries, facts, [this] { return CancelRequested(); });
 }

@@ -14,19 +14,19 @@ bool WorkerThread::OutputFilesPDF()
     // A person reads the document, and Cairo refuses noncharacters: names show
     // every character that would be hidden or refused.
     constexpr auto kShown = zsFileCommon::NameForm::Visible;
-    PDFReportFile report(m_draft->Path(), m_pdfOrientation);
+    PDFReportFile report(m_draft->Path(), m_job.pdfOrientation);
     if (report.m_fileName.empty() || !report.m_pdf)
     {
-        zsFileCommon::OpenFailedMessage(m_outputFile);
-        wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile, kShown));
+        zsFileCommon::OpenFailedMessage(m_job.outputFile);
+        wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_job.outputFile, kShown));
         return false;
     }
     report.m_creator = zsFileCommon::EscapeMarkupText(AppTexts::VersionText());
     report.m_title = "Twinlode";
-    if (m_useFilespec && !m_filespec.empty())
-        report.m_title += " - Filespec: " + zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(m_filespec, kShown));
+    if (m_job.useFilespec && !m_job.filespec.empty())
+        report.m_title += " - Filespec: " + zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(m_job.filespec, kShown));
     report.WriteHeader();
-    report.Heading(zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(m_startFolder, kShown)));
+    report.Heading(zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(m_job.startFolder, kShown)));
 
     for (std::size_t i = 0; i < m_entries.size(); ++i)
     {
@@ -57,7 +57,7 @@ bool WorkerThread::OutputFilesPDF()
     {
         if (CancelRequested())
             return false;
-        wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile, kShown));
+        wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_job.outputFile, kShown));
         return false;
     }
     return true;

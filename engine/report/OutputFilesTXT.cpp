@@ -11,16 +11,16 @@ bool WorkerThread::OutputFilesTXT()
     wxFFile file;
     bool ok = m_draft->Open(file);
     if (!ok)
-        zsFileCommon::OpenFailedMessage(m_outputFile);
+        zsFileCommon::OpenFailedMessage(m_job.outputFile);
 
     if (ok)
         ok = file.Write("\xEF\xBB\xBF", 3) == 3 && !file.Error();
     if (ok)
     {
         wxString header = "Twinlode\n";
-        if (m_useFilespec && !m_filespec.empty())
-            header += "Filespec: " + zsFileCommon::DisplayName(m_filespec) + "\n";
-        header += zsFileCommon::DisplayName(m_startFolder) + "\n";
+        if (m_job.useFilespec && !m_job.filespec.empty())
+            header += "Filespec: " + zsFileCommon::DisplayName(m_job.filespec) + "\n";
+        header += zsFileCommon::DisplayName(m_job.startFolder) + "\n";
         ok = file.Write(header, wxConvUTF8) && !file.Error();
     }
     for (std::size_t i = 0; ok && i < m_entries.size(); ++i)
@@ -41,6 +41,6 @@ bool WorkerThread::OutputFilesTXT()
     // Buffered writes may fail only here (a full disk): a result cut short must not pass.
     if (ok && file.Flush() && file.Close())
         return true;
-    wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_outputFile, zsFileCommon::NameForm::Visible));
+    wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(m_job.outputFile, zsFileCommon::NameForm::Visible));
     return false;
 }

@@ -10,7 +10,7 @@
 class CancelLatch
 {
 public:
-    explicit CancelLatch(WorkerReceiver& receiver) : m_receiver(receiver) {}
+    explicit CancelLatch(RunObserver& receiver) : m_receiver(receiver) {}
 
     // May be called from any of the run's threads (the receiver promises a thread-safe
     // IsCancelRequested).
@@ -25,6 +25,6 @@ public:
     explicit operator bool() const { return m_latched.load(std::memory_order_relaxed); }
 
 private:
-    WorkerReceiver& m_receiver;
+    RunObserver& m_receiver;
     std::atomic<bool> m_latched{false};
 };

@@ -17,7 +17,7 @@
 class HashingBytes
 {
 public:
-    explicit HashingBytes(WorkerReceiver& receiver) : m_receiver(receiver) {}
+    explicit HashingBytes(RunObserver& receiver) : m_receiver(receiver) {}
 
     std::atomic<std::uint64_t>* Counter() { return &m_read; }
 
@@ -53,7 +53,7 @@ public:
 private:
     std::uint64_t Read() const { return m_read.load(std::memory_order_relaxed); }
 
-    WorkerReceiver& m_receiver;
+    RunObserver& m_receiver;
     std::atomic<std::uint64_t> m_read{0};
     std::uint64_t m_total = 0;
     std::uint64_t m_skipped = 0;  // bytes the step found it need not read

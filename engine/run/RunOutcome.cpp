@@ -13,13 +13,3 @@ wxString RunOutcome::Headline() const
     }
     return "Search Failed.";
 }
-
-wxString RunOutcome::FinalMessage() const
-{
-    wxString text = Headline();
-    if (!logged.empty())
-        text += "\n\n";
-    for (const Message& message : logged)
-        text += message.text + "\n";
-    return text;
-}

@@ -1,6 +1,5 @@
 // How a run ended, handed to the receiver as a value: each face reads what it
-// needs from it (the window its boxes, the command line its exit status), and
-// the final message text is made from it in one place, FinalMessage().
+// needs from it (the window its boxes, the command line its exit status).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <wx/string.h>
 
 #include "engine/model/ResultTotals.h"
+#include "engine/model/SkippedItem.h"
 
 struct RunOutcome
 {
@@ -22,7 +22,8 @@ struct RunOutcome
     };
 
     // One record of the run's log, with its text as the run's log renders it:
-    // time stamp, ": ", "Error: " for errors, the message.
+    // time stamp, ": ", "Error: " for errors, the message. Each is logged once, by the
+    // step that met it.
     struct Message
     {
         wxLogLevel level = wxLOG_Error;
@@ -34,12 +35,13 @@ struct RunOutcome
     std::uint64_t filesSearched = 0;
     std::uint64_t duplicates = 0;
     std::vector<Message> logged;  // in the order they were logged
+    // Each folder or file that could not be read, or changed while it was read, with
+    // why, in the order logged: a summary with any is not a complete result.
+    std::vector<SkippedItem> skipped;
     ResultTotals totals;          // of the result written; all 0 without a summary
     // Digests taken from the digest cache instead of read; unset when the run had no cache.
     std::optional<std::uint64_t> digestsFromCache;
 
     // "Searched %i Files.\nFound %i duplicates.", "Search Failed." or "Search Cancelled."
     wxString Headline() const;
-    // The headline, then a blank line and each logged record on a line of its own.
-    wxString FinalMessage() const;
 };

@@ -1,5 +1,8 @@
 #include "engine/run/RunSteps.h"
 
+#include <cmath>
+#include <cstddef>
+
 namespace
 {
 // In the order of the enumeration.
@@ -13,8 +16,11 @@ static_assert(sizeof kStepTexts / sizeof kStepTexts[0] == static_cast<std::size_
 
 wxString StepText(Step step) { return kStepTexts[static_cast<std::size_t>(step)]; }
 
-wxString SearchPieceText(std::size_t piece, std::size_t pieces, const wxString& pattern)
+int ProgressPercent(const RunProgress& progress)
 {
-    return wxString::Format("Step 1/6: Search %i/%i for files matching \"%s\" ...", static_cast<int>(piece + 1),
-                            static_cast<int>(pieces), pattern);
+    if (progress.total == 0)
+        return 1;
+    const int p = static_cast<int>(
+        std::floor(static_cast<double>(progress.done) / static_cast<double>(progress.total) * 100.0));
+    return p >= 100 ? 99 : (p <= 0 ? 1 : p);
 }

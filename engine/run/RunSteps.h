@@ -1,8 +1,9 @@
-// The six steps of a run, in the order they run, with the status line each shows.
-// Every progress text of a run comes from here.
+// The six steps of a run, in the order they run, the progress a run reports as it
+// goes, and the texts a face shows for them. The run reports values; a face makes
+// the text where it shows it.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 
 #include <wx/string.h>
 
@@ -16,8 +17,24 @@ enum class Step
     SaveResult,     // 6: write the result file
 };
 
+// Where a run is: `done` of the step's `total` units (files, groups). A total of 0
+// means the step cannot tell yet how much it has to do.
+struct RunProgress
+{
+    Step step = Step::CollectFiles;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+
+    bool operator==(const RunProgress& other) const
+    {
+        return step == other.step && done == other.done && total == other.total;
+    }
+};
+
+// "Step 1/6: Searching for files..." to "Step 6/6: Saving output file ...".
 wxString StepText(Step step);
 
-// Step 1's line while the pieces of the file specification are walked one by one:
-// piece `piece` (from 0) of `pieces`.
-wxString SearchPieceText(std::size_t piece, std::size_t pieces, const wxString& pattern);
+// The share of the step done, as a progress bar shows it while the run goes: rounded
+// down, at least 1 and at most 99 (a run is at 100% only once it has ended); 1 while
+// the total is unknown.
+int ProgressPercent(const RunProgress& progress);

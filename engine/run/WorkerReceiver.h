@@ -1,27 +1,23 @@
-// What a run needs from the window (or terminal) that follows it. The main window
-// implements it, and so does the command-line program; the worker never touches
-// anything else of its receiver.
+// What a run needs from the face that follows it. A face that waits for its run on
+// the thread that started it (the command line, a test) implements RunObserver and
+// hands it to RunToEnd; the main window, whose thread runs an event loop meanwhile,
+// implements WorkerReceiver and learns of the end through RunEnded. The worker never
+// touches anything else of either.
 #pragma once
 
 #include <cstdint>
 
-#include <wx/event.h>
-#include <wx/string.h>
-
 #include "engine/run/RunOutcome.h"
+#include "engine/run/RunSteps.h"
 
-class WorkerReceiver
+class RunObserver
 {
 public:
-    virtual ~WorkerReceiver() = default;
+    virtual ~RunObserver() = default;
 
-    // Called on the worker thread; stores the latest status line and percentage.
-    // Must not block for long and must not touch a window.
-    virtual void SetWorkerProgress(wxString text, int percent) = 0;
-
-    // Called once on the worker thread at the end of the run, before the final 100%
-    // report and the end event.
-    virtual void SetWorkerOutcome(RunOutcome outcome) = 0;
+    // Called on the worker thread whenever the step or its percentage changes; keeps
+    // the latest. Must not block for long and must not touch a window.
+    virtual void SetWorkerProgress(const RunProgress& progress) = 0;
 
     // Called by the run's threads while files are hashed: the bytes read so far, and
     // the bytes dealt with (read, or found not to need reading) of the bytes the hashing
@@ -32,10 +28,12 @@ public:
     // Called by the run's threads (the worker and its hashing helper), often: per
     // file, per block. Must be cheap and thread-safe.
     virtual bool IsCancelRequested() = 0;
-
-    // Where the end-of-run event (wxEVT_THREAD, ID_WORKER_EVENT, payload -1) is queued.
-    virtual wxEvtHandler* GetWorkerEventHandler() = 0;
 };
 
-// Reserved once per process with wxNewId; shared by the worker and the event tables.
-extern const int ID_WORKER_EVENT;
+class WorkerReceiver : public RunObserver
+{
+public:
+    // The worker's last call, on its thread, once the run is over. From its start the
+    // receiver may go away at any moment: the worker touches nothing of it afterwards.
+    virtual void RunEnded(RunOutcome outcome) = 0;
+};

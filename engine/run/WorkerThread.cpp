@@ -1,19 +1,15 @@
 #include "engine/run/WorkerThread.h"
 
-#include <cmath>
 #include <utility>
 #include <vector>
 
 #include <wx/log.h>
-#include <wx/utils.h>
 
 #include "engine/job/OutputChecks.h"
 #include "engine/job/ResultFormat.h"
 #include "engine/model/ResultTotals.h"
 #include "engine/os/DescriptorLimit.h"
 #include "engine/report/StagedFile.h"
-
-const int ID_WORKER_EVENT = wxNewId();
 
 namespace
 {
@@ -47,12 +43,17 @@ private:
 };
 } // namespace
 
-WorkerThread::WorkerThread(WorkerReceiver* frame, const SearchJob& job)
-    : wxThread(wxTHREAD_JOINABLE), m_startFolder(job.startFolder), m_outputFile(job.outputFile),
-      m_searchSubFolders(job.searchSubFolders), m_includeHidden(job.includeHidden), m_useFilespec(job.useFilespec),
-      m_filespec(job.filespec), m_pdfOrientation(job.pdfOrientation), m_excludes(job.excludes),
-      m_sizeRange(job.sizeRange), m_oneFileSystem(job.oneFileSystem), m_digestCacheFile(job.digestCacheFile),
-      m_writeEmptyResult(job.writeEmptyResult), m_frame(frame)
+namespace
+{
+SearchJob MadeWhole(SearchJob job)
+{
+    job.startFolder = FileNameFromBytes(WithoutTrailingSeparators(FileNameToBytes(job.startFolder)));
+    return job;
+}
+} // namespace
+
+WorkerThread::WorkerThread(WorkerReceiver* frame, SearchJob job)
+    : wxThread(wxTHREAD_JOINABLE), m_job(MadeWhole(std::move(job))), m_frame(frame)
 {
     // A search holds many folders and files open at once: all the descriptors the
     // system grants are taken, before any part of the run sizes itself from the limit.
@@ -66,7 +67,7 @@ wxThread::ExitCode WorkerThread::Entry()
     RunLog log;
     wxLog::SetThreadActiveTarget(&log);
 
-    if (!m_startFolder.empty() && !m_outputFile.empty())
+    if (!m_job.startFolder.empty() && !m_job.outputFile.empty())
         FindFiles();
     else
         wxLogError("Error - empty file name?");
@@ -82,14 +83,9 @@ wxThread::ExitCode WorkerThread::Entry()
     if (m_summaryReached)
         outcome.totals = ComputeTotals(m_entries);
     outcome.logged = log.Take();
-    const wxString finalMessage = outcome.FinalMessage();
-    m_frame->SetWorkerOutcome(std::move(outcome));
-    m_frame->SetWorkerProgress(finalMessage, 100);
-
+    outcome.skipped = std::move(m_skipped);
     // After this the receiver may go away at any moment: touch nothing of it.
-    wxThreadEvent event(wxEVT_THREAD, ID_WORKER_EVENT);
-    event.SetInt(-1);
-    wxQueueEvent(m_frame->GetWorkerEventHandler(), event.Clone());
+    m_frame->RunEnded(std::move(outcome));
     return nullptr;
 }
 
@@ -117,7 +113,7 @@ void WorkerThread::FindFiles()
     BeginStep(Step::SaveResult, m_progressTotal);
     ReportProgress(m_progressTotal);
     m_duplicates = m_entries.size();
-    if ((m_duplicates > 0 || m_writeEmptyResult) && !WriteResult())
+    if ((m_duplicates > 0 || m_job.writeEmptyResult) && !WriteResult())
         return;
     m_summaryReached = true;
 }
@@ -125,15 +121,15 @@ void WorkerThread::FindFiles()
 bool WorkerThread::WriteResult()
 {
     // Checked again here: what stands at the output path is replaced by the rename.
-    if (!OutputChecks::RegularOrAbsent(m_outputFile))
+    if (!OutputChecks::RegularOrAbsent(m_job.outputFile))
         return false;
-    StagedFile draft(m_outputFile);
+    StagedFile draft(m_job.outputFile);
     if (!draft.IsOk())
         return false;
     m_draft = &draft;
 
     bool written = false;
-    switch (ResultFormatOf(m_outputFile))
+    switch (ResultFormatOf(m_job.outputFile))
     {
     case ResultFormat::Csv: written = OutputFilesCSV(); break;
     case ResultFormat::Txt: written = OutputFilesTXT(); break;
@@ -148,30 +144,18 @@ bool WorkerThread::WriteResult()
 
 void WorkerThread::BeginStep(Step step, std::uint64_t total)
 {
-    SetStatus(StepText(step));
+    m_step = step;
     m_progressTotal = total;
-}
-
-void WorkerThread::SetStatus(const wxString& status)
-{
-    m_status = status;
-    m_statusSent = false;
 }
 
 void WorkerThread::ReportProgress(std::uint64_t done)
 {
-    int percent = 1;
-    if (m_progressTotal != 0)
-    {
-        const int p = static_cast<int>(
-            std::floor(static_cast<double>(done) / static_cast<double>(m_progressTotal) * 100.0));
-        percent = p == 100 ? 99 : (p <= 0 ? 1 : p);
-    }
-    // The receiver keeps only the latest report, so an unchanged one is not sent:
-    // this keeps per-file reporting free of allocations.
-    if (m_statusSent && percent == m_lastPercent)
+    const RunProgress progress{m_step, done, m_progressTotal};
+    // The receiver keeps only the latest report, so one that would show the same is
+    // not sent: this keeps per-file reporting cheap.
+    const std::pair<Step, int> shown{m_step, ProgressPercent(progress)};
+    if (m_lastSent == shown)
         return;
-    m_statusSent = true;
-    m_lastPercent = percent;
-    m_frame->SetWorkerProgress(m_status, percent);
+    m_lastSent = shown;
+    m_frame->SetWorkerProgress(progress);
 }

@@ -28,14 +28,11 @@ bool MatchesAny(const wxArrayString& pieces, size_t count, const wxString& name)
 std::uint64_t WorkerThread::CollectFiles()
 {
     m_entries.Clear();
-    // "T", "T/" and "T//" are one folder: one spelling gives the same paths and the
-    // same result file, headers included.
-    const std::string start(WithoutTrailingSeparators(FileNameToBytes(m_startFolder)));
-    m_startFolder = FileNameFromBytes(start);
+    const std::string start = FileNameToBytes(m_job.startFolder);
 
     // One walker for all pieces, so that a folder it cannot open is logged once.
-    WalkOptions options{m_searchSubFolders, m_includeHidden, {}, m_oneFileSystem};
-    for (const wxString& glob : m_excludes)
+    WalkOptions options{m_job.searchSubFolders, m_job.includeHidden, {}, m_job.oneFileSystem};
+    for (const wxString& glob : m_job.excludes)
         options.excludes.push_back(FileNameToBytes(glob));
     DirectoryWalker walker(std::move(options), [this] { return CancelRequested(); });
     const std::uint64_t found = WalkPieces(walker, start);
@@ -46,16 +43,15 @@ std::uint64_t WorkerThread::CollectFiles()
 
 std::uint64_t WorkerThread::WalkPieces(DirectoryWalker& walker, const std::string& start)
 {
-    if (!m_useFilespec || m_filespec.empty())
+    if (!m_job.useFilespec || m_job.filespec.empty())
         return walker.Walk(start, [](std::string_view) { return true; }, m_entries);
 
-    const wxArrayString pieces = zsFileCommon::SplitFields(m_filespec, ';');
+    const wxArrayString pieces = zsFileCommon::SplitFields(m_job.filespec, ';');
     const size_t n = pieces.size();
     BeginStep(Step::CollectFiles, n);
     std::uint64_t found = 0;
     for (size_t i = 0; i < n && !m_cancelled; ++i)
     {
-        SetStatus(SearchPieceText(i, n, pieces[i]));
         ReportProgress(i);
         // A name that an earlier piece already matched was collected by that piece's
         // walk; collecting it again would report the file as a copy of itself.

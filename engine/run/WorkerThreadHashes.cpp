@@ -96,7 +96,7 @@ void WorkerThread::CompareHash()
     // against the file as it is once all digests are known (see below). Small files
     // are left out: read many per call, one costs about what a lookup costs, and
     // keeping them all made a first run with the cache nearly twice as slow.
-    StepCache stepCache(m_digestCacheFile);
+    StepCache stepCache(m_job.digestCacheFile);
     DigestCache* const cache = stepCache.Get();
     std::vector<bool> fromCache(m);  // whose digest came from the cache for step 2's key
     if (cache)

@@ -115,7 +115,7 @@ void WorkerThread::CompareSizes()
                 const Measured m = Measure(lane.folders, entries[i]);
                 if (m.unreadable)
                     lane.unreadable.emplace_back(i, m.error);
-                const bool inRange = !m.regular || m_sizeRange.Contains(m.key.size);
+                const bool inRange = !m.regular || m_job.sizeRange.Contains(m.key.size);
                 if (!inRange)
                     ++lane.outsideRange;
                 entries[i].size = m.regular && inRange ? m.key.size : 0;

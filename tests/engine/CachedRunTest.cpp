@@ -338,12 +338,7 @@ TEST_F(CacheHits, FileChangedDuringTheRunIsReadAgain)
 
     testfiles::RecordingReceiver receiver;
     const std::string b = Tree() + "/b";
-    receiver.onReport = [this, &b, done = false](const wxString& text, int) mutable {
-        if (done || !text.StartsWith("Step 4/6"))
-            return;
-        done = true;
-        RewriteInPlace(b, other);
-    };
+    testfiles::AtStep(receiver, Step::HashFiles, [this, &b] { RewriteInPlace(b, other); });
     testfiles::Job job;
     job.startFolder = Tree();
     job.outputFile = Out("r.csv");

@@ -16,29 +16,24 @@ TEST_F(CancelTest, CancelDuringAStepLeavesNoResult)
     for (int i = 0; i < 20; ++i)
         testfiles::WriteFile(Tree() + "/f" + std::to_string(i), "content " + std::to_string(i % 5));
 
-    for (const std::string step : {"Step 1/6", "Step 2/6", "Step 4/6", "Step 6/6"})
+    for (const Step step : {Step::CollectFiles, Step::ReadSizes, Step::HashFiles, Step::SaveResult})
     {
         for (const std::string ext : {"csv", "txt", "json"})
         {
-            SCOPED_TRACE(step + " " + ext);
+            SCOPED_TRACE(StepText(step).utf8_string() + " " + ext);
             testfiles::RecordingReceiver receiver;
-            receiver.onReport = [&receiver, step](const wxString& text, int) {
-                if (text.utf8_string().rfind(step, 0) == 0)
-                    receiver.cancel = true;
-            };
+            testfiles::AtStep(receiver, step, [&receiver] { receiver.cancel = true; });
             testfiles::Job job;
             job.startFolder = Tree();
             job.outputFile = Out("r." + ext);
             const auto result = testfiles::RunJob(job, &receiver);
 
+            EXPECT_EQ(result.outcome.kind, RunOutcome::Kind::Cancelled);
             EXPECT_EQ(Utf8(result.finalMessage), "Search Cancelled.");
-            EXPECT_EQ(result.finalPercent, 100);
-            EXPECT_EQ(result.endEventPayload, -1);
             EXPECT_FALSE(testfiles::Exists(Out("r." + ext)));
             // Nothing of a later step was reported once cancel was seen.
-            const std::string next = "Step " + std::to_string(step[5] - '0' + 1) + "/6";
-            for (const auto& report : result.reports)
-                EXPECT_NE(report.first.utf8_string().rfind(next, 0), 0u);
+            for (const RunProgress& report : result.reports)
+                EXPECT_LE(report.step, step);
         }
     }
 }

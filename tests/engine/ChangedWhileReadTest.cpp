@@ -126,10 +126,7 @@ TEST_F(ChangedWhileReadTest, AFifoInAFilesPlaceIsNotReported)
     std::atomic<bool> stop{false};
     std::thread writer;
     testfiles::RecordingReceiver receiver;
-    receiver.onReport = [&, started = false](const wxString& text, int) mutable {
-        if (started || !text.StartsWith("Step 4/6"))
-            return;
-        started = true;
+    testfiles::AtStep(receiver, Step::HashFiles, [&] {
         const std::string fifo = Tree() + "/fifo";
         ASSERT_EQ(unlink(fifo.c_str()), 0);
         ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
@@ -147,7 +144,7 @@ TEST_F(ChangedWhileReadTest, AFifoInAFilesPlaceIsNotReported)
             }
             close(fd);
         });
-    };
+    });
     const auto result = RunTree(receiver);
     stop = true;
     if (writer.joinable())

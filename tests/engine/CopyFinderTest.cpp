@@ -376,12 +376,7 @@ TEST_P(UniqueSize, IsNeverOpened)
 
     testfiles::RecordingReceiver receiver;
     const std::string removed = Tree() + "/" + c.removed;
-    receiver.onReport = [removed, done = false](const wxString& text, int) mutable {
-        if (done || !text.StartsWith("Step 4/6"))
-            return;
-        done = true;
-        ASSERT_EQ(unlink(removed.c_str()), 0);
-    };
+    testfiles::AtStep(receiver, Step::HashFiles, [removed] { ASSERT_EQ(unlink(removed.c_str()), 0); });
     testfiles::Job job;
     job.startFolder = Tree();
     job.outputFile = Out("r.csv");

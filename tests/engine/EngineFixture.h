@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/model/FileEntries.h"
 #include "tests/support/RunWorker.h"
 #include "tests/support/TestFiles.h"
 

@@ -55,8 +55,7 @@ TEST_F(FailureTest, FinalMessagesOfFailedRuns)
         const auto result = testfiles::RunJob(job);
         EXPECT_TRUE(std::regex_match(Utf8(result.finalMessage), std::regex(c.pattern)))
             << c.name << ":\n" << Utf8(result.finalMessage);
-        EXPECT_EQ(result.finalPercent, 100) << c.name;
-        EXPECT_EQ(result.endEventPayload, -1) << c.name;
+        EXPECT_EQ(result.outcome.kind, RunOutcome::Kind::Failed) << c.name;
     }
     EXPECT_FALSE(testfiles::Exists(Out("no-such-folder")));
     struct stat device;
@@ -124,15 +123,6 @@ bool RanAsNobody()
 }
 
 // Runs `action` once, on the worker thread, when the first report of `step` arrives.
-void AtStep(testfiles::RecordingReceiver& receiver, const std::string& step, std::function<void()> action)
-{
-    receiver.onReport = [=, done = false](const wxString& text, int) mutable {
-        if (done || !text.StartsWith(wxString::FromUTF8(step)))
-            return;
-        done = true;
-        action();
-    };
-}
 } // namespace
 
 TEST_F(FailureTest, FolderMadeUnreadableAfterTheWalkIsReported)
@@ -144,7 +134,7 @@ TEST_F(FailureTest, FolderMadeUnreadableAfterTheWalkIsReported)
     WriteFile(Tree() + "/locked/c", "two");
     WriteFile(Tree() + "/d", "two");
     testfiles::RecordingReceiver receiver;
-    AtStep(receiver, "Step 2/6", [this] { ASSERT_EQ(chmod((Tree() + "/locked").c_str(), 0), 0); });
+    testfiles::AtStep(receiver, Step::ReadSizes, [this] { ASSERT_EQ(chmod((Tree() + "/locked").c_str(), 0), 0); });
     testfiles::Job job;
     job.startFolder = Tree();
     job.outputFile = Out("r.csv");
@@ -192,17 +182,17 @@ TEST_F(FailureTest, FolderReplacedByALinkAfterTheWalkIsNotFollowed)
     WriteFile(elsewhere / "a", "elsewhere");
     WriteFile(elsewhere / "b", "elsewhere");
     // Step 2 logs in list order, step 4 in the order of step 2's sort.
-    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
-        {"Step 2/6", "sub/a", "sub/b"}, {"Step 4/6", "sub/b", "sub/a"}};
+    const std::vector<std::tuple<Step, std::string, std::string>> cases = {
+        {Step::ReadSizes, "sub/a", "sub/b"}, {Step::HashFiles, "sub/b", "sub/a"}};
     for (const auto& [step, first, second] : cases)
     {
-        SCOPED_TRACE(step);
+        SCOPED_TRACE(StepText(step).utf8_string());
         testfiles::TempDir tree;
         WriteFile(tree / "sub/a", "our bytes");
         WriteFile(tree / "sub/b", "our bytes");
         testfiles::RecordingReceiver receiver;
         const std::string sub = tree / "sub";
-        AtStep(receiver, step, [&sub, &elsewhere] {
+        testfiles::AtStep(receiver, step, [&sub, &elsewhere] {
             ASSERT_EQ(rename(sub.c_str(), (sub + "-moved").c_str()), 0);
             ASSERT_EQ(symlink(elsewhere.Path().c_str(), sub.c_str()), 0);
         });
@@ -246,7 +236,7 @@ TEST_F(FailureTest, PathsStepTwoCannotMeasureAreLoggedInListOrder)
                 pattern += kStamp + "Error: File is not Readable: " + Escaped(path) + "\n";
         }
     testfiles::RecordingReceiver receiver;
-    AtStep(receiver, "Step 2/6", [&] {
+    testfiles::AtStep(receiver, Step::ReadSizes, [&] {
         for (const Folder& folder : folders)
             if (folder.replaced)
             {
@@ -271,7 +261,7 @@ TEST_F(FailureTest, ReadErrorsFollowTheSizeOrder)
     for (const auto& [name, bytes] : files)
         WriteFile(Tree() + "/" + name, bytes);
     testfiles::RecordingReceiver receiver;
-    AtStep(receiver, "Step 4/6", [&] {
+    testfiles::AtStep(receiver, Step::HashFiles, [&] {
         for (const auto& [name, bytes] : files)
             ASSERT_EQ(unlink((Tree() + "/" + name).c_str()), 0);
     });

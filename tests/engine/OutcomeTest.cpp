@@ -1,5 +1,5 @@
-// How a run ends, as a value: the outcome each face reads, the final message made
-// from it, and the one rule that maps an output path to its result format.
+// How a run ends, as a value: the outcome each face reads, its headline, and the one
+// rule that maps an output path to its result format.
 #include <limits>
 
 #include <wx/filefn.h>
@@ -13,52 +13,40 @@ using Kind = RunOutcome::Kind;
 
 namespace
 {
-struct MessageCase
+struct HeadlineCase
 {
     const char* name;
     Kind kind;
     std::uint64_t files;
     std::uint64_t duplicates;
-    std::vector<RunOutcome::Message> logged;
     const char* expected;
 };
 
-void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HeadlineCase& c, std::ostream* os) { *os << c.name; }
 
-class FinalMessage : public testing::TestWithParam<MessageCase>
+class Headline : public testing::TestWithParam<HeadlineCase>
 {
 };
 
-TEST_P(FinalMessage, IsMadeFromTheOutcome)
+TEST_P(Headline, SaysHowTheRunEnded)
 {
-    const MessageCase& c = GetParam();
+    const HeadlineCase& c = GetParam();
     RunOutcome outcome;
     outcome.kind = c.kind;
     outcome.filesSearched = c.files;
     outcome.duplicates = c.duplicates;
-    outcome.logged = c.logged;
-    EXPECT_EQ(Utf8(outcome.FinalMessage()), c.expected);
+    EXPECT_EQ(Utf8(outcome.Headline()), c.expected);
 }
 
-const RunOutcome::Message kUnreadable{wxLOG_Error, "10:00:00: Error: File is not Readable: /t/x"};
-const RunOutcome::Message kTwoLines{wxLOG_Error, "10:00:01: Error: Error - the output file is a folder:\n/t/out\n"};
-
 INSTANTIATE_TEST_SUITE_P(
-    Outcomes, FinalMessage,
-    testing::Values(
-        MessageCase{"Summary", Kind::Summary, 4, 2, {}, "Searched 4 Files.\nFound 2 duplicates."},
-        MessageCase{"SummaryOfNothing", Kind::Summary, 0, 0, {}, "Searched 0 Files.\nFound 0 duplicates."},
-        MessageCase{"LargestCounts", Kind::Summary, std::numeric_limits<std::uint64_t>::max(), 1ull << 40, {},
-                    "Searched 18446744073709551615 Files.\nFound 1099511627776 duplicates."},
-        MessageCase{"SummaryThenLogged", Kind::Summary, 3, 2, {kUnreadable},
-                    "Searched 3 Files.\nFound 2 duplicates.\n\n10:00:00: Error: File is not Readable: /t/x\n"},
-        MessageCase{"Failed", Kind::Failed, 3, 2, {kUnreadable, kTwoLines},
-                    "Search Failed.\n\n10:00:00: Error: File is not Readable: /t/x\n"
-                    "10:00:01: Error: Error - the output file is a folder:\n/t/out\n\n"},
-        MessageCase{"Cancelled", Kind::Cancelled, 3, 0, {}, "Search Cancelled."},
-        MessageCase{"CancelledThenLogged", Kind::Cancelled, 0, 0, {kUnreadable},
-                    "Search Cancelled.\n\n10:00:00: Error: File is not Readable: /t/x\n"}),
-    [](const testing::TestParamInfo<MessageCase>& info) { return info.param.name; });
+    Outcomes, Headline,
+    testing::Values(HeadlineCase{"Summary", Kind::Summary, 4, 2, "Searched 4 Files.\nFound 2 duplicates."},
+                    HeadlineCase{"SummaryOfNothing", Kind::Summary, 0, 0, "Searched 0 Files.\nFound 0 duplicates."},
+                    HeadlineCase{"LargestCounts", Kind::Summary, std::numeric_limits<std::uint64_t>::max(), 1ull << 40,
+                                 "Searched 18446744073709551615 Files.\nFound 1099511627776 duplicates."},
+                    HeadlineCase{"Failed", Kind::Failed, 3, 2, "Search Failed."},
+                    HeadlineCase{"Cancelled", Kind::Cancelled, 3, 0, "Search Cancelled."}),
+    [](const testing::TestParamInfo<HeadlineCase>& info) { return info.param.name; });
 
 TEST(ResultFormat, OneRuleForEveryExtension)
 {
@@ -76,16 +64,6 @@ TEST(ResultFormat, OneRuleForEveryExtension)
 
 class RunOutcomeTest : public EngineTest
 {
-protected:
-    // The outcome comes once, before the final report, whose text is made from it.
-    static void ExpectHandedOverInOrder(const testfiles::RunResult& result)
-    {
-        ASSERT_FALSE(result.reports.empty());
-        EXPECT_EQ(result.reportsBeforeOutcome, int(result.reports.size()) - 1);
-        EXPECT_EQ(result.finalPercent, 100);
-        EXPECT_EQ(Utf8(result.finalMessage), Utf8(result.outcome.FinalMessage()));
-        EXPECT_TRUE(result.endEventAfterLastReport);
-    }
 };
 } // namespace
 
@@ -96,7 +74,6 @@ TEST_F(RunOutcomeTest, SummaryCountsFilesAndDuplicates)
     testfiles::WriteFile(Tree() + "/c", "other");
     const auto result = Run(Out("r.csv"));
 
-    ExpectHandedOverInOrder(result);
     EXPECT_EQ(result.outcome.kind, Kind::Summary);
     EXPECT_EQ(result.outcome.filesSearched, 3u);
     EXPECT_EQ(result.outcome.duplicates, 2u);
@@ -133,7 +110,6 @@ TEST_F(RunOutcomeTest, FailedRunsCarryWhatTheyLogged)
         job.outputFile = c.output;
         const auto result = testfiles::RunJob(job);
 
-        ExpectHandedOverInOrder(result);
         EXPECT_EQ(result.outcome.kind, Kind::Failed);
         ASSERT_EQ(result.outcome.logged.size(), 1u);
         EXPECT_EQ(result.outcome.logged[0].level, wxLOG_Error);
@@ -154,7 +130,6 @@ TEST_F(RunOutcomeTest, CancelledRunSaysSo)
     job.outputFile = Out("r.csv");
     const auto result = testfiles::RunJob(job, &receiver);
 
-    ExpectHandedOverInOrder(result);
     EXPECT_EQ(result.outcome.kind, Kind::Cancelled);
     EXPECT_TRUE(result.outcome.logged.empty());
     EXPECT_FALSE(testfiles::Exists(Out("r.csv")));

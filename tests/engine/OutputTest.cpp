@@ -29,7 +29,7 @@ public:
 
     PeekingReceiver()
     {
-        onReport = [this](const wxString& text, int) { inStep6 = text.StartsWith("Step 6/6"); };
+        onReport = [this](const RunProgress& progress) { inStep6 = progress.step == Step::SaveResult; };
     }
     bool IsCancelRequested() override
     {

@@ -30,7 +30,7 @@ std::string Shown(const ProgressSample& sample, const testfiles::TempDir& tmp)
 TEST(ProgressLineTest, HashingPercentFollowsTheBytes)
 {
     testfiles::TempDir tmp;
-    const wxString hashing = StepText(Step::HashFiles);
+    const auto hashing = [](std::uint64_t done) { return RunProgress{Step::HashFiles, done, 100}; };
     struct Case
     {
         const char* name;
@@ -39,11 +39,11 @@ TEST(ProgressLineTest, HashingPercentFollowsTheBytes)
     };
     const Case cases[] = {
         // Most files are decided, most bytes are not.
-        {"bytes behind files", {hashing, 95, 1000, 2500, 10000}, " 25% Step 4/6"},
-        {"files behind bytes", {hashing, 10, 9000, 9000, 10000}, " 90% Step 4/6"},
-        {"all bytes, not all files", {hashing, 98, 10000, 10000, 10000}, " 99% Step 4/6"},
-        {"no bytes known yet", {hashing, 7, 0, 0, 0}, "  7% Step 4/6"},
-        {"another step", {StepText(Step::CompareSizes), 40, 0, 0, 0}, " 40% Step 3/6"},
+        {"bytes behind files", {true, hashing(95), 1000, 2500, 10000}, " 25% Step 4/6"},
+        {"files behind bytes", {true, hashing(10), 9000, 9000, 10000}, " 90% Step 4/6"},
+        {"all bytes, not all files", {true, hashing(98), 10000, 10000, 10000}, " 99% Step 4/6"},
+        {"no bytes known yet", {true, hashing(7), 0, 0, 0}, "  7% Step 4/6"},
+        {"another step", {true, {Step::CompareSizes, 40, 100}, 0, 0, 0}, " 40% Step 3/6"},
     };
     for (const Case& c : cases)
     {

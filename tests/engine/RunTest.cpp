@@ -114,47 +114,32 @@ TEST_F(RunTest, TextResultWithFilespecByteForByte)
 TEST_F(RunTest, ReportsFollowTheStepsInOrder)
 {
     const auto result = Run(Out("r.csv"), true, "*.cpp;*.h;*.txt");
-    ASSERT_GE(result.reports.size(), 4u);
+    ASSERT_GE(result.reports.size(), 2u);
 
-    const std::vector<std::pair<std::string, int>> stepOne = {
-        {"Step 1/6: Searching for files...", 1},
-        {"Step 1/6: Search 1/3 for files matching \"*.cpp\" ...", 1},
-        {"Step 1/6: Search 2/3 for files matching \"*.h\" ...", 33},
-        {"Step 1/6: Search 3/3 for files matching \"*.txt\" ...", 66},
-    };
-    for (size_t i = 0; i < stepOne.size(); ++i)
-    {
-        EXPECT_EQ(Utf8(result.reports[i].first), stepOne[i].first);
-        EXPECT_EQ(result.reports[i].second, stepOne[i].second);
-    }
-
-    // After step 1 the statuses come in step order, each step's percentages rise
-    // within 1..99, step 6 shows 99, and only the final message shows 100.
-    const std::vector<std::string> order = {"Step 2/6: Reading file sizes ...", "Step 3/6: Comparing file sizes ...",
-                                            "Step 4/6: Calculating file hashes ...",
-                                            "Step 5/6: Comparing file hashes ...", "Step 6/6: Saving output file ..."};
+    // The steps come in order, each at least once; within a step the share done
+    // never goes back, and shows within 1..99; step 6 shows 99.
+    const std::vector<Step> order = {Step::CollectFiles, Step::ReadSizes,     Step::CompareSizes,
+                                     Step::HashFiles,    Step::CompareHashes, Step::SaveResult};
+    EXPECT_EQ(result.reports.front(), (RunProgress{Step::CollectFiles, 0, 0}));
     size_t step = 0;
     int last = 0;
-    for (size_t i = stepOne.size(); i + 1 < result.reports.size(); ++i)
+    for (const RunProgress& report : result.reports)
     {
-        const std::string text = Utf8(result.reports[i].first);
-        const int percent = result.reports[i].second;
-        if (text != order.at(step))
+        const int percent = ProgressPercent(report);
+        if (report.step != order.at(step))
         {
             ++step;
             ASSERT_LT(step, order.size());
-            ASSERT_EQ(text, order[step]);
+            ASSERT_EQ(report.step, order[step]);
             last = 0;
         }
+        EXPECT_LE(report.done, report.total == 0 ? report.done : report.total);
         EXPECT_GE(percent, std::max(last, 1));
         EXPECT_LE(percent, 99);
         last = percent;
     }
     EXPECT_EQ(step, order.size() - 1);
-    EXPECT_EQ(result.reports[result.reports.size() - 2].second, 99);
-    EXPECT_EQ(result.finalPercent, 100);
-    EXPECT_EQ(result.endEventPayload, -1);
-    EXPECT_TRUE(result.endEventAfterLastReport);
+    EXPECT_EQ(ProgressPercent(result.reports.back()), 99);
 }
 
 TEST_F(RunTest, UniqueSizesWriteNoResult)
@@ -169,11 +154,11 @@ TEST_F(RunTest, UniqueSizesWriteNoResult)
 
     EXPECT_EQ(Utf8(result.finalMessage), "Searched 2 Files.\nFound 0 duplicates.");
     EXPECT_FALSE(testfiles::Exists(Out("none.csv")));
-    std::vector<std::string> texts;
-    for (const auto& [text, percent] : result.reports)
-        texts.push_back(Utf8(text));
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Step 4/6: Calculating file hashes ..."), 0);
-    EXPECT_EQ(result.reports[result.reports.size() - 2], std::make_pair(wxString("Step 6/6: Saving output file ..."), 1));
+    EXPECT_TRUE(std::none_of(result.reports.begin(), result.reports.end(),
+                             [](const RunProgress& report) { return report.step == Step::HashFiles; }));
+    // Measured against the step before's total of 0: 1%.
+    EXPECT_EQ(result.reports.back().step, Step::SaveResult);
+    EXPECT_EQ(ProgressPercent(result.reports.back()), 1);
 }
 
 // The window opens no result of a run without duplicates, so by default none is
@@ -226,9 +211,9 @@ TEST_F(RunTest, StepFiveCountsAgainstAllHashedEntries)
 
     EXPECT_EQ(Utf8(result.finalMessage), "Searched 101 Files.\nFound 2 duplicates.");
     std::vector<int> stepFive;
-    for (const auto& [text, percent] : result.reports)
-        if (Utf8(text) == "Step 5/6: Comparing file hashes ...")
-            stepFive.push_back(percent);
+    for (const RunProgress& report : result.reports)
+        if (report.step == Step::CompareHashes)
+            stepFive.push_back(ProgressPercent(report));
     ASSERT_FALSE(stepFive.empty());
     EXPECT_EQ(stepFive.front(), 1);
     EXPECT_EQ(stepFive.back(), 99);  // entry 100 of 101

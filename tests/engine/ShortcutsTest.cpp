@@ -106,10 +106,7 @@ TEST_F(ShortcutsTest, SameGroupsAndBytesAsHashingEverything)
     // Files change between measuring and hashing.
     const std::string grown = big + "tail";
     testfiles::RecordingReceiver receiver;
-    receiver.onReport = [this, grown, small, done = false](const wxString& text, int) mutable {
-        if (done || !text.StartsWith("Step 4/6"))
-            return;
-        done = true;
+    testfiles::AtStep(receiver, Step::HashFiles, [this, grown, small] {
         WriteFile(Tree() + "/big/grows", grown);
         ASSERT_EQ(truncate((Tree() + "/big/shrinks").c_str(), 1'000'000), 0);
         ASSERT_EQ(unlink((Tree() + "/big/vanishes").c_str()), 0);
@@ -120,7 +117,7 @@ TEST_F(ShortcutsTest, SameGroupsAndBytesAsHashingEverything)
         ASSERT_EQ(truncate((Tree() + "/small/shrinks-b").c_str(), 2'000), 0);
         ASSERT_EQ(unlink((Tree() + "/small/becomes-fifo").c_str()), 0);
         ASSERT_EQ(mkfifo((Tree() + "/small/becomes-fifo").c_str(), 0644), 0);
-    };
+    });
 
     testfiles::Job job;
     job.startFolder = Tree();

@@ -1,42 +1,21 @@
-// A face in miniature: the real WorkerThread, a receiver like the command line's,
-// and a normal return from main once the run has ended, so that the toolkit's
-// clean-up at exit runs. WorkerLifetimeTest runs it many times: a worker thread
-// still finishing while that clean-up runs crashes or hangs some of the exits.
+// A face in miniature: the real worker run to its end as the command line runs it,
+// and a normal return from main afterwards, so that the toolkit's clean-up at exit
+// runs. WorkerLifetimeTest runs it many times: a worker thread still finishing while
+// that clean-up runs crashes or hangs some of the exits.
 // Usage: worker_exit_probe START_FOLDER OUTPUT_FILE
-#include <cstdio>
-
 #include <wx/init.h>
-#include <wx/thread.h>
 
+#include "Common/FileNameBytes.h"
 #include "Common/zwxFileCommon.h"
-#include "engine/model/FileEntries.h"
-#include "engine/run/WorkerThread.h"
+#include "engine/run/RunToEnd.h"
 
 namespace
 {
-class Receiver : public WorkerReceiver, public wxEvtHandler
+class Observer : public RunObserver
 {
 public:
-    void SetWorkerProgress(wxString, int) override {}
-    // Read only after the end event, which comes after it.
-    void SetWorkerOutcome(RunOutcome outcome) override { m_kind = outcome.kind; }
+    void SetWorkerProgress(const RunProgress&) override {}
     bool IsCancelRequested() override { return false; }
-    wxEvtHandler* GetWorkerEventHandler() override { return this; }
-    void QueueEvent(wxEvent* event) override
-    {
-        delete event;
-        m_finished.Post();
-    }
-
-    RunOutcome::Kind WaitForEnd()
-    {
-        m_finished.Wait();
-        return m_kind;
-    }
-
-private:
-    RunOutcome::Kind m_kind = RunOutcome::Kind::Failed;
-    wxSemaphore m_finished;
 };
 } // namespace
 
@@ -50,11 +29,9 @@ int main(int argc, char** argv)
     SearchJob job;
     job.startFolder = FileNameFromBytes(argv[1]);
     job.outputFile = FileNameFromBytes(argv[2]);
-    Receiver receiver;
-    WorkerThread worker(&receiver, job);
-    if (worker.Create() != wxTHREAD_NO_ERROR || worker.Run() != wxTHREAD_NO_ERROR)
+    Observer observer;
+    const std::optional<RunOutcome> outcome = RunToEnd(job, observer);
+    if (!outcome)
         return 2;
-    const RunOutcome::Kind kind = receiver.WaitForEnd();
-    worker.Wait(wxTHREAD_WAIT_BLOCK);
-    return kind == RunOutcome::Kind::Summary ? 0 : 1;
+    return outcome->kind == RunOutcome::Kind::Summary ? 0 : 1;
 }

@@ -2,10 +2,8 @@
 // real message boxes (each runs a nested main loop in which idle events fire),
 // no notification service, and the fake viewer launched for the result.
 #include <algorithm>
-#include <cstdlib>
 
 #include <wx/button.h>
-#include <wx/display.h>
 #include <wx/log.h>
 
 #include "app/ui/MyLogGui.h"
@@ -142,30 +140,4 @@ TEST_F(RunEndTest, KeyboardFocusReturnsToTheWindow)
     wxWindow* focus = wxWindow::FindFocus();
     ASSERT_NE(focus, nullptr);
     EXPECT_EQ(wxGetTopLevelParent(focus), &Frame());
-}
-
-TEST_F(RunEndTest, ProgressDialogStaysOnScreenWithALongStatus)
-{
-    PrepareJob("result.csv");
-    const wxString piece = "*" + wxString('x', 400) + ".cpp";
-    RealDialogs boxes;
-    {
-        // The worker waits at its first report; the dialog shows this status meanwhile.
-        wxCriticalSectionLocker holdWorker(ProgressTextLock());
-        Click(ExecuteButton());
-        ASSERT_NE(ProgressDialog(), nullptr);
-        Frame().SetWorkerProgress("Step 1/6: Search 1/1 for files matching \"" + piece + "\" ...", 1);
-        ASSERT_TRUE(guitest::PumpUntil([this] { return ProgressDialog()->GetMessage().Contains("Step 1/6"); }));
-
-        const wxRect screen = wxDisplay(ProgressDialog()).GetClientArea();
-        const wxRect dialog = ProgressDialog()->GetScreenRect();
-        EXPECT_TRUE(screen.Contains(dialog)) << "dialog at " << dialog.x << "," << dialog.y << " size "
-                                             << dialog.width << "x" << dialog.height;
-        // Still centred on the window it belongs to.
-        const wxPoint dialogCentre = dialog.GetPosition() + dialog.GetSize() / 2;
-        const wxRect frame = Frame().GetScreenRect();
-        const wxPoint frameCentre = frame.GetPosition() + frame.GetSize() / 2;
-        EXPECT_LE(std::abs(dialogCentre.x - frameCentre.x), 2);
-    }
-    ASSERT_TRUE(guitest::PumpUntil([&] { return Settled(boxes); }));
 }

@@ -103,7 +103,7 @@ TEST_F(RunTest, LoggedRecordsComeAsOneErrorEachWithTheSummaryAfterThem)
     outcome.logged = {{wxLOG_Error, "10:00:00: Error: File is not Readable: /t/x"},
                       {wxLOG_Error, "10:00:01: Error: Cannot enumerate files in directory\n'/t/y'"}};
     // As the worker hands it over at the end of a run.
-    Frame().SetWorkerOutcome(outcome);
+    Frame().RunEnded(outcome);
     ASSERT_TRUE(PumpUntilRunOver());
 
     EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "10:00:00: Error: File is not Readable: /t/x"));

@@ -209,10 +209,7 @@ TEST_F(OutputFilesPDFTest, ACancelWhileSavingLeavesNoFile)
     for (int g = 0; g < 50; ++g)
         Add("group " + std::to_string(g), {std::to_string(g) + ".a", std::to_string(g) + ".b"});
     testfiles::RecordingReceiver receiver;
-    receiver.onReport = [&](const wxString& text, int) {
-        if (text.StartsWith("Step 6/6"))
-            receiver.cancel = true;
-    };
+    testfiles::AtStep(receiver, Step::SaveResult, [&receiver] { receiver.cancel = true; });
     testfiles::Job job;
     job.startFolder = Tree();
     job.outputFile = Out();

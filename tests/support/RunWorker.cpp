@@ -1,25 +1,19 @@
 #include "tests/support/RunWorker.h"
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 
-#include <wx/event.h>
+#include "Common/FileNameBytes.h"
 
 namespace testfiles
 {
-void RecordingReceiver::SetWorkerProgress(wxString text, int percent)
+void RecordingReceiver::SetWorkerProgress(const RunProgress& progress)
 {
     if (onReport)
-        onReport(text, percent);
+        onReport(progress);
     wxCriticalSectionLocker lock(m_lock);
-    m_result.reports.emplace_back(text, percent);
-}
-
-void RecordingReceiver::SetWorkerOutcome(RunOutcome outcome)
-{
-    wxCriticalSectionLocker lock(m_lock);
-    m_result.outcome = std::move(outcome);
-    m_result.reportsBeforeOutcome = int(m_result.reports.size());
+    m_result.reports.push_back(progress);
 }
 
 void RecordingReceiver::SetHashingBytes(std::uint64_t read, std::uint64_t done, std::uint64_t total)
@@ -30,29 +24,27 @@ void RecordingReceiver::SetHashingBytes(std::uint64_t read, std::uint64_t done, 
     m_result.hashingBytes.push_back({read, done, total});
 }
 
-void RecordingReceiver::QueueEvent(wxEvent* event)
+RunResult RecordingReceiver::Take(RunOutcome outcome)
 {
-    {
-        wxCriticalSectionLocker lock(m_lock);
-        auto* threadEvent = dynamic_cast<wxThreadEvent*>(event);
-        m_result.endEventPayload = threadEvent && event->GetId() == ID_WORKER_EVENT ? threadEvent->GetInt() : 0;
-        m_result.endEventAfterLastReport = !m_result.reports.empty() && m_result.reports.back().second == 100;
-        m_ended = true;
-    }
-    delete event;
-    m_done.Post();
+    wxCriticalSectionLocker lock(m_lock);
+    RunResult result = std::move(m_result);
+    result.finalMessage = outcome.Headline();
+    if (!outcome.logged.empty())
+        result.finalMessage += "\n\n";
+    for (const RunOutcome::Message& message : outcome.logged)
+        result.finalMessage += message.text + "\n";
+    result.outcome = std::move(outcome);
+    return result;
 }
 
-RunResult RecordingReceiver::Wait()
+void AtStep(RecordingReceiver& receiver, Step step, std::function<void()> action)
 {
-    m_done.Wait();
-    wxCriticalSectionLocker lock(m_lock);
-    if (!m_result.reports.empty())
-    {
-        m_result.finalMessage = m_result.reports.back().first;
-        m_result.finalPercent = m_result.reports.back().second;
-    }
-    return m_result;
+    receiver.onReport = [step, action = std::move(action), done = false](const RunProgress& progress) mutable {
+        if (done || progress.step != step)
+            return;
+        done = true;
+        action();
+    };
 }
 
 SearchJob ToSearchJob(const Job& job)
@@ -75,14 +67,12 @@ RunResult RunJob(const SearchJob& job, RecordingReceiver* receiver)
 {
     RecordingReceiver own;
     RecordingReceiver& r = receiver ? *receiver : own;
-    WorkerThread worker(&r, job);
-    if (worker.Create() != wxTHREAD_NO_ERROR || worker.Run() != wxTHREAD_NO_ERROR)
+    std::optional<RunOutcome> outcome = RunToEnd(job, r);
+    if (!outcome)
     {
         ADD_FAILURE() << "cannot start the worker";
         return {};
     }
-    RunResult result = r.Wait();
-    worker.Wait(wxTHREAD_WAIT_BLOCK);
-    return result;
+    return r.Take(std::move(*outcome));
 }
 } // namespace testfiles

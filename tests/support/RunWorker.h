@@ -1,5 +1,5 @@
-// Runs one WorkerThread to its end, as a front end would, and records what the
-// receiver got: every progress report, the outcome, the final message, and the end event.
+// Runs one job to its end, as the command line does, and records what the run
+// reported: every progress report, the hashing bytes, the outcome.
 #pragma once
 
 #include <atomic>
@@ -11,7 +11,8 @@
 
 #include <wx/thread.h>
 
-#include "engine/run/WorkerThread.h"
+#include "engine/job/SearchJob.h"
+#include "engine/run/RunToEnd.h"
 
 namespace testfiles
 {
@@ -31,45 +32,44 @@ struct Job
 
 struct RunResult
 {
-    std::vector<std::pair<wxString, int>> reports;  // every SetWorkerProgress call, in order
+    std::vector<RunProgress> reports;  // every SetWorkerProgress call, in order
     struct HashingBytes
     {
         std::uint64_t read, done, total;
     };
     std::vector<HashingBytes> hashingBytes;  // every SetHashingBytes call
     RunOutcome outcome;
-    int reportsBeforeOutcome = -1;                   // -1: no outcome was given
-    wxString finalMessage;                           // the last report's text
-    int finalPercent = 0;
-    int endEventPayload = 0;
-    bool endEventAfterLastReport = false;
+    // The outcome as one text, for the tests that read it as a person would: the
+    // headline, then a blank line and each logged record on a line of its own.
+    wxString finalMessage;
 };
 
-class RecordingReceiver : public WorkerReceiver, public wxEvtHandler
+// Records a run's reports; a test may act on them as they come.
+class RecordingReceiver : public RunObserver
 {
 public:
     // Called with each report on the worker thread; may request cancel.
-    std::function<void(const wxString&, int)> onReport;
+    std::function<void(const RunProgress&)> onReport;
     // Called with the bytes read so far each time the hashing step reports them, on
     // the worker thread between two reads: a test may change files there.
     std::function<void(std::uint64_t)> onHashingBytes;
     std::atomic<bool> cancel{false};
 
-    void SetWorkerProgress(wxString text, int percent) override;
-    void SetWorkerOutcome(RunOutcome outcome) override;
+    void SetWorkerProgress(const RunProgress& progress) override;
     void SetHashingBytes(std::uint64_t read, std::uint64_t done, std::uint64_t total) override;
     bool IsCancelRequested() override { return cancel; }
-    wxEvtHandler* GetWorkerEventHandler() override { return this; }
-    void QueueEvent(wxEvent* event) override;
 
-    RunResult Wait();
+    // What was recorded, once the run is over.
+    RunResult Take(RunOutcome outcome);
 
 private:
     wxCriticalSection m_lock;
     RunResult m_result;
-    bool m_ended = false;
-    wxSemaphore m_done;
 };
+
+// Runs `action` once, on the worker thread, at the first report of `step`: a test
+// changes files or requests cancel there.
+void AtStep(RecordingReceiver& receiver, Step step, std::function<void()> action);
 
 // Job paths are bytes (they may be invalid UTF-8); they reach the worker as the
 // wide strings that stand for those bytes.
