@@ -217,6 +217,56 @@ TEST_F(OutputKind, OnlyARegularFileOrNothingIsAccepted)
 // Where the draft cannot be an unnamed file (/proc hidden in a mount namespace of the
 // command line's own), it is written in a private folder: the result has the same
 // bytes and permissions, and nothing is left beside it.
+// The one check both faces make before a run: each refusal once, in one order, and
+// an existing file asked about, then removed, only after every other check passed.
+TEST_F(OutputKind, PrepareOutputChecksInOneOrderAndAsksLast)
+{
+    testfiles::MakeDirs(Out("data"));
+    testfiles::MakeDirs(Out("folder"));
+    struct Case
+    {
+        const char* name;
+        std::string output;
+        bool existing;  // a file stands at the output before the check
+        bool replace;   // the face's answer when asked
+        bool prepared;
+        bool asked;
+        std::string refusal;  // the one message logged; empty: none
+    };
+    const std::vector<Case> cases = {
+        {"absent", Out("r.csv"), false, false, true, false, ""},
+        {"existing, replaced", Out("r.csv"), true, true, true, true, ""},
+        {"existing, kept", Out("r.csv"), true, false, false, true, ""},
+        // Inside the search: refused before the file there is asked about.
+        {"inside the search", Out("data/r.csv"), true, true, false, false,
+         "Error: Cannot write into the folders we are searching.\nPlease choose another Output Folder.\n"},
+        {"a folder", Out("folder"), false, true, false, false,
+         "Error - the output file is a folder:\n" + Out("folder") + "\n"},
+        {"no such folder", Out("missing/r.csv"), false, true, false, false,
+         "Error - folder does not exist:\n" + Out("missing/r.csv") + "\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.existing)
+            WriteFile(c.output, "older result");
+        SearchJob job;
+        job.startFolder = FileNameFromBytes(Out("data"));
+        job.outputFile = FileNameFromBytes(c.output);
+        bool asked = false;
+        testsupport::LogCapture log;
+        EXPECT_EQ(OutputChecks::PrepareOutput(job, [&] { return asked = true, c.replace; }), c.prepared);
+        EXPECT_EQ(asked, c.asked);
+        ASSERT_EQ(log.Records().size(), c.refusal.empty() ? 0u : 1u);
+        if (!c.refusal.empty())
+            EXPECT_EQ(Utf8(log.Records()[0].text), c.refusal);
+        if (!c.existing)
+            continue;
+        EXPECT_EQ(testfiles::Exists(c.output), !(c.prepared && c.asked));
+        unlink(c.output.c_str());
+    }
+}
+
 TEST_P(OutputTest, ADraftInAPrivateFolderGivesTheSameResult)
 {
     if (geteuid() != 0 || testfiles::RunCommand("unshare -m true 2>&1 && echo ok") != "ok\n")

@@ -101,6 +101,18 @@ TEST_F(ExecuteTest, OutputThatIsAFifoIsRefused)
     EXPECT_FALSE(wxIsBusy());
 }
 
+// A result that could not be written is refused before the search, not after it.
+TEST_F(ExecuteTest, OutputInAMissingFolderIsRefusedBeforeARun)
+{
+    PrepareJob("missing/r.csv");
+
+    Click(ExecuteButton());
+
+    EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "Error - folder does not exist:\n" + m_dir / "missing/r.csv" + "\n"));
+    EXPECT_EQ(ProgressDialog(), nullptr);
+    EXPECT_FALSE(wxIsBusy());
+}
+
 TEST_F(ExecuteTest, OverwriteDeclinedLeavesTheFileAndStartsNothing)
 {
     PrepareJob("out/result.csv");
