@@ -1,5 +1,7 @@
 #include "engine/run/RunSteps.h"
 
+#include <cstddef>
+
 namespace
 {
 // In the order of the enumeration.
@@ -12,9 +14,3 @@ static_assert(sizeof kStepTexts / sizeof kStepTexts[0] == static_cast<std::size_
 } // namespace
 
 wxString StepText(Step step) { return kStepTexts[static_cast<std::size_t>(step)]; }
-
-wxString SearchPieceText(std::size_t piece, std::size_t pieces, const wxString& pattern)
-{
-    return wxString::Format("Step 1/6: Search %i/%i for files matching \"%s\" ...", static_cast<int>(piece + 1),
-                            static_cast<int>(pieces), pattern);
-}

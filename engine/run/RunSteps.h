@@ -2,8 +2,6 @@
 // Every progress text of a run comes from here.
 #pragma once
 
-#include <cstddef>
-
 #include <wx/string.h>
 
 enum class Step
@@ -17,7 +15,3 @@ enum class Step
 };
 
 wxString StepText(Step step);
-
-// Step 1's line while the pieces of the file specification are walked one by one:
-// piece `piece` (from 0) of `pieces`.
-wxString SearchPieceText(std::size_t piece, std::size_t pieces, const wxString& pattern);

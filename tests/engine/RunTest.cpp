@@ -116,12 +116,8 @@ TEST_F(RunTest, ReportsFollowTheStepsInOrder)
     const auto result = Run(Out("r.csv"), true, "*.cpp;*.h;*.txt");
     ASSERT_GE(result.reports.size(), 4u);
 
-    const std::vector<std::pair<std::string, int>> stepOne = {
-        {"Step 1/6: Searching for files...", 1},
-        {"Step 1/6: Search 1/3 for files matching \"*.cpp\" ...", 1},
-        {"Step 1/6: Search 2/3 for files matching \"*.h\" ...", 33},
-        {"Step 1/6: Search 3/3 for files matching \"*.txt\" ...", 66},
-    };
+    // Step 1 walks the tree once for all pieces of the file specification: one line.
+    const std::vector<std::pair<std::string, int>> stepOne = {{"Step 1/6: Searching for files...", 1}};
     for (size_t i = 0; i < stepOne.size(); ++i)
     {
         EXPECT_EQ(Utf8(result.reports[i].first), stepOne[i].first);
