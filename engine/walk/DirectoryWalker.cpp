@@ -240,6 +240,8 @@ private:
         return opened;
     }
 
+    // The device that oneFileSystem keeps to; false, with the folder unreadable, when
+    // the start folder cannot say.
     bool KeepStartDevice(int dirFd, const std::string& path)
     {
         struct stat st;
