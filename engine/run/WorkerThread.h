@@ -21,7 +21,6 @@
 #include "engine/run/CancelLatch.h"
 #include "engine/run/RunSteps.h"
 #include "engine/run/WorkerReceiver.h"
-#include "engine/walk/DirectoryWalker.h"
 
 class StagedFile;
 
@@ -40,8 +39,6 @@ private:
 
     void FindFiles();
     std::uint64_t CollectFiles();   // step 1
-    // The walk of step 1, once per piece of the file specification when there is one.
-    std::uint64_t WalkPieces(DirectoryWalker& walker, const std::string& start);
     void CompareSizes();            // steps 2 and 3
     void CompareHash();             // steps 4 and 5
     bool WriteResult();             // step 6: the writer chosen by the extension

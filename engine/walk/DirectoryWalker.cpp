@@ -8,15 +8,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <wx/log.h>
-
-#include "Common/zwxFileCommon.h"
 #include "engine/os/DescriptorLimit.h"
 #include "engine/os/FileDescriptor.h"
+#include "engine/walk/FilesByPattern.h"
 
 namespace
 {
@@ -155,165 +152,210 @@ std::uint32_t Register(std::vector<Visited>& visited, std::size_t v, FileEntries
     }
     return visited[v].table;
 }
-} // namespace
 
-DirectoryWalker::DirectoryWalker(WalkOptions options, std::function<bool()> cancelled)
-    : m_options(std::move(options)), m_cancelled(std::move(cancelled))
+// One walk of a tree: the folders still to visit, and what was found so far.
+class TreeWalk
 {
-    for (const std::string& glob : m_options.excludes)
-        (glob.find('/') == std::string::npos ? m_nameGlobs : m_pathGlobs).push_back(glob);
-}
-
-bool DirectoryWalker::Excluded(std::string_view folder, const char* name)
-{
-    for (const std::string& glob : m_nameGlobs)
-        if (fnmatch(glob.c_str(), name, 0) == 0)
-            return true;
-    if (m_pathGlobs.empty())
-        return false;
-    m_relative.assign(folder);
-    if (!m_relative.empty())
-        m_relative += '/';
-    m_relative += name;
-    for (const std::string& glob : m_pathGlobs)
-        if (fnmatch(glob.c_str(), m_relative.c_str(), FNM_PATHNAME) == 0)
-            return true;
-    return false;
-}
-
-void DirectoryWalker::LogFolderError(int error, const std::string& path)
-{
-    if (!m_reported.insert(path).second)
-        return;
-    wxLogSysError(error, "Cannot enumerate files in directory '%s'",
-                  zsFileCommon::DisplayNameFromBytes(path, zsFileCommon::NameForm::Visible));
-    m_folderErrors.push_back({path, error});
-}
-
-std::uint64_t DirectoryWalker::Walk(const std::string& start,
-                                    const std::function<bool(std::string_view)>& accept, FileEntries& out)
-{
-    std::uint64_t found = 0;
-    std::vector<Visited> visited;
-    const std::string_view top = WithoutTrailingSeparators(start);
-    const std::size_t relativeStart = top == "/" ? 1 : top.size() + 1;  // where a relative path begins
-    const bool filtered = !m_options.excludes.empty();
-    dev_t startDevice = 0;
-    // Folder handles held for the folders still to visit: one per folder with pending
-    // subfolders on the way down, as many as the tree is deep. Past the walk's share of
-    // descriptors, subfolders are opened from the start folder down instead.
-    std::size_t held = 0;
-    const std::size_t mostHeld = DescriptorsPerThread(1);
-    std::shared_ptr<const HeldFolder> startHandle;
-    std::vector<Pending> pending{{std::string(top), 0, kNone, nullptr}};
-    std::vector<std::string> subFolders;
-    FolderListing::Buffer listingBuffer = FolderListing::NewBuffer();
-    while (!pending.empty())
+public:
+    TreeWalk(const WalkOptions& options, ExcludeGlobs& excludes, const NamePatterns& patterns,
+             const std::function<bool()>& cancelled, const std::string& start, FileEntries& out)
+        : m_options(options), m_excludes(excludes), m_patterns(patterns), m_cancelled(cancelled),
+          m_relativeStart(RelativeStart(start)), m_out(out), m_files(out, patterns.Lists()),
+          m_pending{{std::string(WithoutTrailingSeparators(start)), 0, kNone, nullptr}}
     {
-        Pending folder = std::move(pending.back());
-        pending.pop_back();
+    }
 
-        // The start folder may itself be a link (the user chose it); every folder below
-        // it is opened without following one. The handle stays open while folders
-        // listed in it wait to be opened through it.
-        const bool isStart = folder.parent == kNone;
-        const auto openFolder = [&] {
-            if (isStart)
-                return open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (folder.parentHandle)
-                return openat(folder.parentHandle->get(), folder.path.c_str() + folder.nameStart,
-                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            return OpenBelow(startHandle->get(), std::string_view(folder.path).substr(relativeStart)).release();
-        };
-        FileDescriptor opened(openFolder());
-        if (!opened.valid() && OutOfHandles(errno))
+    DirectoryWalker::Result Run()
+    {
+        while (!m_pending.empty() && !m_stopped)
         {
-            // No descriptor left: the folders still to visit let go of theirs, and the
-            // open is tried again, waiting a moment for one.
-            for (Pending& other : pending)
-                other.parentHandle.reset();
-            opened = FileDescriptor(OpenWaiting(openFolder));
+            Pending folder = std::move(m_pending.back());
+            m_pending.pop_back();
+            Visit(folder);
         }
+        m_files.Finish();
+        return std::move(m_result);
+    }
+
+private:
+    // Where a path below the start folder begins, past the start folder and its separator.
+    static std::size_t RelativeStart(const std::string& start)
+    {
+        const std::string_view top = WithoutTrailingSeparators(start);
+        return top == "/" ? 1 : top.size() + 1;
+    }
+
+    void Visit(Pending& folder)
+    {
+        const bool isStart = folder.parent == kNone;
+        FileDescriptor opened = Open(folder);
         folder.parentHandle.reset();
         if (!opened.valid())
         {
             // A folder replaced by a link since it was listed is not an error; a start
             // folder that is a link loop is.
             if (errno != ELOOP || isStart)
-                LogFolderError(errno, folder.path);
-            continue;
+                Unreadable(errno, folder.path);
+            return;
         }
-        const auto handle = std::make_shared<const HeldFolder>(std::move(opened), held);
+        const auto handle = std::make_shared<const HeldFolder>(std::move(opened), m_held);
         if (isStart)
-            startHandle = handle;
-        const int dirFd = handle->get();
-        struct stat startStat;
-        if (isStart && m_options.oneFileSystem)
         {
-            if (fstat(dirFd, &startStat) != 0)
-            {
-                LogFolderError(errno, folder.path);
-                continue;
-            }
-            startDevice = startStat.st_dev;
+            m_startHandle = handle;
+            if (m_options.oneFileSystem && !KeepStartDevice(handle->get(), folder.path))
+                return;
         }
-        const std::size_t self = visited.size();
-        visited.push_back(Visited{std::move(folder.path), folder.parent});
-        const std::string& path = visited.back().path;
-        const std::string_view relative =
-            path.size() > relativeStart ? std::string_view(path).substr(relativeStart) : std::string_view();
-        const std::size_t firstFile = out.size();
-        subFolders.clear();
+        const std::size_t self = m_visited.size();
+        m_visited.push_back(Visited{std::move(folder.path), folder.parent});
+        m_files.BeginFolder();
+        m_subFolders.clear();
+        List(handle->get(), self);
+        m_files.EndFolder();
+        if (!m_stopped)
+            Descend(self, handle);
+    }
 
-        FolderListing listing(dirFd, listingBuffer);
+    // The start folder may itself be a link (the user chose it); every folder below it
+    // is opened without following one, through the handle of the folder it was listed
+    // in while that is held.
+    FileDescriptor Open(const Pending& folder)
+    {
+        const auto openFolder = [&] {
+            if (folder.parent == kNone)
+                return ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (folder.parentHandle)
+                return openat(folder.parentHandle->get(), folder.path.c_str() + folder.nameStart,
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            return OpenBelow(m_startHandle->get(), std::string_view(folder.path).substr(m_relativeStart)).release();
+        };
+        FileDescriptor opened(openFolder());
+        if (!opened.valid() && OutOfHandles(errno))
+        {
+            // No descriptor left: the folders still to visit let go of theirs, and the
+            // open is tried again, waiting a moment for one.
+            for (Pending& other : m_pending)
+                other.parentHandle.reset();
+            opened = FileDescriptor(OpenWaiting(openFolder));
+        }
+        return opened;
+    }
+
+    // The device that oneFileSystem keeps to; false, with the folder unreadable, when
+    // the start folder cannot say.
+    bool KeepStartDevice(int dirFd, const std::string& path)
+    {
+        struct stat st;
+        if (fstat(dirFd, &st) != 0)
+        {
+            Unreadable(errno, path);
+            return false;
+        }
+        m_startDevice = st.st_dev;
+        return true;
+    }
+
+    // Collects the folder's files and notes its subfolders.
+    void List(int dirFd, std::size_t self)
+    {
+        const std::string& path = m_visited[self].path;
+        const std::string_view relative =
+            path.size() > m_relativeStart ? std::string_view(path).substr(m_relativeStart) : std::string_view();
+        FolderListing listing(dirFd, m_listingBuffer);
         for (;;)
         {
             if (m_cancelled())
-                return found;
+            {
+                m_stopped = true;
+                return;
+            }
             const dirent64* entry = listing.Next();
             if (!entry)
             {
                 if (errno != 0)
-                    LogFolderError(errno, path);
-                break;
+                    Unreadable(errno, path);
+                return;
             }
+            if (Skipped(relative, entry->d_name))
+                continue;
             const std::string_view name(entry->d_name);
-            if (name == "." || name == "..")
-                continue;
-            if (!m_options.includeHidden && name.front() == '.')
-                continue;
-            if (filtered && Excluded(relative, entry->d_name))
-                continue;
             switch (KindOf(dirFd, entry))
             {
             case Kind::File:
-                if (!accept(name))
-                    break;
-                out.AddFile(Register(visited, self, out), name);
-                ++found;
+                if (const auto pattern = m_patterns.FirstMatch(name))
+                {
+                    m_files.Add(Register(m_visited, self, m_out), name, *pattern);
+                    ++m_result.found;
+                }
                 break;
             case Kind::Folder:
                 if (m_options.searchSubFolders &&
-                    (!m_options.oneFileSystem || OnDevice(dirFd, entry->d_name, startDevice)))
-                    subFolders.emplace_back(name);
+                    (!m_options.oneFileSystem || OnDevice(dirFd, entry->d_name, m_startDevice)))
+                    m_subFolders.emplace_back(name);
                 break;
             case Kind::Other:
                 break;
             }
         }
-
-        auto& entries = out.Entries();
-        std::sort(entries.begin() + static_cast<std::ptrdiff_t>(firstFile), entries.end(),
-                  [&out](const FileEntries::Entry& a, const FileEntries::Entry& b) {
-                      return out.NameBytes(a) < out.NameBytes(b);
-                  });
-        if (subFolders.empty())
-            continue;
-        const std::string prefix = path == "/" ? path : path + "/";
-        std::sort(subFolders.begin(), subFolders.end(), std::greater<>());  // the last pushed is visited first
-        const auto through = held <= mostHeld ? handle : nullptr;
-        for (const std::string& name : subFolders)
-            pending.push_back(Pending{prefix + name, prefix.size(), self, through});
     }
-    return found;
+
+    // Whether an entry is left out by its name, whatever it is.
+    bool Skipped(std::string_view relativeFolder, const char* name)
+    {
+        const std::string_view n(name);
+        if (n == "." || n == "..")
+            return true;
+        if (!m_options.includeHidden && n.front() == '.')
+            return true;
+        return !m_excludes.empty() && m_excludes.Excludes(relativeFolder, name);
+    }
+
+    // Queues the subfolders just listed, to be visited in byte order of their names
+    // before the folders queued earlier.
+    void Descend(std::size_t self, const std::shared_ptr<const HeldFolder>& handle)
+    {
+        if (m_subFolders.empty())
+            return;
+        const std::string& path = m_visited[self].path;
+        const std::string prefix = path == "/" ? path : path + "/";
+        std::sort(m_subFolders.begin(), m_subFolders.end(), std::greater<>());  // the last pushed is visited first
+        // Folder handles held for the folders still to visit: one per folder with
+        // pending subfolders on the way down, as many as the tree is deep. Past the
+        // walk's share of descriptors, subfolders are opened from the start folder down.
+        const auto through = m_held <= m_mostHeld ? handle : nullptr;
+        for (const std::string& name : m_subFolders)
+            m_pending.push_back(Pending{prefix + name, prefix.size(), self, through});
+    }
+
+    void Unreadable(int error, const std::string& path) { m_result.folderErrors.push_back({path, error}); }
+
+    const WalkOptions& m_options;
+    ExcludeGlobs& m_excludes;
+    const NamePatterns& m_patterns;
+    const std::function<bool()>& m_cancelled;
+    const std::size_t m_relativeStart;
+    FileEntries& m_out;
+    FilesByPattern m_files;
+
+    std::vector<Pending> m_pending;
+    std::vector<Visited> m_visited;
+    std::shared_ptr<const HeldFolder> m_startHandle;
+    dev_t m_startDevice = 0;
+    std::size_t m_held = 0;
+    const std::size_t m_mostHeld = DescriptorsPerThread(1);
+    std::vector<std::string> m_subFolders;
+    FolderListing::Buffer m_listingBuffer = FolderListing::NewBuffer();
+    bool m_stopped = false;  // cancelled
+    DirectoryWalker::Result m_result;
+};
+} // namespace
+
+DirectoryWalker::DirectoryWalker(WalkOptions options, std::function<bool()> cancelled)
+    : m_options(std::move(options)), m_excludes(m_options.excludes), m_patterns(m_options.patterns),
+      m_cancelled(std::move(cancelled))
+{
+}
+
+DirectoryWalker::Result DirectoryWalker::Walk(const std::string& start, FileEntries& out)
+{
+    return TreeWalk(m_options, m_excludes, m_patterns, m_cancelled, start, out).Run();
 }

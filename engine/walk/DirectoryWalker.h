@@ -3,7 +3,7 @@
 // Symbolic links are neither followed nor collected (a link reported as a copy of
 // its target would invite deleting the only real data); FIFOs, sockets and devices
 // are skipped without being opened. A folder that cannot be opened or read is
-// logged with its path, once per walker, and the walk goes on.
+// returned with its path and the reason, and the walk goes on; the walker logs nothing.
 //
 // Each folder is opened by its name relative to its parent's handle (name by name
 // from the start folder once the walk holds its share of descriptors), so trees whose
@@ -12,17 +12,21 @@
 // the same tree always gives the same list.
 //
 // Filters, all off by default: exclude globs (a matching file is not collected, a
-// matching folder is not entered at all) and staying on the start folder's file system.
+// matching folder is not entered at all), staying on the start folder's file system,
+// and name patterns (a file is collected when its name matches any of them).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
+#include <wx/string.h>
+
 #include "engine/model/FileEntries.h"
+#include "engine/walk/ExcludeGlobs.h"
+#include "engine/walk/NamePatterns.h"
 
 struct WalkOptions
 {
@@ -36,6 +40,12 @@ struct WalkOptions
     // A folder on another device than the start folder is not entered (mounts, and
     // the like, below the start folder are left out).
     bool oneFileSystem = false;
+    // The patterns of a file specification (see NamePatterns); none: every file. The
+    // tree is walked once for all of them, and a file whose name matches several is
+    // collected once. The files are listed pattern by pattern, by the first pattern
+    // each matches, each pattern's in walk order: of two names of one file (hard
+    // links), the run keeps the one listed first.
+    std::vector<wxString> patterns;
 };
 
 class DirectoryWalker
@@ -44,30 +54,24 @@ public:
     // `cancelled` is polled per entry.
     DirectoryWalker(WalkOptions options, std::function<bool()> cancelled);
 
-    // Appends the files under `start` (bytes of the path) whose names `accept` takes
-    // to `out`; returns how many were appended. Stops early when cancelled.
-    std::uint64_t Walk(const std::string& start, const std::function<bool(std::string_view name)>& accept,
-                       FileEntries& out);
-
-    // The folders logged as unreadable so far, in the order logged, with the errno
-    // that said why: the same facts as the log records, for a result that lists them.
+    // A folder that could not be opened or read, with the errno that said why.
     struct FolderError
     {
         std::string path;  // bytes
         int error;
     };
-    const std::vector<FolderError>& FolderErrors() const { return m_folderErrors; }
+    struct Result
+    {
+        std::uint64_t found = 0;  // files appended
+        std::vector<FolderError> folderErrors;  // in the order met
+    };
+    // Appends the files under `start` (bytes of the path) to `out`. Stops early when
+    // cancelled.
+    Result Walk(const std::string& start, FileEntries& out);
 
 private:
-    void LogFolderError(int error, const std::string& path);
-    // `folder` is relative to the start folder (empty for the start folder itself).
-    bool Excluded(std::string_view folder, const char* name);
-
     WalkOptions m_options;
-    std::vector<std::string> m_nameGlobs;
-    std::vector<std::string> m_pathGlobs;
-    std::string m_relative;  // reused for each relative path, so matching allocates nothing per file
+    ExcludeGlobs m_excludes;
+    NamePatterns m_patterns;
     std::function<bool()> m_cancelled;
-    std::unordered_set<std::string> m_reported;  // folders already logged
-    std::vector<FolderError> m_folderErrors;
 };

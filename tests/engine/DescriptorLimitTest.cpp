@@ -21,8 +21,8 @@ protected:
     std::set<std::string> Walk(FileEntries& entries)
     {
         DirectoryWalker walker(WalkOptions{}, [] { return false; });
-        walker.Walk(Tree(), [](std::string_view) { return true; }, entries);
-        EXPECT_TRUE(walker.FolderErrors().empty()) << walker.FolderErrors().front().path;
+        const auto walked = walker.Walk(Tree(), entries);
+        EXPECT_TRUE(walked.folderErrors.empty()) << walked.folderErrors.front().path;
         std::set<std::string> paths;
         for (std::size_t i = 0; i < entries.size(); ++i)
             paths.insert(entries.Path(i).substr(Tree().size() + 1));

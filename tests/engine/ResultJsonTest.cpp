@@ -101,7 +101,7 @@ TEST_F(ResultJsonTest, SameGroupsAsTheCsvResultOfTheSameFiles)
     // The same files as the run's result model: collected, hashed, grouped.
     FileEntries entries;
     DirectoryWalker walker({}, [] { return false; });
-    const std::uint64_t searched = walker.Walk(Tree(), [](std::string_view) { return true; }, entries);
+    const std::uint64_t searched = walker.Walk(Tree(), entries).found;
     for (std::size_t i = 0; i < entries.size(); ++i)
     {
         const std::string bytes = testfiles::ReadFile(entries.Path(i));

@@ -120,7 +120,9 @@ TEST_F(RunTest, ReportsFollowTheStepsInOrder)
     // never goes back, and shows within 1..99; step 6 shows 99.
     const std::vector<Step> order = {Step::CollectFiles, Step::ReadSizes,     Step::CompareSizes,
                                      Step::HashFiles,    Step::CompareHashes, Step::SaveResult};
+    // Step 1 walks the tree once for all pieces of the file specification: one report.
     EXPECT_EQ(result.reports.front(), (RunProgress{Step::CollectFiles, 0, 0}));
+    EXPECT_EQ(result.reports.at(1).step, Step::ReadSizes);
     size_t step = 0;
     int last = 0;
     for (const RunProgress& report : result.reports)

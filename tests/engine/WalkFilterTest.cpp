@@ -29,7 +29,7 @@ protected:
         int count = 0;
         DirectoryWalker walker(std::move(options), [&count] { return ++count < 0; });
         FileEntries entries;
-        const std::uint64_t found = walker.Walk(root, [](std::string_view) { return true; }, entries);
+        const std::uint64_t found = walker.Walk(root, entries).found;
         EXPECT_EQ(found, entries.size());  // only collected files count as searched
         std::vector<std::string> paths;
         for (std::size_t i = 0; i < entries.size(); ++i)

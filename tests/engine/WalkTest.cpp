@@ -168,3 +168,104 @@ TEST_F(WalkTest, StartFolderThatIsALinkLoopIsReported)
               std::string::npos) << message;
     EXPECT_NE(message.find("Error: No Files Found.\n"), std::string::npos) << message;
 }
+
+namespace
+{
+// A tree whose names each piece of a file specification below picks apart: one content
+// under most names, and a second one behind two names of one file (hard links) and a
+// copy of it, so that which of the two names a result lists shows the order in which
+// they were collected.
+class FileSpecTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"a.cpp", "b.h", "c;d.txt", "e.cpp.h", "sub/f.cpp"})
+            WriteFile(Tree() + "/" + name, "same bytes");
+        WriteFile(Tree() + "/one.a", "other bytes");
+        ASSERT_EQ(link((Tree() + "/one.a").c_str(), (Tree() + "/two.b").c_str()), 0);
+        WriteFile(Tree() + "/three.b", "other bytes");
+    }
+
+    testfiles::RunResult RunWith(const std::string& filespec)
+    {
+        testfiles::Job job;
+        job.startFolder = Tree();
+        job.outputFile = Out("r.txt");
+        job.useFilespec = true;
+        job.filespec = filespec;
+        return testfiles::RunJob(job);
+    }
+};
+} // namespace
+
+TEST_F(FileSpecTest, EachFileOnceKeepingTheFirstPiecesName)
+{
+    struct Case
+    {
+        std::string filespec;
+        int searched;
+        std::multiset<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"*.cpp", 2, {"a.cpp", "sub/f.cpp"}},
+        {"*.cpp;*.h", 4, {"a.cpp", "b.h", "e.cpp.h", "sub/f.cpp"}},
+        // e.cpp.h matches both pieces.
+        {"*.cpp*;*.h", 4, {"a.cpp", "b.h", "e.cpp.h", "sub/f.cpp"}},
+        {"*.h;*.cpp*;*.h", 4, {"a.cpp", "b.h", "e.cpp.h", "sub/f.cpp"}},
+        {"\"c;d*\";*.cpp", 3, {"a.cpp", "c;d.txt", "sub/f.cpp"}},
+        {"\"c;d*", 1, {}},
+        // Of the two names of one file, the one collected first stands for it: the name
+        // of the earlier piece, else the one met first.
+        {"*.a;*.b", 3, {"one.a", "three.b"}},
+        {"*.b;*.a", 3, {"three.b", "two.b"}},
+        {"t*;o*", 3, {"three.b", "two.b"}},
+        {"*.cpp;;*.h", 8, {"a.cpp", "b.h", "c;d.txt", "e.cpp.h", "sub/f.cpp", "one.a", "three.b"}},
+        {"*.b;;*.h", 8, {"a.cpp", "b.h", "c;d.txt", "e.cpp.h", "sub/f.cpp", "three.b", "two.b"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.filespec);
+        const auto result = RunWith(c.filespec);
+        EXPECT_EQ(Utf8(result.finalMessage), "Searched " + std::to_string(c.searched) + " Files.\nFound " +
+                                                 std::to_string(c.expected.size()) + " duplicates.");
+        const std::string text = c.expected.empty() ? "" : testfiles::ReadFile(Out("r.txt"));
+        EXPECT_EQ(ResultPaths(text, Tree()), c.expected);
+    }
+}
+
+// The tree is listed once whatever the number of pieces: as often, folder by folder, as
+// for one piece.
+TEST_F(FileSpecTest, TreeIsListedOnceForAllPieces)
+{
+    if (testfiles::RunCommand("strace -o /dev/null true 2>&1") != "")
+        GTEST_SKIP() << "strace cannot trace here";
+    const auto listings = [this](const std::string& filespec) {
+        const std::string trace = Out("trace.txt");
+        int status = -1;
+        testfiles::RunCommand("strace -f -y -e trace=getdents64 -o '" + trace + "' " TWINLODE_CLI
+                              " --quiet --force --filespec '" + filespec + "' '" + Tree() + "' '" + Out("r.csv") + "'",
+                              &status);
+        EXPECT_EQ(status, 0) << filespec;
+        // Each listing call shows the folder it reads: "getdents64(5</path>, ...".
+        std::multiset<std::string> folders;
+        for (const auto& line : testfiles::Lines(testfiles::ReadFile(trace)))
+        {
+            const std::size_t open = line.find("getdents64(");
+            const std::size_t begin = line.find('<', open);
+            const std::size_t end = line.find(">,", begin);
+            if (open != std::string::npos && begin != std::string::npos && end != std::string::npos)
+            {
+                const std::string folder = line.substr(begin + 1, end - begin - 1);
+                if (folder.rfind(Tree(), 0) == 0)
+                    folders.insert(folder);
+            }
+        }
+        return folders;
+    };
+    const auto once = listings("*");
+    EXPECT_EQ(once.count(Tree()), 2u);  // the names, then the end
+    EXPECT_EQ(once.count(Tree() + "/sub"), 2u);
+    for (const std::string filespec : {"*.cpp;*.h", "*.cpp;*.h;*.a;*.b", "*.cpp;;*.h"})
+        EXPECT_EQ(listings(filespec), once) << filespec;
+}
