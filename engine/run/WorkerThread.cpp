@@ -8,9 +8,9 @@
 #include <wx/utils.h>
 
 #include "engine/job/OutputChecks.h"
-#include "engine/job/ResultFormat.h"
 #include "engine/model/ResultTotals.h"
 #include "engine/os/DescriptorLimit.h"
+#include "engine/report/ResultFile.h"
 #include "engine/report/StagedFile.h"
 
 const int ID_WORKER_EVENT = wxNewId();
@@ -127,21 +127,25 @@ bool WorkerThread::WriteResult()
     // Checked again here: what stands at the output path is replaced by the rename.
     if (!OutputChecks::RegularOrAbsent(m_outputFile))
         return false;
+    // Written beside m_outputFile, put in place when whole.
     StagedFile draft(m_outputFile);
     if (!draft.IsOk())
         return false;
-    m_draft = &draft;
-
-    bool written = false;
-    switch (ResultFormatOf(m_outputFile))
-    {
-    case ResultFormat::Csv: written = OutputFilesCSV(); break;
-    case ResultFormat::Txt: written = OutputFilesTXT(); break;
-    case ResultFormat::Htm: written = OutputFilesHTM(); break;
-    case ResultFormat::Pdf: written = OutputFilesPDF(); break;
-    case ResultFormat::Json: written = OutputFilesJSON(); break;
-    }
-    m_draft = nullptr;
+    SearchJob job;
+    job.startFolder = m_startFolder;
+    job.outputFile = m_outputFile;
+    job.searchSubFolders = m_searchSubFolders;
+    job.includeHidden = m_includeHidden;
+    job.useFilespec = m_useFilespec;
+    job.filespec = m_filespec;
+    job.pdfOrientation = m_pdfOrientation;
+    job.excludes = m_excludes;
+    job.sizeRange = m_sizeRange;
+    job.oneFileSystem = m_oneFileSystem;
+    job.digestCacheFile = m_digestCacheFile;
+    job.writeEmptyResult = m_writeEmptyResult;
+    const ReportHeader header{job, m_startFolder, m_filesFound, m_skipped};
+    const bool written = WriteResultFile(header, m_entries, draft, [this] { return CancelRequested(); });
     // A failed or cancelled write leaves the draft to be removed, and the output as it was.
     return written && !m_cancelled && draft.Commit();
 }

@@ -22,8 +22,6 @@
 #include "engine/run/WorkerReceiver.h"
 #include "engine/walk/DirectoryWalker.h"
 
-class StagedFile;
-
 class WorkerThread : public wxThread
 {
 public:
@@ -54,15 +52,6 @@ private:
     void CompareSizes();            // steps 2 and 3
     void CompareHash();             // steps 4 and 5
     bool WriteResult();             // step 6: the writer chosen by the extension
-
-    bool OutputFilesCSV();
-    bool OutputFilesTXT();
-    bool OutputFilesHTM();
-    bool OutputFilesPDF();
-    bool OutputFilesJSON();
-    // Where the writers write while step 6 runs: a draft beside m_outputFile, put in
-    // place when whole.
-    const StagedFile* m_draft = nullptr;
 
     // The only place a step's status line and the count its percentages are taken
     // against change; a step that is skipped may begin without reporting.

@@ -1,0 +1,30 @@
+// What a result file says besides its groups: the facts of the run that found them.
+// The run builds one from its job and its counts; the writers read nothing else of it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "Common/zwxFileCommon.h"
+#include "engine/job/SearchJob.h"
+#include "engine/model/SkippedItem.h"
+
+struct ReportHeader
+{
+    // The output file (its name, its extension's format), the file specification, the
+    // PDF orientation and, for JSON, every option.
+    const SearchJob& job;
+    // As the run searched it: without trailing separators.
+    wxString startFolder;
+    std::uint64_t filesSearched;
+    // Each folder or file that could not be read, with why.
+    const std::vector<SkippedItem>& skipped;
+
+    // The file specification in `form` when the run searched by one, else empty.
+    wxString Filespec(zsFileCommon::NameForm form = zsFileCommon::NameForm::Plain) const
+    {
+        return job.useFilespec ? zsFileCommon::DisplayName(job.filespec, form) : wxString();
+    }
+};
