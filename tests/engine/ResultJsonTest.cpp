@@ -9,13 +9,14 @@
 
 #include "engine/model/EqualRuns.h"
 #include "engine/model/ResultTotals.h"
-#include "engine/report/ResultFile.h"
-#include "engine/report/StagedFile.h"
 #include "engine/walk/DirectoryWalker.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ResultFiles.h"
 
 using namespace enginetest;
+using testfiles::ModelFile;
+using testfiles::ResultFacts;
 using testfiles::WriteFile;
 
 namespace
@@ -58,45 +59,15 @@ protected:
         return found;
     }
 
-    // What the run hands the writer besides the groups.
-    struct Facts
-    {
-        SearchJob job;
-        std::string startFolder;  // bytes
-        std::uint64_t filesSearched = 0;
-        std::vector<SkippedItem> skipped;
-    };
-
-    // Writes the JSON result to `path` as a run does: into a draft, put in place when whole.
-    static bool Write(const std::string& path, const FileEntries& entries, Facts facts,
+    // Writes the JSON result to `path` as a run does.
+    static bool Write(const std::string& path, const FileEntries& entries, testfiles::ResultFacts facts,
                       const std::function<bool()>& cancelled = [] { return false; })
     {
         facts.job.outputFile = FileNameFromBytes(path);
-        const ReportHeader header{facts.job, FileNameFromBytes(facts.startFolder), facts.filesSearched, facts.skipped};
-        StagedFile draft(facts.job.outputFile);
-        return draft.IsOk() && WriteResultFile(header, entries, draft, cancelled) && draft.Commit();
+        return testfiles::WriteResult(facts, entries, cancelled);
     }
 };
 
-// A result model where each file is (folder bytes, name bytes, group number, size).
-struct Spec
-{
-    std::string folder, name;
-    std::uint8_t group;
-    std::uint64_t size;
-};
-
-FileEntries Entries(const std::vector<Spec>& specs)
-{
-    FileEntries entries;
-    for (const auto& s : specs)
-    {
-        entries.AddFile(entries.AddFolder(s.folder), s.name);
-        entries[entries.size() - 1].size = s.size;
-        entries[entries.size() - 1].digest.fill(s.group);
-    }
-    return entries;
-}
 } // namespace
 
 TEST_F(ResultJsonTest, SameGroupsAsTheCsvResultOfTheSameFiles)
@@ -130,7 +101,7 @@ TEST_F(ResultJsonTest, SameGroupsAsTheCsvResultOfTheSameFiles)
     });
     KeepRepeatedKeys(list, [](const auto& a, const auto& b) { return a.digest == b.digest; }, [](std::size_t) {});
 
-    Facts facts;
+    ResultFacts facts;
     facts.startFolder = Tree();
     facts.filesSearched = searched;
     ASSERT_TRUE(Write(Out("r.json"), entries, facts));
@@ -172,12 +143,12 @@ TEST_F(ResultJsonTest, GroupsInResultOrderWithExactBytesForNamesThatAreNotUtf8)
         {"/t\xFE", "in-bad-folder", true},
         {"/", "at-root", false},
     };
-    std::vector<Spec> specs;
+    std::vector<ModelFile> specs;
     for (std::size_t k = 0; k < names.size(); ++k)
         specs.push_back({names[k].folder, names[k].name, static_cast<std::uint8_t>(1 + k / 3), 100 + k / 3});
-    const FileEntries entries = Entries(specs);
+    const FileEntries entries = testfiles::ResultModel(specs);
 
-    Facts facts;
+    ResultFacts facts;
     facts.startFolder = "/st\xFF";
     facts.skipped = {{"/st\xFF/locked", "Permission denied"}, {"/st\xFF/ok-name", "Input/output error"}};
     ASSERT_TRUE(Write(Out("r.json"), entries, facts));
@@ -207,7 +178,7 @@ TEST_F(ResultJsonTest, GroupsInResultOrderWithExactBytesForNamesThatAreNotUtf8)
 
 TEST_F(ResultJsonTest, EmptyResultAndEveryOption)
 {
-    Facts facts;
+    ResultFacts facts;
     facts.startFolder = "/start";
     facts.filesSearched = 7;
     facts.job.searchSubFolders = false;
@@ -238,7 +209,7 @@ TEST_F(ResultJsonTest, EmptyResultAndEveryOption)
 
 TEST_F(ResultJsonTest, AnUpperSizeBoundIsANumber)
 {
-    Facts facts;
+    ResultFacts facts;
     facts.job.sizeRange.max = 4096;
     ASSERT_TRUE(Write(Out("r.json"), FileEntries(), facts));
     const auto lines = ReadJsonResult(Out("r.json"));
@@ -247,11 +218,11 @@ TEST_F(ResultJsonTest, AnUpperSizeBoundIsANumber)
 
 TEST_F(ResultJsonTest, FailedWritesAreReportedOnceAndGiveFalse)
 {
-    std::vector<Spec> specs;
+    std::vector<ModelFile> specs;
     for (int k = 0; k < 200; ++k)
         specs.push_back({"/some/folder/with/a/long/name", "file-" + std::to_string(k), 1, 4096});
-    const FileEntries entries = Entries(specs);
-    Facts facts;
+    const FileEntries entries = testfiles::ResultModel(specs);
+    ResultFacts facts;
     facts.startFolder = "/some";
 
     struct Case
@@ -287,9 +258,9 @@ TEST_F(ResultJsonTest, FailedWritesAreReportedOnceAndGiveFalse)
 
 TEST_F(ResultJsonTest, CancelStopsWithoutAMessage)
 {
-    const FileEntries entries = Entries({{"/t", "a", 1, 5}, {"/t", "b", 1, 5}});
+    const FileEntries entries = testfiles::ResultModel({{"/t", "a", 1, 5}, {"/t", "b", 1, 5}});
     testsupport::LogCapture log;
-    EXPECT_FALSE(Write(Out("r.json"), entries, Facts(), [] { return true; }));
+    EXPECT_FALSE(Write(Out("r.json"), entries, ResultFacts(), [] { return true; }));
     EXPECT_TRUE(log.Records().empty());
     EXPECT_FALSE(testfiles::Exists(Out("r.json")));
 }
