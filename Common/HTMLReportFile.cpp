@@ -110,27 +110,9 @@ void HTMLReportFile::Heading(const wxString& text, int level, const wxString& st
     m_inParagraph = false;
 }
 
-void HTMLReportFile::EndTable()
-{
-    if (m_tableDepth > 0)
-        Put("\n</table>&nbsp;\n");
-    // Ends the left float that the style sheet gives tables.
-    Put("<br style=\"clear:left\">\n");
-    --m_tableDepth;
-    if (m_cellDepth > 0)
-        --m_cellDepth;
-    if (m_rowDepth > 0)
-        --m_rowDepth;
-    m_inParagraph = false;
-}
-
 bool HTMLReportFile::WriteFooter()
 {
     LineBreak(2);
-    while (m_tableDepth > 0)
-        EndTable();
-    m_rowDepth = 0;
-    m_cellDepth = 0;
     // An open paragraph is closed by the end of the body.
     m_inParagraph = false;
     Put("\n</body>\n</html>\n");

@@ -5,8 +5,6 @@
 // failure matters to them.
 #pragma once
 
-#include <cstdint>
-
 #include <wx/ffile.h>
 #include <wx/string.h>
 
@@ -24,7 +22,6 @@ public:
     void EndParagraph();
     void WriteText(const wxString& text, bool bold);
     void Heading(const wxString& text, int level, const wxString& style);
-    void EndTable();
     // Ends the page, then flushes and closes the file; false when the last writes,
     // the flush or the close failed.
     bool WriteFooter();
@@ -38,9 +35,6 @@ private:
 
     bool m_refused = false;
     bool m_inParagraph = false;
-    std::int32_t m_rowDepth = 0;
-    std::int32_t m_cellDepth = 0;
-    std::int32_t m_tableDepth = 0;
 
 public:
     // Inserted into the head as they stand.

@@ -6,7 +6,6 @@ PDFReportFile::PDFReportFile(const wxString& path, int orientation)
     : m_fileName(path), m_pdf(std::make_unique<PdfDocument>(orientation, "mm", wxPAPER_A4))
 {
     m_pdf->SetMargins(20, 15, -1);
-    m_pdf->SetDisplayMode(wxPDF_ZOOM_FULLPAGE, wxPDF_LAYOUT_CONTINUOUS, 100);
     m_pdf->AddPage(orientation, wxPAPER_A4);
 }
 
@@ -18,7 +17,7 @@ PDFReportFile::~PDFReportFile()
 void PDFReportFile::Write(const wxString& markup)
 {
     m_markup += markup;
-    if (m_inParagraph || m_tableDepth > 0)
+    if (m_inParagraph)
         return;
     wxLogDebug("\n=====================================\n");
     wxLogDebug("%s", m_markup);
@@ -101,53 +100,12 @@ void PDFReportFile::WriteHeader()
     m_pdf->SetLineHeight(4);
 }
 
-void PDFReportFile::EndTables()
-{
-    EndParagraph();
-    while (m_tableDepth > 0)
-    {
-        EndParagraph();
-        if (m_rowDepth >= m_tableDepth)
-        {
-            EndParagraph();
-            if (m_rowDepth > 0)
-            {
-                if (m_cellDepth >= m_rowDepth)
-                {
-                    EndParagraph();
-                    if (m_cellDepth > 0)
-                    {
-                        Write("</td>");
-                        --m_cellDepth;
-                    }
-                    m_inParagraph = false;
-                }
-                Write("</tr>");
-                --m_rowDepth;
-            }
-            if (m_cellDepth > m_rowDepth)
-                m_cellDepth = m_rowDepth;
-            m_inParagraph = false;
-        }
-        if (m_tableDepth > 0)
-            Write("</tbody></table>");
-        Write("<br />");
-        --m_tableDepth;
-        m_inParagraph = false;
-        Write(wxString());
-    }
-    m_rowDepth = 0;
-    m_cellDepth = 0;
-    m_inParagraph = false;
-    Write(wxString());
-}
-
 bool PDFReportFile::Close()
 {
     if (m_fileName.empty() || !m_pdf)
         return false;
     if (!m_markup.empty())
-        EndTables();
+        EndParagraph();
     bool saved;
     {
         wxLogNull quiet;

@@ -1,11 +1,10 @@
 // Writes a report as a PDF document (A4, 20 mm side margins). Callers hand over
 // small pieces of markup in reading order; the writer collects them and passes a
-// fragment to PdfDocument::WriteXml only when no paragraph or table is open, so the
+// fragment to PdfDocument::WriteXml only when no paragraph is open, so the
 // renderer always sees complete elements. Nothing is escaped here: callers pass
 // text that is already safe for XML. The file is written once, by Close.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 
 #include <wx/string.h>
@@ -27,16 +26,12 @@ public:
     void StartParagraph(const wxString& className);
     void EndParagraph();
     void Heading(const wxString& text);
-    void EndTables();
     // Saves to m_fileName, once; true when the file could be written.
     bool Close();
 
     wxString m_fileName;  // emptied once a save has been attempted
     std::unique_ptr<PdfDocument> m_pdf;
     bool m_inParagraph = false;
-    std::int32_t m_rowDepth = 0;
-    std::int32_t m_cellDepth = 0;
-    std::int32_t m_tableDepth = 0;
     wxString m_title = "REPORT TITLE";
     wxString m_creator;
     wxString m_markup;  // collected, not yet rendered

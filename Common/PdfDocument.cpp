@@ -273,8 +273,6 @@ void PdfDocument::SetMargins(double left, double top, double right)
     m_rightMargin = right < 0 ? left : right;
 }
 
-void PdfDocument::SetDisplayMode(PdfZoom, PdfLayout, double) {}
-
 void PdfDocument::AddPage(int orientation, wxPaperSize format)
 {
     wxASSERT_MSG(format == wxPAPER_A4, "PdfDocument knows A4 only");

@@ -26,16 +26,6 @@
 
 #include "Common/PdfMarkup.h"
 
-// How a viewer should open the document.
-enum PdfZoom
-{
-    wxPDF_ZOOM_FULLPAGE
-};
-enum PdfLayout
-{
-    wxPDF_LAYOUT_CONTINUOUS
-};
-
 class PdfDocument
 {
 public:
@@ -45,9 +35,6 @@ public:
 
     // A right margin below 0 means "the same as the left one".
     void SetMargins(double left, double top, double right = -1);
-    // Cairo writes neither an open action nor a page layout, so the viewer's own
-    // defaults apply; the request is accepted for the callers' sake.
-    void SetDisplayMode(PdfZoom zoom, PdfLayout layout, double zoomFactor);
     void AddPage(int orientation, wxPaperSize format);
 
     // Document properties; empty ones are left out of the file.

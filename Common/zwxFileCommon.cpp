@@ -53,15 +53,6 @@ wxString CsvQuote(wxString text)
     return wxS("\"") + text + wxS("\"");
 }
 
-wxString EscapeAmpersands(wxString text)
-{
-    if (text.empty())
-        return text;
-    text.Replace(wxS("&"), wxS("&amp;"));
-    text.Replace(wxS("&amp;amp;"), wxS("&amp;"));
-    return text;
-}
-
 wxString EscapeMarkupText(wxString text)
 {
     text.Replace(wxS("&"), wxS("&amp;"));

@@ -19,8 +19,6 @@ wxString NextField(wxString& text, wxChar separator);
 wxArrayString SplitFields(wxString text, wxChar separator);
 // Always-quoted CSV field: CR LF -> LF, inner quotes doubled.
 wxString CsvQuote(wxString text);
-// "&" -> "&amp;" without doubling an "&amp;" that is already there.
-wxString EscapeAmpersands(wxString text);
 // A text from outside (a path, a typed pattern) as HTML or XML element content:
 // every "&" becomes "&amp;" (a name holding "&amp;" means those five characters)
 // and every "<" becomes "&lt;".

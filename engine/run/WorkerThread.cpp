@@ -6,9 +6,9 @@
 #include <wx/log.h>
 
 #include "engine/job/OutputChecks.h"
-#include "engine/job/ResultFormat.h"
 #include "engine/model/ResultTotals.h"
 #include "engine/os/DescriptorLimit.h"
+#include "engine/report/ResultFile.h"
 #include "engine/report/StagedFile.h"
 
 namespace
@@ -123,21 +123,12 @@ bool WorkerThread::WriteResult()
     // Checked again here: what stands at the output path is replaced by the rename.
     if (!OutputChecks::RegularOrAbsent(m_job.outputFile))
         return false;
+    // Written beside the output file, put in place when whole.
     StagedFile draft(m_job.outputFile);
     if (!draft.IsOk())
         return false;
-    m_draft = &draft;
-
-    bool written = false;
-    switch (ResultFormatOf(m_job.outputFile))
-    {
-    case ResultFormat::Csv: written = OutputFilesCSV(); break;
-    case ResultFormat::Txt: written = OutputFilesTXT(); break;
-    case ResultFormat::Htm: written = OutputFilesHTM(); break;
-    case ResultFormat::Pdf: written = OutputFilesPDF(); break;
-    case ResultFormat::Json: written = OutputFilesJSON(); break;
-    }
-    m_draft = nullptr;
+    const ReportHeader header{m_job, m_filesFound, m_skipped};
+    const bool written = WriteResultFile(header, m_entries, draft, [this] { return CancelRequested(); });
     // A failed or cancelled write leaves the draft to be removed, and the output as it was.
     return written && !m_cancelled && draft.Commit();
 }

@@ -22,8 +22,6 @@
 #include "engine/run/RunSteps.h"
 #include "engine/run/WorkerReceiver.h"
 
-class StagedFile;
-
 class WorkerThread : public wxThread
 {
 public:
@@ -42,15 +40,6 @@ private:
     void CompareSizes();            // steps 2 and 3
     void CompareHash();             // steps 4 and 5
     bool WriteResult();             // step 6: the writer chosen by the extension
-
-    bool OutputFilesCSV();
-    bool OutputFilesTXT();
-    bool OutputFilesHTM();
-    bool OutputFilesPDF();
-    bool OutputFilesJSON();
-    // Where the writers write while step 6 runs: a draft beside m_outputFile, put in
-    // place when whole.
-    const StagedFile* m_draft = nullptr;
 
     // The only place a step and the count its percentages are taken against change;
     // a step that is skipped may begin without reporting.

@@ -30,21 +30,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, CsvQuoteTest,
                                          Conversion{"lone\rcr\nlf", "\"lone\rcr\nlf\""},
                                          Conversion{"\r\r\n", "\"\r\n\""}));
 
-class EscapeAmpersandsTest : public testing::TestWithParam<Conversion>
-{
-};
-
-TEST_P(EscapeAmpersandsTest, Escapes)
-{
-    EXPECT_EQ(zsFileCommon::EscapeAmpersands(GetParam().input), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, EscapeAmpersandsTest,
-                         testing::Values(Conversion{"", ""}, Conversion{"Tom & Jerry", "Tom &amp; Jerry"},
-                                         Conversion{"A &amp; B", "A &amp; B"}, Conversion{"&&", "&amp;&amp;"},
-                                         Conversion{"a < b > \"c\" 'd'", "a < b > \"c\" 'd'"},
-                                         Conversion{"&lt;", "&amp;lt;"}, Conversion{"&amp;amp;", "&amp;amp;"}));
-
 class EscapeMarkupTextTest : public testing::TestWithParam<Conversion>
 {
 };

@@ -1,6 +1,7 @@
-// The JSON result, read back by Python's json module: the same groups as the CSV
-// result of the same files, exact bytes for every name that is not UTF-8, and write
-// failures reported like the other formats.
+// The JSON result, written by the report library and read back by Python's json
+// module: the same groups as the CSV result of the same files, exact bytes for every
+// name that is not UTF-8, every option of the job, and write failures reported like
+// the other formats.
 #include <algorithm>
 #include <sstream>
 
@@ -8,12 +9,14 @@
 
 #include "engine/model/EqualRuns.h"
 #include "engine/model/ResultTotals.h"
-#include "engine/report/ResultJson.h"
 #include "engine/walk/DirectoryWalker.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ResultFiles.h"
 
 using namespace enginetest;
+using testfiles::ModelFile;
+using testfiles::ResultFacts;
 using testfiles::WriteFile;
 
 namespace
@@ -56,31 +59,15 @@ protected:
         return found;
     }
 
-    bool Write(const std::string& path, const FileEntries& entries, const JsonRunFacts& facts)
+    // Writes the JSON result to `path` as a run does.
+    static bool Write(const std::string& path, const FileEntries& entries, testfiles::ResultFacts facts,
+                      const std::function<bool()>& cancelled = [] { return false; })
     {
-        return WriteResultJson(wxString::FromUTF8(path), "shown.json", entries, facts, [] { return false; });
+        facts.job.outputFile = FileNameFromBytes(path);
+        return testfiles::WriteResult(facts, entries, cancelled);
     }
 };
 
-// A result model where each file is (folder bytes, name bytes, group number, size).
-struct Spec
-{
-    std::string folder, name;
-    std::uint8_t group;
-    std::uint64_t size;
-};
-
-FileEntries Entries(const std::vector<Spec>& specs)
-{
-    FileEntries entries;
-    for (const auto& s : specs)
-    {
-        entries.AddFile(entries.AddFolder(s.folder), s.name);
-        entries[entries.size() - 1].size = s.size;
-        entries[entries.size() - 1].digest.fill(s.group);
-    }
-    return entries;
-}
 } // namespace
 
 TEST_F(ResultJsonTest, SameGroupsAsTheCsvResultOfTheSameFiles)
@@ -114,7 +101,7 @@ TEST_F(ResultJsonTest, SameGroupsAsTheCsvResultOfTheSameFiles)
     });
     KeepRepeatedKeys(list, [](const auto& a, const auto& b) { return a.digest == b.digest; }, [](std::size_t) {});
 
-    JsonRunFacts facts;
+    ResultFacts facts;
     facts.startFolder = Tree();
     facts.filesSearched = searched;
     ASSERT_TRUE(Write(Out("r.json"), entries, facts));
@@ -156,12 +143,12 @@ TEST_F(ResultJsonTest, GroupsInResultOrderWithExactBytesForNamesThatAreNotUtf8)
         {"/t\xFE", "in-bad-folder", true},
         {"/", "at-root", false},
     };
-    std::vector<Spec> specs;
+    std::vector<ModelFile> specs;
     for (std::size_t k = 0; k < names.size(); ++k)
         specs.push_back({names[k].folder, names[k].name, static_cast<std::uint8_t>(1 + k / 3), 100 + k / 3});
-    const FileEntries entries = Entries(specs);
+    const FileEntries entries = testfiles::ResultModel(specs);
 
-    JsonRunFacts facts;
+    ResultFacts facts;
     facts.startFolder = "/st\xFF";
     facts.skipped = {{"/st\xFF/locked", "Permission denied"}, {"/st\xFF/ok-name", "Input/output error"}};
     ASSERT_TRUE(Write(Out("r.json"), entries, facts));
@@ -189,15 +176,18 @@ TEST_F(ResultJsonTest, GroupsInResultOrderWithExactBytesForNamesThatAreNotUtf8)
                   {"skipped", Hex("/st\\xFF/ok-name"), Hex("/st\xFF/ok-name"), "Input/output", "error"}}));
 }
 
-TEST_F(ResultJsonTest, EmptyResultAndOptions)
+TEST_F(ResultJsonTest, EmptyResultAndEveryOption)
 {
-    JsonRunFacts facts;
+    ResultFacts facts;
     facts.startFolder = "/start";
     facts.filesSearched = 7;
-    facts.options["search_subfolders"] = true;
-    facts.options["filespec"] = JsonText(FileNameFromBytes("*.c;b\xFF"));
-    facts.options["exclude"] = {"*.o", "build/*"};
-    facts.options["min_size"] = 1024;
+    facts.job.searchSubFolders = false;
+    facts.job.useFilespec = true;
+    facts.job.filespec = FileNameFromBytes("*.c;b\xFF");
+    facts.job.excludes = {"*.o", "build/*"};
+    facts.job.sizeRange.min = 1024;
+    facts.job.oneFileSystem = true;
+    facts.job.pdfOrientation = 2;
     ASSERT_TRUE(Write(Out("r.json"), FileEntries(), facts));
 
     const auto lines = ReadJsonResult(Out("r.json"));
@@ -206,20 +196,33 @@ TEST_F(ResultJsonTest, EmptyResultAndOptions)
                          "start_folder " + Hex("/start") + " -",
                          "files_searched 7",
                          "totals 0 0 0",
-                         "option search_subfolders true",
+                         "option sub_folders false",
+                         "option hidden true",
+                         "option use_filespec true",
                          "option filespec \"*.c;b\\\\xFF\"",
-                         "option exclude [\"*.o\", \"build/*\"]",
+                         "option excludes [\"*.o\", \"build/*\"]",
                          "option min_size 1024",
+                         "option max_size null",
+                         "option one_file_system true",
                      }));
 }
 
-TEST_F(ResultJsonTest, FailedWritesAreReportedAndGiveFalse)
+TEST_F(ResultJsonTest, AnUpperSizeBoundIsANumber)
 {
-    std::vector<Spec> specs;
+    ResultFacts facts;
+    facts.job.sizeRange.max = 4096;
+    ASSERT_TRUE(Write(Out("r.json"), FileEntries(), facts));
+    const auto lines = ReadJsonResult(Out("r.json"));
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "option max_size 4096"), lines.end());
+}
+
+TEST_F(ResultJsonTest, FailedWritesAreReportedOnceAndGiveFalse)
+{
+    std::vector<ModelFile> specs;
     for (int k = 0; k < 200; ++k)
         specs.push_back({"/some/folder/with/a/long/name", "file-" + std::to_string(k), 1, 4096});
-    const FileEntries entries = Entries(specs);
-    JsonRunFacts facts;
+    const FileEntries entries = testfiles::ResultModel(specs);
+    ResultFacts facts;
     facts.startFolder = "/some";
 
     struct Case
@@ -227,12 +230,12 @@ TEST_F(ResultJsonTest, FailedWritesAreReportedAndGiveFalse)
         const char* what;
         std::string path;
         rlim_t limit;  // 0: none
-        std::string message;
+        std::size_t records;
     };
     const std::vector<Case> cases = {
-        {"device full", "/dev/full", 0, "Error on output file: shown.json\n"},
-        {"file size limit", Out("limited.json"), 512, "Error on output file: shown.json\n"},
-        {"no such folder", Out("missing/r.json"), 0, "Error - Failed to open file:\nshown.json"},
+        {"file size limit", Out("limited.json"), 512, 1},
+        // The draft cannot be made: the system's error and the open failure come first.
+        {"no such folder", Out("missing/r.json"), 0, 3},
     };
     for (const auto& c : cases)
     {
@@ -245,17 +248,19 @@ TEST_F(ResultJsonTest, FailedWritesAreReportedAndGiveFalse)
             ok = Write(c.path, entries, facts);
         }
         EXPECT_FALSE(ok) << c.what;
-        ASSERT_EQ(log.Records().size(), 1u) << c.what;
-        EXPECT_EQ(log.Records()[0].level, wxLOG_Error) << c.what;
-        EXPECT_EQ(Utf8(log.Records()[0].text), c.message) << c.what;
+        ASSERT_EQ(log.Records().size(), c.records) << c.what;
+        for (const auto& record : log.Records())
+            EXPECT_EQ(record.level, wxLOG_Error) << c.what;
+        EXPECT_EQ(Utf8(log.Records().back().text), "Error on output file: " + c.path + "\n") << c.what;
+        EXPECT_FALSE(testfiles::Exists(c.path)) << c.what;
     }
 }
 
 TEST_F(ResultJsonTest, CancelStopsWithoutAMessage)
 {
-    const FileEntries entries = Entries({{"/t", "a", 1, 5}, {"/t", "b", 1, 5}});
-    JsonRunFacts facts;
+    const FileEntries entries = testfiles::ResultModel({{"/t", "a", 1, 5}, {"/t", "b", 1, 5}});
     testsupport::LogCapture log;
-    EXPECT_FALSE(WriteResultJson(wxString::FromUTF8(Out("r.json")), "shown.json", entries, facts, [] { return true; }));
+    EXPECT_FALSE(Write(Out("r.json"), entries, ResultFacts(), [] { return true; }));
     EXPECT_TRUE(log.Records().empty());
+    EXPECT_FALSE(testfiles::Exists(Out("r.json")));
 }

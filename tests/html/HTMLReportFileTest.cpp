@@ -74,26 +74,12 @@ const OperationCase kOperationCases[] = {
          h.StartParagraph("", "");
      },
      "<p><h3>H</h3>\n<p>"},
-    {"EndTableWithNoTable", [](HTMLReportFile& h) { h.EndTable(); }, "<br style=\"clear:left\">\n"},
-    {"EndTableEndsParagraphSilently",
-     [](HTMLReportFile& h) {
-         h.StartParagraph("", "");
-         h.EndTable();
-         h.EndParagraph();
-     },
-     "<p><br style=\"clear:left\">\n"},
     {"FooterLeavesParagraphOpen",
      [](HTMLReportFile& h) {
          h.StartParagraph("", "");
          h.WriteFooter();
      },
      "<p>" + htmltest::kFooter},
-    {"FooterAfterExtraEndTable",
-     [](HTMLReportFile& h) {
-         h.EndTable();
-         h.WriteFooter();
-     },
-     "<br style=\"clear:left\">\n" + htmltest::kFooter},
 };
 
 INSTANTIATE_TEST_SUITE_P(Operations, HTMLReportFileOperations, testing::ValuesIn(kOperationCases),

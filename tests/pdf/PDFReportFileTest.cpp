@@ -80,7 +80,7 @@ TEST_F(PDFReportFileTest, AnOpenParagraphCollectsUntilItCloses)
                     report.Write("</b>");
                 }).empty());
     EXPECT_EQ(Fragments([&] { report.StartParagraph(""); }), std::vector<std::string>{"<p><br /><b>a</b></p>"});
-    EXPECT_EQ(Fragments([&] { report.EndTables(); }), std::vector<std::string>{"<p></p>"});
+    EXPECT_EQ(Fragments([&] { report.EndParagraph(); }), std::vector<std::string>{"<p></p>"});
 }
 
 TEST_F(PDFReportFileTest, WithNothingOpenEachWriteRendersAtOnce)

@@ -1,5 +1,5 @@
-// Result pages of real runs: the exact bytes, escaping of outside texts, and
-// whether browsers' parsers read the groups and paths back.
+// The HTML result page, written from a result model and by real runs: the exact bytes,
+// escaping of outside texts, and whether browsers' parsers read the groups and paths back.
 #include <string>
 #include <vector>
 
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "tests/html/HouseStyleHead.h"
+#include "tests/support/ResultFiles.h"
 #include "tests/support/RunWorker.h"
 #include "tests/support/TestFiles.h"
 
@@ -34,7 +35,7 @@ std::string GroupStart(const std::string& digest, const std::string& size)
 
 std::string PathLine(const std::string& path) { return "<br>\n" + path + "\n"; }
 
-TEST(OutputFilesHTM, TwoGroupsByteForByte)
+TEST(HtmResult, TwoGroupsByteForByte)
 {
     testfiles::TempDir dir;
     const std::string in = dir / "in";
@@ -57,16 +58,23 @@ TEST(OutputFilesHTM, TwoGroupsByteForByte)
     EXPECT_EQ(testfiles::ReadFile(job.outputFile), expected);
 }
 
-TEST(OutputFilesHTM, SizeLosesItsLeadingZeros)
+// The page of two files of `size` bytes in one group, written from a result model.
+std::string PageOf(const testfiles::TempDir& dir, std::uint64_t size, bool useFilespec = false,
+                   const std::string& filespec = "")
+{
+    testfiles::ResultFacts facts;
+    facts.job.outputFile = dir / "report.htm";
+    facts.job.useFilespec = useFilespec;
+    facts.job.filespec = wxString::FromUTF8(filespec);
+    facts.startFolder = "/in";
+    EXPECT_TRUE(testfiles::WriteResult(facts, testfiles::ResultModel({{"/in", "a", 1, size}, {"/in", "b", 1, size}})));
+    return testfiles::ReadFile(dir / "report.htm");
+}
+
+TEST(HtmResult, SizeLosesItsLeadingZeros)
 {
     testfiles::TempDir dir;
-    testfiles::MakeFileOfSize(dir / "in/one.bin", 1234, 7);
-    testfiles::MakeFileOfSize(dir / "in/two.bin", 1234, 7);
-    const testfiles::Job job = HtmJob(dir, dir / "in", "report.html");
-
-    testfiles::RunJob(job);
-
-    const std::string page = testfiles::ReadFile(job.outputFile);
+    const std::string page = PageOf(dir, 1234);
     EXPECT_NE(page.find(", File Size: 1234\n</b>"), std::string::npos) << page;
 }
 
@@ -78,28 +86,19 @@ struct TitleCase
     const char* titleLine;
 };
 
-class OutputFilesHTMTitle : public testing::TestWithParam<TitleCase>
+class HtmResultTitle : public testing::TestWithParam<TitleCase>
 {
 };
 
-TEST_P(OutputFilesHTMTitle, TitleLineInTitleAndHeading)
+TEST_P(HtmResultTitle, TitleLineInTitleAndHeading)
 {
     const TitleCase& c = GetParam();
     testfiles::TempDir dir;
-    testfiles::WriteFile(dir / "in/a.txt", "same");
-    testfiles::WriteFile(dir / "in/b.txt", "same");
-    testfiles::Job job = HtmJob(dir, dir / "in", "report.htm");
-    job.useFilespec = c.useFilespec;
-    job.filespec = c.filespec;
-
-    const testfiles::RunResult run = testfiles::RunJob(job);
-
-    ASSERT_EQ(run.finalMessage, "Searched 2 Files.\nFound 2 duplicates.");
-    const std::string page = testfiles::ReadFile(job.outputFile);
+    const std::string page = PageOf(dir, 4, c.useFilespec, c.filespec);
     const std::string line = c.titleLine;
     EXPECT_NE(page.find("\t\t<title>report.htm - " + line + " - " + kVersion + "</title>\n"), std::string::npos)
         << page;
-    EXPECT_NE(page.find("<body>\n\n<h1>" + line + "</h1>\n<h3>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<body>\n\n<h1>" + line + "</h1>\n<h3>/in</h3>"), std::string::npos) << page;
 }
 
 const TitleCase kTitleCases[] = {
@@ -111,12 +110,30 @@ const TitleCase kTitleCases[] = {
     {"FilespecEntityShownAsTyped", true, "*.txt;&amp;", "Twinlode - Filespec: *.txt;&amp;amp;"},
 };
 
-INSTANTIATE_TEST_SUITE_P(TitleLine, OutputFilesHTMTitle, testing::ValuesIn(kTitleCases),
+INSTANTIATE_TEST_SUITE_P(TitleLine, HtmResultTitle, testing::ValuesIn(kTitleCases),
                          [](const testing::TestParamInfo<TitleCase>& info) { return info.param.name; });
+
+// The filespec's title line in a whole run's page as well.
+TEST(HtmResult, RunWithFilespecTitlesItsPage)
+{
+    testfiles::TempDir dir;
+    testfiles::WriteFile(dir / "in/a.txt", "same");
+    testfiles::WriteFile(dir / "in/b.txt", "same");
+    testfiles::Job job = HtmJob(dir, dir / "in", "report.htm");
+    job.useFilespec = true;
+    job.filespec = "*.txt;R&D<1>";
+
+    const testfiles::RunResult run = testfiles::RunJob(job);
+
+    ASSERT_EQ(run.finalMessage, "Searched 2 Files.\nFound 2 duplicates.");
+    const std::string page = testfiles::ReadFile(job.outputFile);
+    EXPECT_NE(page.find("<body>\n\n<h1>Twinlode - Filespec: *.txt;R&amp;D&lt;1></h1>\n<h3>"), std::string::npos)
+        << page;
+}
 
 // One group of files whose names, folder, file specification and output name all
 // hold characters that mean something in HTML, plus a name that is not UTF-8.
-class OutputFilesHTMHostile : public testing::Test
+class HtmResultHostile : public testing::Test
 {
 protected:
     void SetUp() override
@@ -146,7 +163,7 @@ protected:
     std::string m_copy;
 };
 
-TEST_F(OutputFilesHTMHostile, EscapesEachOutsideTextOnce)
+TEST_F(HtmResultHostile, EscapesEachOutsideTextOnce)
 {
     const std::string in = m_dir / "in &amp; &lt;out>";
     const std::vector<std::string> pieces = {
@@ -173,7 +190,7 @@ TEST_F(OutputFilesHTMHostile, EscapesEachOutsideTextOnce)
     EXPECT_EQ(m_page.find("</p>"), std::string::npos);
 }
 
-TEST_F(OutputFilesHTMHostile, TidyFindsNoErrors)
+TEST_F(HtmResultHostile, TidyFindsNoErrors)
 {
     int status = -1;
     const std::string report = testfiles::RunCommand("tidy -errors -q '" + m_copy + "' 2>&1", &status);
@@ -181,7 +198,7 @@ TEST_F(OutputFilesHTMHostile, TidyFindsNoErrors)
     EXPECT_LT(status, 2) << report;
 }
 
-TEST_F(OutputFilesHTMHostile, ParserReadsBackGroupsAndPaths)
+TEST_F(HtmResultHostile, ParserReadsBackGroupsAndPaths)
 {
     int status = -1;
     const std::string text =
@@ -205,7 +222,7 @@ TEST_F(OutputFilesHTMHostile, ParserReadsBackGroupsAndPaths)
     EXPECT_EQ(testfiles::Lines(text), expected);
 }
 
-TEST(OutputFilesHTM, TwoGroupsPassTidyAndReadBack)
+TEST(HtmResult, TwoGroupsPassTidyAndReadBack)
 {
     testfiles::TempDir dir;
     const std::string in = dir / "in";
@@ -236,7 +253,7 @@ TEST(OutputFilesHTM, TwoGroupsPassTidyAndReadBack)
     EXPECT_EQ(testfiles::Lines(text), expected);
 }
 
-TEST(OutputFilesHTM, MissingOutputFolderFailsWithoutAFile)
+TEST(HtmResult, MissingOutputFolderFailsWithoutAFile)
 {
     testfiles::TempDir dir;
     testfiles::WriteFile(dir / "in/a.txt", "same");
@@ -258,7 +275,7 @@ TEST(OutputFilesHTM, MissingOutputFolderFailsWithoutAFile)
     EXPECT_EQ(message.find("Error on output file", output + 1), std::string::npos) << message;
     EXPECT_FALSE(testfiles::Exists(job.outputFile));
 }
-TEST(OutputFilesHTM, AFullDiskIsAFailure)
+TEST(HtmResult, AFullDiskIsAFailure)
 {
     // A page small enough to sit in the stdio buffer fails only when it is flushed.
     testfiles::TempDir dir;

@@ -1,10 +1,12 @@
-// The PDF result file of a whole run, read back with poppler-utils.
+// The PDF result file, written from a result model and by whole runs, read back with
+// poppler-utils.
 #include <algorithm>
 #include <map>
 
 #include <gtest/gtest.h>
 
 #include "tests/pdf/PdfTools.h"
+#include "tests/support/ResultFiles.h"
 #include "tests/support/RunWorker.h"
 #include "tests/support/TestFiles.h"
 
@@ -13,7 +15,7 @@ namespace
 const char* const kPortrait = "595.276 x 841.89 pts (A4)";
 const char* const kLandscape = "841.89 x 595.276 pts (A4)";
 
-class OutputFilesPDFTest : public testing::Test
+class PdfResultTest : public testing::Test
 {
 protected:
     pdftest::ScopedLogLevel level{wxLOG_Info};
@@ -66,6 +68,19 @@ protected:
         return testfiles::RunJob(job);
     }
 
+    // The result of `groups` (files under Tree()) written straight from the model.
+    void WriteModel(const FileEntries& groups, int orientation = 1, bool useFilespec = false,
+                    const std::string& filespec = "")
+    {
+        testfiles::ResultFacts facts;
+        facts.job.outputFile = Out();
+        facts.job.pdfOrientation = orientation;
+        facts.job.useFilespec = useFilespec;
+        facts.job.filespec = wxString::FromUTF8(filespec);
+        facts.startFolder = Tree();
+        ASSERT_TRUE(testfiles::WriteResult(facts, groups));
+    }
+
     static std::string Summary(std::size_t files, std::size_t duplicates)
     {
         return "Searched " + std::to_string(files) + " Files.\nFound " + std::to_string(duplicates) + " duplicates.";
@@ -98,7 +113,7 @@ private:
     std::map<std::string, std::vector<std::string>> m_groups;
 };
 
-TEST_F(OutputFilesPDFTest, EveryChecksumLineAndPathComesBackInOrder)
+TEST_F(PdfResultTest, EveryChecksumLineAndPathComesBackInOrder)
 {
     Add("hello", {"a.txt", "b/a copy.txt", "Zo\xC3\xAB & \xC3\x84rger <1>.txt"});
     Add("other content", {"bad\xFF.bin", "\xE6\x97\xA5\xE6\x9C\xAC/x.bin"});
@@ -122,22 +137,24 @@ struct OrientationCase
     const char* pageSize;
 };
 
-class OutputFilesPDFOrientation : public OutputFilesPDFTest, public testing::WithParamInterface<OrientationCase>
+class PdfResultOrientation : public PdfResultTest, public testing::WithParamInterface<OrientationCase>
 {
 };
 
-TEST_P(OutputFilesPDFOrientation, AllPagesFollowTheJob)
+TEST_P(PdfResultOrientation, AllPagesFollowTheJob)
 {
-    for (int g = 0; g < 40; ++g)
-        Add("group " + std::to_string(g), {"g" + std::to_string(g) + "/one", "g" + std::to_string(g) + "/two"});
-    Run(GetParam().orientation);
+    std::vector<testfiles::ModelFile> files;
+    for (std::uint8_t g = 1; g <= 40; ++g)
+        for (const char* name : {"one", "two"})
+            files.push_back({Tree() + "/g" + std::to_string(g), name, g, 10});
+    WriteModel(testfiles::ResultModel(files), GetParam().orientation);
     const auto sizes = pdftest::PageSizes(Out());
     ASSERT_GE(sizes.size(), 2u);
     for (const std::string& size : sizes)
         EXPECT_EQ(size, GetParam().pageSize);
 }
 
-INSTANTIATE_TEST_SUITE_P(Job, OutputFilesPDFOrientation,
+INSTANTIATE_TEST_SUITE_P(Job, PdfResultOrientation,
                          testing::Values(OrientationCase{1, kPortrait}, OrientationCase{2, kLandscape},
                                          OrientationCase{0, kPortrait}, OrientationCase{7, kPortrait}));
 
@@ -148,24 +165,28 @@ struct TitleCase
     const char* title;
 };
 
-class OutputFilesPDFTitle : public OutputFilesPDFTest, public testing::WithParamInterface<TitleCase>
+class PdfResultTitle : public PdfResultTest, public testing::WithParamInterface<TitleCase>
 {
 };
 
-TEST_P(OutputFilesPDFTitle, ShowsTheFilespecAsTyped)
+TEST_P(PdfResultTitle, ShowsTheFilespecAsTyped)
 {
-    Add("same", {"a.txt", "b.txt"});
-    Run(1, GetParam().useFilespec, GetParam().filespec);
-    const auto expected = Expected(GetParam().title);
+    WriteModel(testfiles::ResultModel({{Tree(), "a.txt", 1, 4}, {Tree(), "b.txt", 1, 4}}), 1, GetParam().useFilespec,
+               GetParam().filespec);
+    std::string digest;
+    for (int k = 0; k < 32; ++k)
+        digest += "01";
+    const std::vector<std::string> expected = {GetParam().title, Tree(), "Checksum (SHA256): " + digest + ", File Size: 4",
+                                               Tree() + "/a.txt", Tree() + "/b.txt"};
     EXPECT_EQ(pdftest::Unwrapped(pdftest::TextLines(Out()), expected), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Job, OutputFilesPDFTitle,
+INSTANTIATE_TEST_SUITE_P(Job, PdfResultTitle,
                          testing::Values(TitleCase{false, "*.txt", "Twinlode"}, TitleCase{true, "", "Twinlode"},
                                          TitleCase{true, "*.txt", "Twinlode - Filespec: *.txt"},
                                          TitleCase{true, "*.txt;&<b>", "Twinlode - Filespec: *.txt;&<b>"}));
 
-TEST_F(OutputFilesPDFTest, ManyGroupsSpanSeveralPages)
+TEST_F(PdfResultTest, ManyGroupsSpanSeveralPages)
 {
     for (int g = 0; g < 150; ++g)
         Add("content of group " + std::to_string(g),
@@ -178,7 +199,7 @@ TEST_F(OutputFilesPDFTest, ManyGroupsSpanSeveralPages)
     EXPECT_GE(std::stoi(pdftest::Info(Out())["Pages"]), 9);
 }
 
-TEST_F(OutputFilesPDFTest, APathLongerThanALineWrapsAndAllOfItComesBack)
+TEST_F(PdfResultTest, APathLongerThanALineWrapsAndAllOfItComesBack)
 {
     const std::string name(180, 'n');
     const std::string folder = "folder_with_a_long_name_and_no_spaces_at_all";
@@ -191,7 +212,7 @@ TEST_F(OutputFilesPDFTest, APathLongerThanALineWrapsAndAllOfItComesBack)
     EXPECT_GE(lines.size(), expected.size() + 2);
 }
 
-TEST_F(OutputFilesPDFTest, AnOutputFolderThatDoesNotExistGivesNoFile)
+TEST_F(PdfResultTest, AnOutputFolderThatDoesNotExistGivesNoFile)
 {
     Add("same", {"a.txt", "b.txt"});
     testfiles::Job job;
@@ -204,7 +225,7 @@ TEST_F(OutputFilesPDFTest, AnOutputFolderThatDoesNotExistGivesNoFile)
     EXPECT_FALSE(testfiles::Exists(tmp / "missing"));
 }
 
-TEST_F(OutputFilesPDFTest, ACancelWhileSavingLeavesNoFile)
+TEST_F(PdfResultTest, ACancelWhileSavingLeavesNoFile)
 {
     for (int g = 0; g < 50; ++g)
         Add("group " + std::to_string(g), {std::to_string(g) + ".a", std::to_string(g) + ".b"});

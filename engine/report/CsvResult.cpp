@@ -1,0 +1,51 @@
+// Comma-separated values: one line per file, a blank line between groups.
+#include <wx/ffile.h>
+
+#include "Common/zwxFileCommon.h"
+#include "engine/report/ResultWriter.h"
+#include "engine/report/StagedFile.h"
+
+namespace
+{
+class CsvResult : public ResultWriter
+{
+public:
+    using ResultWriter::ResultWriter;
+
+    bool Open(const StagedFile& draft) override { return draft.Open(m_file); }
+
+    bool Begin() override
+    {
+        wxString header = "File Hash (SHA256),File Size,Path,File Name";
+        const wxString filespec = m_header.Filespec();
+        if (!filespec.empty())
+            header += ",Filespec:," + zsFileCommon::CsvQuote(filespec);
+        return WriteByteOrderMark(m_file) && m_file.Write(header + "\n\n", wxConvUTF8) && !m_file.Error();
+    }
+
+    bool Group(std::size_t first) override
+    {
+        // Write() of a text is false also when the encoder refused it, which Error() misses.
+        return first == 0 || m_file.Write("\n", wxConvUTF8);
+    }
+
+    bool File(std::size_t i) override
+    {
+        // "%s,%s,%s,%s\n", built by appending: formatting was the main cost of this step.
+        wxString line = m_groups.DigestText(i);
+        line << ',' << m_groups.SizeField(i) << ',' << zsFileCommon::CsvQuote(m_groups.FolderText(i)) << ','
+             << zsFileCommon::CsvQuote(m_groups.NameText(i)) << '\n';
+        return m_file.Write(line, wxConvUTF8) && !m_file.Error();
+    }
+
+    bool End(const std::function<bool()>&) override { return FlushAndClose(m_file); }
+
+private:
+    wxFFile m_file;
+};
+} // namespace
+
+std::unique_ptr<ResultWriter> MakeCsvResult(const ReportHeader& header, const FileEntries& groups)
+{
+    return std::make_unique<CsvResult>(header, groups);
+}

@@ -1,0 +1,82 @@
+// PDF document: the same content as the HTML page (title, start folder, one
+// paragraph per group with its checksum line in bold and one path per line),
+// composed in memory and saved in one piece at the end.
+#include <optional>
+
+#include "Common/AppTexts.h"
+#include "Common/PDFReportFile.h"
+#include "Common/zwxFileCommon.h"
+#include "engine/report/ResultWriter.h"
+#include "engine/report/StagedFile.h"
+
+namespace
+{
+// A person reads the document, and Cairo refuses noncharacters: names show
+// every character that would be hidden or refused.
+constexpr auto kShown = zsFileCommon::NameForm::Visible;
+
+class PdfResult : public ResultWriter
+{
+public:
+    using ResultWriter::ResultWriter;
+    // The report would save what it holds when destroyed; a result that did not
+    // reach its end is never saved.
+    ~PdfResult() override
+    {
+        if (m_report)
+            m_report->m_fileName.clear();
+    }
+
+    bool Open(const StagedFile& draft) override
+    {
+        m_report.emplace(draft.Path(), m_header.job.pdfOrientation);
+        return !m_report->m_fileName.empty() && m_report->m_pdf;
+    }
+
+    bool Begin() override
+    {
+        m_report->m_creator = zsFileCommon::EscapeMarkupText(AppTexts::VersionText());
+        m_report->m_title = "Twinlode";
+        const wxString filespec = m_header.Filespec(kShown);
+        if (!filespec.empty())
+            m_report->m_title += " - Filespec: " + zsFileCommon::EscapeMarkupText(filespec);
+        m_report->WriteHeader();
+        m_report->Heading(zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(m_header.job.startFolder, kShown)));
+        return true;
+    }
+
+    bool Group(std::size_t first) override
+    {
+        m_report->StartParagraph(wxString());
+        m_report->Write("<br />");
+        m_report->Write("<b>");
+        m_report->Write(ChecksumLine(m_groups, first) + "\n");
+        m_report->Write("</b>");
+        return true;
+    }
+
+    bool File(std::size_t i) override
+    {
+        m_report->Write("<br />");
+        m_report->Write(zsFileCommon::EscapeMarkupText(m_groups.PathText(i, kShown)) + "\n");
+        return true;
+    }
+
+    bool End(const std::function<bool()>& cancelled) override
+    {
+        m_report->Write("<br />");
+        m_report->Write("<br />");
+        m_report->EndParagraph();
+        m_report->m_pdf->SetAbortCheck(cancelled);
+        return m_report->Close();
+    }
+
+private:
+    std::optional<PDFReportFile> m_report;
+};
+} // namespace
+
+std::unique_ptr<ResultWriter> MakePdfResult(const ReportHeader& header, const FileEntries& groups)
+{
+    return std::make_unique<PdfResult>(header, groups);
+}

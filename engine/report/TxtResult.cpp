@@ -1,0 +1,45 @@
+// Plain text: a header, then per group a checksum line and one path per line.
+#include <wx/ffile.h>
+
+#include "Common/zwxFileCommon.h"
+#include "engine/report/ResultWriter.h"
+#include "engine/report/StagedFile.h"
+
+namespace
+{
+class TxtResult : public ResultWriter
+{
+public:
+    using ResultWriter::ResultWriter;
+
+    bool Open(const StagedFile& draft) override { return draft.Open(m_file); }
+
+    bool Begin() override
+    {
+        wxString header = "Twinlode\n";
+        const wxString filespec = m_header.Filespec();
+        if (!filespec.empty())
+            header += "Filespec: " + filespec + "\n";
+        header += zsFileCommon::DisplayName(m_header.job.startFolder) + "\n";
+        return WriteByteOrderMark(m_file) && m_file.Write(header, wxConvUTF8) && !m_file.Error();
+    }
+
+    bool Group(std::size_t first) override
+    {
+        // Write() of a text is false also when the encoder refused it, which Error() misses.
+        return m_file.Write("\n" + ChecksumLine(m_groups, first) + "\n", wxConvUTF8);
+    }
+
+    bool File(std::size_t i) override { return m_file.Write(m_groups.PathText(i) + "\n", wxConvUTF8) && !m_file.Error(); }
+
+    bool End(const std::function<bool()>&) override { return FlushAndClose(m_file); }
+
+private:
+    wxFFile m_file;
+};
+} // namespace
+
+std::unique_ptr<ResultWriter> MakeTxtResult(const ReportHeader& header, const FileEntries& groups)
+{
+    return std::make_unique<TxtResult>(header, groups);
+}
