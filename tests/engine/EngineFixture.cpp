@@ -1,6 +1,7 @@
 #include "tests/engine/EngineFixture.h"
 
 #include <cctype>
+#include <regex>
 
 namespace enginetest
 {
@@ -33,13 +34,36 @@ std::vector<std::string> ReadJsonResult(const std::string& json, const std::stri
     return testfiles::Lines(out);
 }
 
+std::vector<std::string> JsonLinesOf(const std::vector<std::string>& lines, const std::string& kind)
+{
+    std::vector<std::string> found;
+    for (const auto& line : lines)
+        if (line.rfind(kind + " ", 0) == 0)
+            found.push_back(line);
+    return found;
+}
+
+std::set<std::string> CsvResultFiles(const std::string& csv, const std::string& root)
+{
+    // After the two header lines: digest,size,"folder","name"; a quote inside a field is doubled.
+    static const std::regex row(R"re(^[0-9A-F]{64},[0-9]+,"((?:[^"]|"")*)","((?:[^"]|"")*)"$)re");
+    std::set<std::string> files;
+    for (const auto& line : testfiles::Lines(csv))
+    {
+        std::smatch m;
+        if (!std::regex_match(line, m, row))
+            continue;
+        const std::string path = std::regex_replace(m[1].str() + "/" + m[2].str(), std::regex("\"\""), "\"");
+        files.insert(root.empty() ? path : path.substr(root.size() + 1));
+    }
+    return files;
+}
+
 testfiles::RunResult EngineTest::Run(const std::string& output, bool useFilespec, const std::string& filespec)
 {
-    testfiles::Job job;
-    job.startFolder = Tree();
-    job.outputFile = output;
+    SearchJob job = testfiles::JobFor(Tree(), output);
     job.useFilespec = useFilespec;
-    job.filespec = filespec;
+    job.filespec = wxString::FromUTF8(filespec);
     return testfiles::RunJob(job);
 }
 } // namespace enginetest
