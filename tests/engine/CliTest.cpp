@@ -43,6 +43,17 @@ protected:
         s.err = testfiles::ReadFile(errFile);
         return s;
     }
+
+    // Two large sparse files of one size: they cost no disk, and hashing them takes
+    // long enough to be interrupted half-way.
+    static void MakeLargePair(const testfiles::TempDir& big)
+    {
+        for (const char* name : {"a", "b"})
+        {
+            WriteFile(big / name, "");
+            ASSERT_EQ(truncate((big / name).c_str(), 40LL << 30), 0);
+        }
+    }
 };
 
 const std::string kTryHelp = "Try 'twinlode-cli --help'.\n";
@@ -180,14 +191,8 @@ TEST_F(CliTest, ResultDoesNotDependOnTheLocale)
 
 TEST_F(CliTest, CtrlCAndTheTerminationSignalsCancelTheRun)
 {
-    // Two large sparse files of one size: they cost no disk, and hashing them takes
-    // long enough to be interrupted half-way.
     testfiles::TempDir big;
-    for (const char* name : {"/a", "/b"})
-    {
-        WriteFile(big.Path() + name, "");
-        ASSERT_EQ(truncate((big.Path() + name).c_str(), 40LL << 30), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeLargePair(big));
     for (const std::string signal : {"SIGINT", "SIGTERM", "SIGHUP"})
     {
         int status = -1;
@@ -499,11 +504,7 @@ TEST_F(CliTest, TotalsAndProgressGoToStderr)
 TEST_F(CliTest, TerminalShowsHashingRateAndTimeLeft)
 {
     testfiles::TempDir big;
-    for (const char* name : {"/a", "/b"})
-    {
-        WriteFile(big.Path() + name, "");
-        ASSERT_EQ(truncate((big.Path() + name).c_str(), 40LL << 30), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeLargePair(big));
     const std::string size = "[0-9][0-9,]*(\\.[0-9])? [kMGT]?B";
     const std::string hashing = " *[0-9]+% Step 4/6: Calculating file hashes \\.\\.\\. " + size + " of " + size + ", " + size +
                                 "/s, [0-9]+:[0-5][0-9](:[0-5][0-9])? left";

@@ -3,6 +3,9 @@
 #include <cctype>
 #include <regex>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace enginetest
 {
 std::string Utf8(const wxString& text) { return text.utf8_string(); }
@@ -57,6 +60,15 @@ std::set<std::string> CsvResultFiles(const std::string& csv, const std::string& 
         files.insert(root.empty() ? path : path.substr(root.size() + 1));
     }
     return files;
+}
+
+void MakeLinksAndFifo(const std::string& tree, const std::string& suffix)
+{
+    ASSERT_EQ(symlink((tree + "/a.txt").c_str(), (tree + "/link-to-a" + suffix).c_str()), 0);
+    ASSERT_EQ(symlink("sub", (tree + "/dirlink").c_str()), 0);
+    ASSERT_EQ(symlink(".", (tree + "/sub/loop").c_str()), 0);  // like /usr/bin/X11
+    ASSERT_EQ(symlink("nowhere", (tree + "/broken" + suffix).c_str()), 0);
+    ASSERT_EQ(mkfifo((tree + "/fifo" + suffix).c_str(), 0644), 0);
 }
 
 testfiles::RunResult EngineTest::Run(const std::string& output, bool useFilespec, const std::string& filespec)

@@ -27,6 +27,12 @@ std::vector<std::string> JsonLinesOf(const std::vector<std::string>& lines, cons
 // The files a CSV result (its text) lists, as folder/name; relative to `root` when given.
 std::set<std::string> CsvResultFiles(const std::string& csv, const std::string& root = "");
 
+// Entries a walk of `tree` must neither follow nor collect, beside its file a.txt and
+// its folder sub: a link to the file, a link to the folder, a link in sub back to sub,
+// a broken link and a FIFO. The names of those that are not folders end in `suffix`
+// (link-to-a, broken, fifo), so that a pattern can match them.
+void MakeLinksAndFifo(const std::string& tree, const std::string& suffix = "");
+
 class EngineTest : public testing::Test
 {
 protected:

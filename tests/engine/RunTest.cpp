@@ -222,9 +222,7 @@ TEST_F(RunTest, HashingBytesReachTheirTotalAndNeverExceedIt)
     WriteFile(tree / "s3", std::string(1000, 'b'));
     testfiles::MakeFileOfSize(tree / "L1", 70000, 3);
     testfiles::MakeFileOfSize(tree / "L2", 70000, 3);
-    std::string other = testfiles::ReadFile(tree / "L1");
-    other[0] = static_cast<char>(other[0] ^ 1);
-    WriteFile(tree / "L3", other);
+    WriteFile(tree / "L3", testfiles::OneByteChanged(testfiles::ReadFile(tree / "L1"), 0));
     WriteFile(tree / "lone", "never read");
 
     const auto result = testfiles::RunJob(testfiles::JobFor(tree.Path(), Out("r.csv")));
