@@ -111,9 +111,8 @@ std::vector<std::string> LoggedErrors(const RunOutcome& outcome)
         const std::string message = record.message.utf8_string();
         const std::string text = record.text.utf8_string();
         EXPECT_EQ(record.level, wxLOG_Error) << text;
-        const std::string head = text.substr(0, text.size() - std::min(text.size(), message.size()));
-        EXPECT_TRUE(text.size() >= message.size() && text.compare(head.size(), std::string::npos, message) == 0 &&
-                    std::regex_match(head, stamp))
+        const std::size_t head = text.size() - std::min(text.size(), message.size());
+        EXPECT_TRUE(text.compare(head, std::string::npos, message) == 0 && std::regex_match(text.substr(0, head), stamp))
             << "rendered: " << text << "\nlogged: " << message;
         messages.push_back(message);
     }
