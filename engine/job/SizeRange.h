@@ -11,6 +11,4 @@ struct SizeRange
     std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
 
     bool Contains(std::uint64_t size) const { return size >= min && size <= max; }
-    // True when no size is left out: the grouping step can skip the check.
-    bool KeepsAll() const { return min == 0 && max == std::numeric_limits<std::uint64_t>::max(); }
 };

@@ -5,6 +5,7 @@
 
 #include "Common/zwxFileCommon.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Privileges.h"
 #include "tests/support/TestFiles.h"
 
 namespace
@@ -56,25 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckCase{"MissingFolder", "missing/new.htm", "Error - folder does not exist:\n%s\n"}),
     [](const testing::TestParamInfo<CheckCase>& info) { return info.param.name; });
 
-namespace
-{
-// Root may write anything, so as root (as in CI) the test runs again in a child
-// process that has dropped its privileges, and must pass there.
-void RunAgainAsNobody()
-{
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
-    int status = -1;
-    const std::string out = testfiles::RunCommand(std::string("setpriv --reuid=nobody --regid=nogroup --clear-groups ") +
-                                                      self + " --gtest_filter=" + test->test_suite_name() + "." +
-                                                      test->name() + " 2>&1",
-                                                  &status);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-}
-} // namespace
-
+// Root may write anything: the two tests below run as nobody.
 TEST(CanWriteFile, EmptyPathIsInvalid)
 {
     LogCapture log;
@@ -85,8 +68,8 @@ TEST(CanWriteFile, EmptyPathIsInvalid)
 
 TEST(CanWriteFile, ReadOnlyFileIsInUse)
 {
-    if (geteuid() == 0)
-        return RunAgainAsNobody();
+    if (testfiles::RanAsNobody())
+        return;
     testfiles::TempDir dir;
     const std::string path = dir / "locked.htm";
     testfiles::WriteFile(path, "x");
@@ -101,8 +84,8 @@ TEST(CanWriteFile, ReadOnlyFileIsInUse)
 
 TEST(CanWriteFile, ReadOnlyFolderIsRefused)
 {
-    if (geteuid() == 0)
-        return RunAgainAsNobody();
+    if (testfiles::RanAsNobody())
+        return;
     testfiles::TempDir dir;
     testfiles::MakeDirs(dir / "ro");
     ASSERT_EQ(chmod((dir / "ro").c_str(), 0555), 0);

@@ -23,13 +23,10 @@ TEST_F(CancelTest, CancelDuringAStepLeavesNoResult)
             SCOPED_TRACE(StepText(step).utf8_string() + " " + ext);
             testfiles::RecordingReceiver receiver;
             testfiles::AtStep(receiver, step, [&receiver] { receiver.cancel = true; });
-            testfiles::Job job;
-            job.startFolder = Tree();
-            job.outputFile = Out("r." + ext);
-            const auto result = testfiles::RunJob(job, &receiver);
+            const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), Out("r." + ext)), &receiver);
 
             EXPECT_EQ(result.outcome.kind, RunOutcome::Kind::Cancelled);
-            EXPECT_EQ(Utf8(result.finalMessage), "Search Cancelled.");
+            EXPECT_TRUE(result.outcome.logged.empty()) << Utf8(testfiles::OutcomeText(result.outcome));
             EXPECT_FALSE(testfiles::Exists(Out("r." + ext)));
             // Nothing of a later step was reported once cancel was seen.
             for (const RunProgress& report : result.reports)
@@ -40,12 +37,11 @@ TEST_F(CancelTest, CancelDuringAStepLeavesNoResult)
 
 TEST_F(CancelTest, CancelledRunStillReportsWhatItLogged)
 {
-    testfiles::Job job;
-    job.startFolder = Out("missing");
-    job.outputFile = Out("r.csv");
     testfiles::RecordingReceiver receiver;
     receiver.cancel = true;
-    const auto result = testfiles::RunJob(job, &receiver);
-    EXPECT_EQ(Utf8(result.finalMessage).rfind("Search Cancelled.\n\n", 0), 0u) << Utf8(result.finalMessage);
-    EXPECT_NE(Utf8(result.finalMessage).find("Cannot enumerate files in directory"), std::string::npos);
+    const auto result = testfiles::RunJob(testfiles::JobFor(Out("missing"), Out("r.csv")), &receiver);
+    EXPECT_EQ(result.outcome.kind, RunOutcome::Kind::Cancelled);
+    EXPECT_EQ(testfiles::LoggedErrors(result.outcome),
+              std::vector<std::string>{"Cannot enumerate files in directory '" + Out("missing") +
+                                       "' (error 2: No such file or directory)"});
 }

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/Privileges.h"
+#include "tests/support/ReadBack.h"
 
 using namespace enginetest;
 using testfiles::WriteFile;
@@ -41,21 +43,18 @@ protected:
         s.err = testfiles::ReadFile(errFile);
         return s;
     }
-};
 
-// The files a CSV result lists, as folder/name.
-std::set<std::string> ListedFiles(const std::string& csv)
-{
-    static const std::regex row("\"([^\"]*)\",\"([^\"]*)\"$");
-    std::set<std::string> files;
-    for (const auto& line : testfiles::Lines(csv))
+    // Two large sparse files of one size: they cost no disk, and hashing them takes
+    // long enough to be interrupted half-way.
+    static void MakeLargePair(const testfiles::TempDir& big)
     {
-        std::smatch m;
-        if (std::regex_search(line, m, row))
-            files.insert(m[1].str() + "/" + m[2].str());
+        for (const char* name : {"a", "b"})
+        {
+            WriteFile(big / name, "");
+            ASSERT_EQ(truncate((big / name).c_str(), 40LL << 30), 0);
+        }
     }
-    return files;
-}
+};
 
 const std::string kTryHelp = "Try 'twinlode-cli --help'.\n";
 } // namespace
@@ -192,14 +191,8 @@ TEST_F(CliTest, ResultDoesNotDependOnTheLocale)
 
 TEST_F(CliTest, CtrlCAndTheTerminationSignalsCancelTheRun)
 {
-    // Two large sparse files of one size: they cost no disk, and hashing them takes
-    // long enough to be interrupted half-way.
     testfiles::TempDir big;
-    for (const char* name : {"/a", "/b"})
-    {
-        WriteFile(big.Path() + name, "");
-        ASSERT_EQ(truncate((big.Path() + name).c_str(), 40LL << 30), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeLargePair(big));
     for (const std::string signal : {"SIGINT", "SIGTERM", "SIGHUP"})
     {
         int status = -1;
@@ -239,25 +232,23 @@ TEST_F(CliTest, NoDuplicatesStillGiveAResultInEveryFormat)
         EXPECT_EQ(run.out, "Searched 2 Files.\nFound 0 duplicates.\n") << format;
         ASSERT_TRUE(testfiles::Exists(out)) << format;
         const std::string text = testfiles::ReadFile(out);
-        int status = -1;
         if (format == "csv")
             EXPECT_EQ(text, kBom + "File Hash (SHA256),File Size,Path,File Name\n\n");
         else if (format == "txt")
             EXPECT_EQ(text, kBom + "Twinlode\n" + folder + "\n");
         else if (format == "htm")
         {
+            int status = -1;
             const std::string tidy = testfiles::RunCommand("tidy -errors -q '" + out + "' 2>&1", &status);
             EXPECT_LT(status, 2) << tidy;
-            const std::string read = testfiles::RunCommand("python3 " TWINLODE_READ_REPORT " " + out, &status);
-            EXPECT_EQ(status, 0) << read;
+            const std::string read = testfiles::HtmlReportText(out);
             EXPECT_EQ(read, "title\tr.htm - Twinlode - Twinlode Version 1.1\nh1\tTwinlode\nh3\t" +
                                 folder + "\n")
                 << text;
         }
         else if (format == "pdf")
         {
-            const std::string read = testfiles::RunCommand("pdftotext -enc UTF-8 " + out + " -", &status);
-            EXPECT_EQ(status, 0) << read;
+            const std::string read = testfiles::PdfText(out);
             EXPECT_NE(read.find("Twinlode"), std::string::npos) << read;
             EXPECT_NE(read.find(folder + "\n"), std::string::npos) << read;
             EXPECT_EQ(read.find("Checksum"), std::string::npos) << read;
@@ -267,9 +258,7 @@ TEST_F(CliTest, NoDuplicatesStillGiveAResultInEveryFormat)
             const std::vector<std::string> lines = ReadJsonResult(out);
             EXPECT_NE(std::find(lines.begin(), lines.end(), "files_searched 2"), lines.end()) << text;
             EXPECT_NE(std::find(lines.begin(), lines.end(), "totals 0 0 0"), lines.end()) << text;
-            EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("file ", 0) == 0; }),
-                      0)
-                << text;
+            EXPECT_TRUE(JsonLinesOf(lines, "file").empty()) << text;
         }
     }
 }
@@ -428,14 +417,14 @@ TEST_F(CliTest, FiltersChooseTheFilesSearched)
         std::set<std::string> listed;
         for (const std::string& f : c.listed)
             listed.insert(t + "/" + f);
-        EXPECT_EQ(ListedFiles(testfiles::ReadFile(Out("r.csv"))), listed) << c.options;
+        EXPECT_EQ(CsvResultFiles(testfiles::ReadFile(Out("r.csv"))), listed) << c.options;
     }
 }
 
 // A file system mounted inside the tree needs root and a mount namespace of its own.
 TEST_F(CliTest, OneFileSystemStaysOnTheStartFolders)
 {
-    if (geteuid() != 0 || testfiles::RunCommand("unshare -m true 2>&1 && echo ok") != "ok\n")
+    if (!testfiles::CanUnshareMounts())
         GTEST_SKIP() << "needs root and unshare -m";
     testfiles::MakeDirs(Tree() + "/mnt");
     for (const std::string option : {"", "--one-file-system"})
@@ -466,7 +455,7 @@ TEST_F(CliTest, UnreadableFileGivesAnIncompleteResult)
     ASSERT_EQ(chmod((Tree() + "/a").c_str(), 0644), 0);
     ASSERT_EQ(chmod((Tree() + "/b\xff").c_str(), 0644), 0);
     ASSERT_EQ(chmod((Tree() + "/c").c_str(), 0), 0);
-    const std::string asUser = geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups" : "";
+    const std::string asUser = testfiles::AsNobody();
 
     const Streams quiet = Run2("-q " + Tree() + " " + Out("out/r.csv"), asUser);
     EXPECT_EQ(quiet.status, 3) << quiet.err;
@@ -515,11 +504,7 @@ TEST_F(CliTest, TotalsAndProgressGoToStderr)
 TEST_F(CliTest, TerminalShowsHashingRateAndTimeLeft)
 {
     testfiles::TempDir big;
-    for (const char* name : {"/a", "/b"})
-    {
-        WriteFile(big.Path() + name, "");
-        ASSERT_EQ(truncate((big.Path() + name).c_str(), 40LL << 30), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeLargePair(big));
     const std::string size = "[0-9][0-9,]*(\\.[0-9])? [kMGT]?B";
     const std::string hashing = " *[0-9]+% Step 4/6: Calculating file hashes \\.\\.\\. " + size + " of " + size + ", " + size +
                                 "/s, [0-9]+:[0-5][0-9](:[0-5][0-9])? left";

@@ -1,7 +1,4 @@
 // Runs that fail, or meet files and folders they cannot read.
-#include <algorithm>
-#include <functional>
-#include <regex>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -9,16 +6,15 @@
 
 #include "engine/os/FileDescriptor.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/Privileges.h"
 
 using namespace enginetest;
+using testfiles::LoggedErrors;
 using testfiles::WriteFile;
+using Kind = RunOutcome::Kind;
 
 namespace
 {
-const std::string kStamp = R"(\d\d:\d\d:\d\d: )";
-
-std::string Escaped(const std::string& text) { return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"); }
-
 class FailureTest : public EngineTest
 {
 };
@@ -33,29 +29,25 @@ TEST_F(FailureTest, FinalMessagesOfFailedRuns)
 
     struct Case
     {
-        std::string name, start, output, pattern;
+        std::string name, start, output;
+        std::vector<std::string> logged;
     };
     const std::vector<Case> cases = {
-        {"empty start folder", "", Out("r.csv"), "Search Failed\\.\n\n" + kStamp + "Error: Error - empty file name\\?\n"},
-        {"empty output", Tree(), "", "Search Failed\\.\n\n" + kStamp + "Error: Error - empty file name\\?\n"},
-        {"no files", Out("empty"), Out("r.csv"), "Search Failed\\.\n\n" + kStamp + "Error: No Files Found\\.\n"},
+        {"empty start folder", "", Out("r.csv"), {"Error - empty file name?"}},
+        {"empty output", Tree(), "", {"Error - empty file name?"}},
+        {"no files", Out("empty"), Out("r.csv"), {"No Files Found."}},
         {"output folder missing", Tree(), missing,
-         "Search Failed\\.\n\n" + kStamp + "Error: Cannot create a file beside '" + Escaped(missing) + "'.*\n" +
-             kStamp + "Error: Error - Failed to open file:\n" + Escaped(missing) + "\n" + kStamp +
-             "Error: Error on output file: " + Escaped(missing) + "\n\n"},
+         {"Cannot create a file beside '" + missing + "' (error 2: No such file or directory)",
+          "Error - Failed to open file:\n" + missing, "Error on output file: " + missing + "\n"}},
         // The result is renamed over the output: a device there would be replaced.
-        {"device", Tree(), "/dev/full",
-         "Search Failed\\.\n\n" + kStamp + "Error: Error - the output file is not a regular file:\n/dev/full\n\n"},
+        {"device", Tree(), "/dev/full", {"Error - the output file is not a regular file:\n/dev/full\n"}},
     };
     for (const auto& c : cases)
     {
-        testfiles::Job job;
-        job.startFolder = c.start;
-        job.outputFile = c.output;
-        const auto result = testfiles::RunJob(job);
-        EXPECT_TRUE(std::regex_match(Utf8(result.finalMessage), std::regex(c.pattern)))
-            << c.name << ":\n" << Utf8(result.finalMessage);
-        EXPECT_EQ(result.outcome.kind, RunOutcome::Kind::Failed) << c.name;
+        SCOPED_TRACE(c.name);
+        const auto result = testfiles::RunJob(testfiles::JobFor(c.start, c.output));
+        EXPECT_EQ(result.outcome.kind, Kind::Failed);
+        EXPECT_EQ(LoggedErrors(result.outcome), c.logged);
     }
     EXPECT_FALSE(testfiles::Exists(Out("no-such-folder")));
     struct stat device;
@@ -80,10 +72,9 @@ TEST_F(FailureTest, UnreadableFileAndFolderAreReportedAfterTheSummary)
     ASSERT_EQ(chmod((Tree() + "/locked-file").c_str(), 0), 0);
     ASSERT_EQ(chmod((Tree() + "/locked").c_str(), 0), 0);
 
-    const std::string asUser = geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
     int status = -1;
     const std::string out = testfiles::RunCommand(
-        asUser + TWINLODE_CLI " --quiet " + Tree() + " " + Out("out/r.csv") + " 2>" + Out("out/stderr.txt"), &status);
+        testfiles::AsNobody() + TWINLODE_CLI " --quiet " + Tree() + " " + Out("out/r.csv") + " 2>" + Out("out/stderr.txt"), &status);
 
     // A summary, but an incomplete one: its own status, the reasons on stderr.
     EXPECT_EQ(status, 3) << out;
@@ -98,36 +89,9 @@ TEST_F(FailureTest, UnreadableFileAndFolderAreReportedAfterTheSummary)
     EXPECT_EQ(csv.find("locked"), std::string::npos);
 }
 
-namespace
-{
-// Permission tests need a process that really lacks the rights: under root (as in
-// CI) this test runs again, alone, in a process of its own as nobody. True when that
-// happened; the caller then returns.
-bool RanAsNobody()
-{
-    if (geteuid() != 0)
-        return false;
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string(info->test_suite_name()) + "." + info->name();
-    char self[4096];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    EXPECT_GT(length, 0);
-    int status = -1;
-    const std::string out = testfiles::RunCommand("setpriv --reuid=nobody --regid=nogroup --clear-groups '" +
-                                                      std::string(self, std::max<ssize_t>(length, 0)) +
-                                                      "' --gtest_filter=" + filter + " 2>&1",
-                                                  &status);
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-    return true;
-}
-
-// Runs `action` once, on the worker thread, when the first report of `step` arrives.
-} // namespace
-
 TEST_F(FailureTest, FolderMadeUnreadableAfterTheWalkIsReported)
 {
-    if (RanAsNobody())
+    if (testfiles::RanAsNobody())
         return;
     WriteFile(Tree() + "/a", "one");
     WriteFile(Tree() + "/locked/b", "one");
@@ -135,20 +99,21 @@ TEST_F(FailureTest, FolderMadeUnreadableAfterTheWalkIsReported)
     WriteFile(Tree() + "/d", "two");
     testfiles::RecordingReceiver receiver;
     testfiles::AtStep(receiver, Step::ReadSizes, [this] { ASSERT_EQ(chmod((Tree() + "/locked").c_str(), 0), 0); });
-    testfiles::Job job;
-    job.startFolder = Tree();
-    job.outputFile = Out("r.csv");
-    const auto result = testfiles::RunJob(job, &receiver);
-    const std::string pattern = "Searched 4 Files\\.\nFound 0 duplicates\\.\n\n" + kStamp +
-                                "Error: File is not Readable: " + Escaped(Tree()) + "/locked/b\n" + kStamp +
-                                "Error: File is not Readable: " + Escaped(Tree()) + "/locked/c\n";
-    EXPECT_TRUE(std::regex_match(Utf8(result.finalMessage), std::regex(pattern))) << Utf8(result.finalMessage);
+    const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), Out("r.csv")), &receiver);
+    EXPECT_EQ(result.outcome.kind, Kind::Summary);
+    EXPECT_EQ(result.outcome.filesSearched, 4u);
+    EXPECT_EQ(result.outcome.duplicates, 0u);
+    EXPECT_EQ(LoggedErrors(result.outcome), (std::vector<std::string>{"File is not Readable: " + Tree() + "/locked/b",
+                                                                      "File is not Readable: " + Tree() + "/locked/c"}));
+    EXPECT_EQ(testfiles::Skipped(result.outcome),
+              (std::vector<std::pair<std::string, std::string>>{{Tree() + "/locked/b", "Permission denied"},
+                                                                {Tree() + "/locked/c", "Permission denied"}}));
 }
 
 // The JSON result lists what the log reports, as data: each path with its reason.
 TEST_F(FailureTest, UnreadableFileAndFolderAreSkippedEntriesOfTheJsonResult)
 {
-    if (RanAsNobody())
+    if (testfiles::RanAsNobody())
         return;
     WriteFile(Tree() + "/a", "dup");
     WriteFile(Tree() + "/b", "dup");
@@ -156,20 +121,13 @@ TEST_F(FailureTest, UnreadableFileAndFolderAreSkippedEntriesOfTheJsonResult)
     WriteFile(Tree() + "/locked/inside", "dup");
     ASSERT_EQ(chmod((Tree() + "/locked-file").c_str(), 0), 0);
     ASSERT_EQ(chmod((Tree() + "/locked").c_str(), 0), 0);
-    testfiles::Job job;
-    job.startFolder = Tree();
-    job.outputFile = Out("r.json");
 
-    const auto result = testfiles::RunJob(job);
+    const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), Out("r.json")));
 
-    ASSERT_EQ(result.outcome.kind, RunOutcome::Kind::Summary) << Utf8(result.finalMessage);
+    ASSERT_EQ(result.outcome.kind, Kind::Summary) << Utf8(testfiles::OutcomeText(result.outcome));
     ASSERT_EQ(result.outcome.logged.size(), 2u);
     const auto lines = ReadJsonResult(Out("r.json"));
-    std::vector<std::string> skipped;
-    for (const auto& line : lines)
-        if (line.rfind("skipped ", 0) == 0)
-            skipped.push_back(line);
-    EXPECT_EQ(skipped, (std::vector<std::string>{"skipped " + Hex(Tree() + "/locked") + " - Permission denied",
+    EXPECT_EQ(JsonLinesOf(lines, "skipped"), (std::vector<std::string>{"skipped " + Hex(Tree() + "/locked") + " - Permission denied",
                                                  "skipped " + Hex(Tree() + "/locked-file") + " - Permission denied"}));
     EXPECT_NE(std::find(lines.begin(), lines.end(), "files_searched 3"), lines.end());
 }
@@ -196,14 +154,12 @@ TEST_F(FailureTest, FolderReplacedByALinkAfterTheWalkIsNotFollowed)
             ASSERT_EQ(rename(sub.c_str(), (sub + "-moved").c_str()), 0);
             ASSERT_EQ(symlink(elsewhere.Path().c_str(), sub.c_str()), 0);
         });
-        testfiles::Job job;
-        job.startFolder = tree.Path();
-        job.outputFile = Out("r.csv");
-        const auto result = testfiles::RunJob(job, &receiver);
-        const std::string pattern = "Searched 2 Files\\.\nFound 0 duplicates\\.\n\n" + kStamp +
-                                    "Error: File is not Readable: " + Escaped(tree / first) + "\n" + kStamp +
-                                    "Error: File is not Readable: " + Escaped(tree / second) + "\n";
-        EXPECT_TRUE(std::regex_match(Utf8(result.finalMessage), std::regex(pattern))) << Utf8(result.finalMessage);
+        const auto result = testfiles::RunJob(testfiles::JobFor(tree.Path(), Out("r.csv")), &receiver);
+        EXPECT_EQ(result.outcome.kind, Kind::Summary);
+        EXPECT_EQ(result.outcome.filesSearched, 2u);
+        EXPECT_EQ(result.outcome.duplicates, 0u);
+        EXPECT_EQ(LoggedErrors(result.outcome), (std::vector<std::string>{"File is not Readable: " + tree / first,
+                                                                          "File is not Readable: " + tree / second}));
         EXPECT_FALSE(testfiles::Exists(Out("r.csv")));
     }
 }
@@ -226,14 +182,14 @@ TEST_F(FailureTest, PathsStepTwoCannotMeasureAreLoggedInListOrder)
         folders.push_back({std::string(1, letter) + "-large", 600, false});
         folders.push_back({std::string(1, letter) + "-small", 2, true});
     }
-    std::string pattern = "Searched 6020 Files\\.\nFound 0 duplicates\\.\n\n";
+    std::vector<std::string> logged;
     for (const Folder& folder : folders)
         for (int k = 0; k < folder.files; ++k)
         {
             const std::string path = Tree() + "/" + folder.name + "/" + std::to_string(1000 + k);
             WriteFile(path, "");
             if (folder.replaced)
-                pattern += kStamp + "Error: File is not Readable: " + Escaped(path) + "\n";
+                logged.push_back("File is not Readable: " + path);
         }
     testfiles::RecordingReceiver receiver;
     testfiles::AtStep(receiver, Step::ReadSizes, [&] {
@@ -245,11 +201,11 @@ TEST_F(FailureTest, PathsStepTwoCannotMeasureAreLoggedInListOrder)
                 WriteFile(path, "");
             }
     });
-    testfiles::Job job;
-    job.startFolder = Tree();
-    job.outputFile = Out("r.csv");
-    const auto result = testfiles::RunJob(job, &receiver);
-    EXPECT_TRUE(std::regex_match(Utf8(result.finalMessage), std::regex(pattern))) << Utf8(result.finalMessage);
+    const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), Out("r.csv")), &receiver);
+    EXPECT_EQ(result.outcome.kind, Kind::Summary);
+    EXPECT_EQ(result.outcome.filesSearched, 6020u);
+    EXPECT_EQ(result.outcome.duplicates, 0u);
+    EXPECT_EQ(LoggedErrors(result.outcome), logged);
 }
 
 TEST_F(FailureTest, ReadErrorsFollowTheSizeOrder)
@@ -265,29 +221,28 @@ TEST_F(FailureTest, ReadErrorsFollowTheSizeOrder)
         for (const auto& [name, bytes] : files)
             ASSERT_EQ(unlink((Tree() + "/" + name).c_str()), 0);
     });
-    testfiles::Job job;
-    job.startFolder = Tree();
-    job.outputFile = Out("r.csv");
-    const auto result = testfiles::RunJob(job, &receiver);
-    std::string pattern = "Searched 6 Files\\.\nFound 0 duplicates\\.\n\n";
+    const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), Out("r.csv")), &receiver);
+    EXPECT_EQ(result.outcome.kind, Kind::Summary);
+    EXPECT_EQ(result.outcome.filesSearched, 6u);
+    EXPECT_EQ(result.outcome.duplicates, 0u);
+    std::vector<std::string> logged;
     for (const char* name : {"m/x", "a/y", "z/a", "m/b", "b", "a/c"})
-        pattern += kStamp + "Error: File is not Readable: " + Escaped(Tree()) + "/" + name + "\n";
-    EXPECT_TRUE(std::regex_match(Utf8(result.finalMessage), std::regex(pattern))) << Utf8(result.finalMessage);
+        logged.push_back("File is not Readable: " + Tree() + "/" + name);
+    EXPECT_EQ(LoggedErrors(result.outcome), logged);
 }
 
 TEST_F(FailureTest, FolderThatCannotBeOpenedIsLoggedOncePerRun)
 {
     const std::string missing = Out("missing");
-    testfiles::Job job;
-    job.startFolder = missing;
-    job.outputFile = Out("r.csv");
+    SearchJob job = testfiles::JobFor(missing, Out("r.csv"));
     job.useFilespec = true;
     job.filespec = "*.a;*.b;*.c";
     const auto result = testfiles::RunJob(job);
-    const std::string pattern = "Search Failed\\.\n\n" + kStamp + "Error: Cannot enumerate files in directory '" +
-                                Escaped(missing) + "' \\(error 2: No such file or directory\\)\n" + kStamp +
-                                "Error: No Files Found\\.\n";
-    EXPECT_TRUE(std::regex_match(Utf8(result.finalMessage), std::regex(pattern))) << Utf8(result.finalMessage);
+    EXPECT_EQ(result.outcome.kind, Kind::Failed);
+    EXPECT_EQ(LoggedErrors(result.outcome),
+              (std::vector<std::string>{
+                  "Cannot enumerate files in directory '" + missing + "' (error 2: No such file or directory)",
+                  "No Files Found."}));
 }
 
 TEST_F(FailureTest, TreesDeeperThanPathMaxAreSearchedCompletely)
@@ -321,11 +276,8 @@ TEST_F(FailureTest, TreesDeeperThanPathMaxAreSearchedCompletely)
     put(folder.get(), "x");
     put(folder.get(), "y");
 
-    testfiles::Job job;
-    job.startFolder = Tree();
-    job.outputFile = Out("r.txt");
-    const auto result = testfiles::RunJob(job);
-    EXPECT_EQ(Utf8(result.finalMessage), "Searched 4 Files.\nFound 4 duplicates.");
+    const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), Out("r.txt")));
+    EXPECT_TRUE(testfiles::IsSummary(result.outcome, 4, 4));
     const auto lines = testfiles::Lines(testfiles::ReadFile(Out("r.txt")));
     ASSERT_GE(lines.size(), 4u);
     const std::vector<std::string> paths(lines.end() - 4, lines.end());

@@ -1,11 +1,7 @@
-// Sizes and counts as the command line shows and reads them, and the totals of a result.
+// Sizes and counts as the command line shows and reads them.
 #include <gtest/gtest.h>
 
-#include "cli/TotalsLine.h"
 #include "engine/job/HumanUnits.h"
-#include "engine/job/SizeRange.h"
-#include "engine/model/FileEntries.h"
-#include "engine/model/ResultTotals.h"
 
 TEST(HumanUnitsTest, GroupedNumber)
 {
@@ -93,80 +89,4 @@ TEST(HumanUnitsTest, ParseByteSizeRejectsMalformedAndOverflowingSizes)
         EXPECT_EQ(bytes, 1234u) << text;
         EXPECT_EQ(error.utf8_string(), message) << text;
     }
-}
-
-TEST(HumanUnitsTest, SizeRangeIncludesBothBounds)
-{
-    const SizeRange all;
-    EXPECT_TRUE(all.KeepsAll());
-    EXPECT_TRUE(all.Contains(0));
-    EXPECT_TRUE(all.Contains(UINT64_MAX));
-
-    const SizeRange range{1024, 2048};
-    EXPECT_FALSE(range.KeepsAll());
-    const std::vector<std::pair<std::uint64_t, bool>> cases = {
-        {0, false}, {1023, false}, {1024, true}, {2048, true}, {2049, false}};
-    for (const auto& [size, inside] : cases)
-        EXPECT_EQ(range.Contains(size), inside) << size;
-    EXPECT_FALSE((SizeRange{1, UINT64_MAX}.KeepsAll()));
-    EXPECT_FALSE((SizeRange{0, 5}.KeepsAll()));
-}
-
-namespace
-{
-// A result model of groups given as (size, number of files); each group its own digest.
-FileEntries Result(const std::vector<std::pair<std::uint64_t, int>>& groups)
-{
-    FileEntries entries;
-    const auto folder = entries.AddFolder("/t");
-    std::uint8_t digest = 0;
-    for (const auto& [size, count] : groups)
-    {
-        ++digest;
-        for (int k = 0; k < count; ++k)
-        {
-            entries.AddFile(folder, "f" + std::to_string(entries.size()));
-            entries[entries.size() - 1].size = size;
-            entries[entries.size() - 1].digest.fill(digest);
-        }
-    }
-    return entries;
-}
-} // namespace
-
-TEST(ResultTotalsTest, CountsGroupsCopiesAndReclaimableBytes)
-{
-    struct Case
-    {
-        std::vector<std::pair<std::uint64_t, int>> groups;
-        ResultTotals expected;
-        std::string line;
-    };
-    const std::vector<Case> cases = {
-        {{}, {0, 0, 0, 0}, "0 groups, 0 redundant copies, 0 B reclaimable"},
-        {{{10, 2}}, {1, 2, 1, 10}, "1 group, 1 redundant copy, 10 B reclaimable"},
-        {{{0, 3}}, {1, 3, 2, 0}, "1 group, 2 redundant copies, 0 B reclaimable"},
-        {{{1000, 3}, {500, 2}}, {2, 5, 3, 2500}, "2 groups, 3 redundant copies, 2.5 kB reclaimable"},
-        {{{6200000000ULL, 2}, {6200000000ULL, 2}, {7, 4}},
-         {3, 8, 5, 12400000021ULL},
-         "3 groups, 5 redundant copies, 12.4 GB reclaimable"},
-    };
-    for (const auto& c : cases)
-    {
-        const ResultTotals totals = ComputeTotals(Result(c.groups));
-        EXPECT_EQ(totals.groups, c.expected.groups);
-        EXPECT_EQ(totals.duplicates, c.expected.duplicates);
-        EXPECT_EQ(totals.redundantCopies, c.expected.redundantCopies);
-        EXPECT_EQ(totals.reclaimableBytes, c.expected.reclaimableBytes);
-        EXPECT_EQ(TotalsLine(totals), c.line);
-    }
-}
-
-TEST(ResultTotalsTest, LineGroupsLargeCounts)
-{
-    ResultTotals totals;
-    totals.groups = 3412;
-    totals.redundantCopies = 8210;
-    totals.reclaimableBytes = 12400000000ULL;
-    EXPECT_EQ(TotalsLine(totals), "3,412 groups, 8,210 redundant copies, 12.4 GB reclaimable");
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/ReadBack.h"
 
 using namespace enginetest;
 using testfiles::WriteFile;
@@ -78,7 +79,7 @@ TEST_P(OddNameTest, EveryEntryIsInTheResult)
     const std::string out = Out("result." + format);
 
     const auto result = Run(out);
-    ASSERT_EQ(Utf8(result.finalMessage), "Searched 3 Files.\nFound 3 duplicates.");
+    ASSERT_TRUE(testfiles::IsSummary(result.outcome, 3, 3));
 
     const std::string text = testfiles::ReadFile(out);
     const std::string digest = Sha256Hex("same");
@@ -95,19 +96,17 @@ TEST_P(OddNameTest, EveryEntryIsInTheResult)
     }
     else if (format == "htm")
     {
-        int status = -1;
         // The reader decodes strictly: a page that is not UTF-8 fails here.
-        const std::string read = testfiles::RunCommand("python3 " TWINLODE_READ_REPORT " " + out, &status);
-        ASSERT_EQ(status, 0) << read;
+        const std::string read = testfiles::HtmlReportText(out);
+        ASSERT_FALSE(HasFailure());
         EXPECT_NE(read.find("group\tChecksum (SHA256): " + digest), std::string::npos) << read;
         for (const std::string& shown : {std::string("a"), std::string("b"), AsHtmlReads(name.visible)})
             EXPECT_EQ(Count(read, "path\t" + Tree() + "/" + shown + "\n"), 1u) << read;
     }
     else
     {
-        int status = -1;
-        const std::string read = testfiles::RunCommand("pdftotext -enc UTF-8 " + out + " -", &status);
-        ASSERT_EQ(status, 0) << read;
+        const std::string read = testfiles::PdfText(out);
+        ASSERT_FALSE(HasFailure());
         EXPECT_EQ(Count(read, digest), 1u) << read;
         for (const std::string& shown : {std::string("a"), std::string("b"), AsPdfTextReads(name.visible)})
             EXPECT_EQ(Count(read, "\n" + Tree() + "/" + shown + "\n"), 1u) << read;
@@ -145,18 +144,13 @@ TEST_P(LookalikeNamesTest, EachNameShowsOnceAndApart)
     for (const OddName& name : kLookalikes)
         WriteFile(Tree() + "/" + name.bytes, "same");
     const std::string out = Out("result." + format);
-    ASSERT_EQ(Utf8(Run(out).finalMessage), "Searched 8 Files.\nFound 8 duplicates.");
+    ASSERT_TRUE(testfiles::IsSummary(Run(out).outcome, 8, 8));
 
     const std::string text = testfiles::ReadFile(out);
-    std::string read = text;
-    if (format == "htm" || format == "pdf")
-    {
-        int status = -1;
-        read = testfiles::RunCommand(format == "htm" ? "python3 " TWINLODE_READ_REPORT " " + out
-                                                     : "pdftotext -enc UTF-8 " + out + " -",
-                                     &status);
-        ASSERT_EQ(status, 0) << read;
-    }
+    const std::string read = format == "htm"   ? testfiles::HtmlReportText(out)
+                             : format == "pdf" ? testfiles::PdfText(out)
+                                               : text;
+    ASSERT_FALSE(HasFailure());
     for (const OddName& name : kLookalikes)
     {
         if (format == "csv")

@@ -1,6 +1,5 @@
-// The job's filters and the JSON result in real runs: which files a run searches and
-// counts, the JSON document of a run against its CSV result, the totals of the
-// outcome, and the hashing step's progress in bytes.
+// The job's filters and options in real runs: which files a run searches and counts,
+// and the options and facts of the JSON result against its CSV result.
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -15,43 +14,11 @@ using testfiles::WriteFile;
 
 namespace
 {
-// The paths (relative to `start`) in a CSV result: "digest,size,"folder","name"" per file.
-std::set<std::string> CsvPaths(const std::string& csv, const std::string& start)
-{
-    std::set<std::string> paths;
-    const auto lines = testfiles::Lines(testfiles::ReadFile(csv));
-    for (std::size_t k = 2; k < lines.size(); ++k)
-    {
-        const std::size_t open = lines[k].find(",\"");
-        const std::size_t middle = lines[k].find("\",\"");
-        if (open == std::string::npos || middle == std::string::npos)
-            continue;
-        const std::string folder = lines[k].substr(open + 2, middle - open - 2);
-        const std::string name = lines[k].substr(middle + 3, lines[k].size() - middle - 4);
-        paths.insert((folder + "/" + name).substr(start.size() + 1));
-    }
-    return paths;
-}
-
-std::vector<std::string> LinesOf(const std::vector<std::string>& lines, const std::string& kind)
-{
-    std::vector<std::string> found;
-    for (const auto& line : lines)
-        if (line.rfind(kind + " ", 0) == 0)
-            found.push_back(line);
-    return found;
-}
-
 class RunOptionsTest : public EngineTest
 {
 protected:
-    SearchJob Job(const std::string& output)
-    {
-        testfiles::Job job;
-        job.startFolder = Tree();
-        job.outputFile = output;
-        return testfiles::ToSearchJob(job);
-    }
+    SearchJob Job(const std::string& output) { return testfiles::JobFor(Tree(), output); }
+    std::set<std::string> CsvPaths() const { return CsvResultFiles(testfiles::ReadFile(Out("r.csv")), Tree()); }
 };
 
 constexpr std::uint64_t kNoMax = SizeRange{}.max;
@@ -100,11 +67,10 @@ TEST_P(Filters, SearchOnlyTheFilesTheyLetThroughAndCountOnlyThose)
 
     const auto result = testfiles::RunJob(job);
 
-    ASSERT_EQ(result.outcome.kind, RunOutcome::Kind::Summary) << Utf8(result.finalMessage);
+    ASSERT_EQ(result.outcome.kind, RunOutcome::Kind::Summary) << Utf8(testfiles::OutcomeText(result.outcome));
     EXPECT_EQ(result.outcome.filesSearched, c.searched.size());
-    EXPECT_EQ(CsvPaths(Out("r.csv"), Tree()), c.searched);
-    EXPECT_EQ(Utf8(result.outcome.Headline()), "Searched " + std::to_string(c.searched.size()) + " Files.\nFound " +
-                                                   std::to_string(c.searched.size()) + " duplicates.");
+    EXPECT_EQ(CsvPaths(), c.searched);
+    EXPECT_EQ(result.outcome.duplicates, c.searched.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -162,7 +128,7 @@ TEST_F(RunOptionsTest, OneFileSystemLeavesOtherFileSystemsOut)
         const std::set<std::string> expected =
             oneFileSystem ? std::set<std::string>{"a", "sub/b"} : std::set<std::string>{"a", "sub/b", "mnt/c", "mnt/deep/d"};
         EXPECT_EQ(result.outcome.filesSearched, expected.size());
-        EXPECT_EQ(CsvPaths(Out("r.csv"), Tree()), expected);
+        EXPECT_EQ(CsvPaths(), expected);
         ASSERT_EQ(unlink(Out("r.csv").c_str()), 0);
     }
 }
@@ -187,16 +153,16 @@ TEST_F(RunOptionsTest, JsonResultHoldsTheGroupsOfTheCsvResult)
         job.useFilespec = true;
         job.filespec = "*";
         const auto result = testfiles::RunJob(job);
-        ASSERT_EQ(result.outcome.kind, RunOutcome::Kind::Summary) << Utf8(result.finalMessage);
+        ASSERT_EQ(result.outcome.kind, RunOutcome::Kind::Summary) << Utf8(testfiles::OutcomeText(result.outcome));
     }
 
     const auto lines = ReadJsonResult(Out("r.json"), Out("r.csv"));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "csv same");
-    EXPECT_EQ(LinesOf(lines, "start_folder"), std::vector<std::string>{"start_folder " + Hex(Tree()) + " -"});
-    EXPECT_EQ(LinesOf(lines, "files_searched"), std::vector<std::string>{"files_searched 7"});
-    EXPECT_EQ(LinesOf(lines, "totals"), std::vector<std::string>{"totals 6 4 16"});
-    EXPECT_EQ(LinesOf(lines, "option"), (std::vector<std::string>{
+    EXPECT_EQ(JsonLinesOf(lines, "start_folder"), std::vector<std::string>{"start_folder " + Hex(Tree()) + " -"});
+    EXPECT_EQ(JsonLinesOf(lines, "files_searched"), std::vector<std::string>{"files_searched 7"});
+    EXPECT_EQ(JsonLinesOf(lines, "totals"), std::vector<std::string>{"totals 6 4 16"});
+    EXPECT_EQ(JsonLinesOf(lines, "option"), (std::vector<std::string>{
                                             "option sub_folders true",
                                             "option hidden true",
                                             "option use_filespec true",
@@ -206,7 +172,7 @@ TEST_F(RunOptionsTest, JsonResultHoldsTheGroupsOfTheCsvResult)
                                             "option max_size 1000",
                                             "option one_file_system false",
                                         }));
-    EXPECT_TRUE(LinesOf(lines, "skipped").empty());
+    EXPECT_TRUE(JsonLinesOf(lines, "skipped").empty());
 }
 
 TEST_F(RunOptionsTest, JsonResultOfAJobWithoutOptions)
@@ -216,7 +182,7 @@ TEST_F(RunOptionsTest, JsonResultOfAJobWithoutOptions)
     ASSERT_EQ(testfiles::RunJob(Job(Out("r.json"))).outcome.kind, RunOutcome::Kind::Summary);
 
     const auto lines = ReadJsonResult(Out("r.json"));
-    EXPECT_EQ(LinesOf(lines, "option"), (std::vector<std::string>{
+    EXPECT_EQ(JsonLinesOf(lines, "option"), (std::vector<std::string>{
                                             "option sub_folders true",
                                             "option hidden true",
                                             "option use_filespec false",
@@ -228,66 +194,4 @@ TEST_F(RunOptionsTest, JsonResultOfAJobWithoutOptions)
                                         }));
 }
 
-TEST_F(RunOptionsTest, TotalsOfTheResultInTheOutcome)
-{
-    for (const char* name : {"x1", "x2", "sub/x3"})
-        WriteFile(Tree() + "/" + name, "ten bytes!");
-    testfiles::MakeFileOfSize(Tree() + "/big1", 100000, 7);
-    testfiles::MakeFileOfSize(Tree() + "/sub/big2", 100000, 7);
-    WriteFile(Tree() + "/unique", "unique");
-
-    const auto result = testfiles::RunJob(Job(Out("r.csv")));
-
-    ASSERT_EQ(result.outcome.kind, RunOutcome::Kind::Summary);
-    const ResultTotals& totals = result.outcome.totals;
-    EXPECT_EQ(totals.groups, 2u);
-    EXPECT_EQ(totals.duplicates, 5u);
-    EXPECT_EQ(totals.redundantCopies, 3u);
-    EXPECT_EQ(totals.reclaimableBytes, 2 * 10u + 100000u);
-
-    // A run without a summary has nothing to total.
-    const auto failed = testfiles::RunJob(Job(Out("missing/r.csv")));
-    EXPECT_EQ(failed.outcome.kind, RunOutcome::Kind::Failed);
-    EXPECT_EQ(failed.outcome.totals.groups, 0u);
-    EXPECT_EQ(failed.outcome.totals.reclaimableBytes, 0u);
-}
-
-// What the hashing step reads here: three small files read whole for a key, the two
-// whose keys match read again for their digest; three large ones compared at their
-// first block, where one differs, then at their last block, then read whole.
-TEST_F(RunOptionsTest, HashingBytesReachTheirTotalAndNeverExceedIt)
-{
-    WriteFile(Tree() + "/s1", std::string(1000, 'a'));
-    WriteFile(Tree() + "/s2", std::string(1000, 'a'));
-    WriteFile(Tree() + "/s3", std::string(1000, 'b'));
-    testfiles::MakeFileOfSize(Tree() + "/L1", 70000, 3);
-    testfiles::MakeFileOfSize(Tree() + "/L2", 70000, 3);
-    std::string other = testfiles::ReadFile(Tree() + "/L1");
-    other[0] = static_cast<char>(other[0] ^ 1);
-    WriteFile(Tree() + "/L3", other);
-    WriteFile(Tree() + "/lone", "never read");
-
-    const auto result = testfiles::RunJob(Job(Out("r.csv")));
-
-    ASSERT_EQ(result.outcome.kind, RunOutcome::Kind::Summary);
-    const auto& reports = result.hashingBytes;
-    ASSERT_FALSE(reports.empty());
-    const std::uint64_t read = 3 * 1000 + 2 * 1000 + 3 * 4096 + 2 * 4096 + 2 * 70000;
-    EXPECT_EQ(reports.back().read, read);
-    EXPECT_EQ(reports.back().done, reports.back().total);
-    // The total is a bound of what may be read, and a progress bar's end: it does not
-    // move while the step runs, and the bytes dealt with only grow towards it.
-    EXPECT_GE(reports.front().total, read);
-    for (std::size_t k = 0; k < reports.size(); ++k)
-    {
-        EXPECT_LE(reports[k].read, reports[k].done) << k;
-        EXPECT_LE(reports[k].done, reports[k].total) << k;
-        if (k > 0)
-        {
-            EXPECT_GE(reports[k].read, reports[k - 1].read) << k;
-            EXPECT_GE(reports[k].done, reports[k - 1].done) << k;
-            EXPECT_EQ(reports[k].total, reports[k - 1].total) << k;
-        }
-    }
-}
 } // namespace

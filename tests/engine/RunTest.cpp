@@ -59,7 +59,7 @@ std::string CsvQuoted(const std::string& text)
 TEST_F(RunTest, CsvResultByteForByte)
 {
     const auto result = Run(Out("r.csv"));
-    EXPECT_EQ(Utf8(result.finalMessage), "Searched 11 Files.\nFound 6 duplicates.");
+    EXPECT_TRUE(testfiles::IsSummary(result.outcome, 11, 6));
 
     std::string expected = kBom + "File Hash (SHA256),File Size,Path,File Name\n\n";
     bool first = true;
@@ -99,7 +99,7 @@ TEST_F(RunTest, CsvParsesBackWithQuotedNames)
 TEST_F(RunTest, TextResultWithFilespecByteForByte)
 {
     const auto result = Run(Out("r.txt"), true, "*.cpp;*.h;*.txt");
-    EXPECT_EQ(Utf8(result.finalMessage), "Searched 11 Files.\nFound 6 duplicates.");
+    EXPECT_TRUE(testfiles::IsSummary(result.outcome, 11, 6));
 
     std::string expected = kBom + "Twinlode\nFilespec: *.cpp;*.h;*.txt\n" + Tree() + "\n";
     for (const auto& [digest, paths] : Groups())
@@ -149,12 +149,9 @@ TEST_F(RunTest, UniqueSizesWriteNoResult)
     testfiles::TempDir other;
     WriteFile(other / "a", "1");
     WriteFile(other / "b", "22");
-    testfiles::Job job;
-    job.startFolder = other.Path();
-    job.outputFile = Out("none.csv");
-    const auto result = testfiles::RunJob(job);
+    const auto result = testfiles::RunJob(testfiles::JobFor(other.Path(), Out("none.csv")));
 
-    EXPECT_EQ(Utf8(result.finalMessage), "Searched 2 Files.\nFound 0 duplicates.");
+    EXPECT_TRUE(testfiles::IsSummary(result.outcome, 2, 0));
     EXPECT_FALSE(testfiles::Exists(Out("none.csv")));
     EXPECT_TRUE(std::none_of(result.reports.begin(), result.reports.end(),
                              [](const RunProgress& report) { return report.step == Step::HashFiles; }));
@@ -173,14 +170,12 @@ TEST_F(RunTest, ResultWithoutDuplicatesIsWrittenOnlyWhenAsked)
     for (const std::string format : {"csv", "txt", "htm", "pdf", "json"})
         for (const bool asked : {false, true})
         {
-            testfiles::Job job;
-            job.startFolder = other.Path();
-            job.outputFile = Out((asked ? "asked." : "default.") + format);
-            SearchJob searchJob = testfiles::ToSearchJob(job);
-            searchJob.writeEmptyResult = asked;
-            const auto result = testfiles::RunJob(searchJob);
-            EXPECT_EQ(Utf8(result.finalMessage), "Searched 2 Files.\nFound 0 duplicates.");
-            EXPECT_EQ(testfiles::Exists(job.outputFile), asked) << job.outputFile;
+            const std::string output = Out((asked ? "asked." : "default.") + format);
+            SearchJob job = testfiles::JobFor(other.Path(), output);
+            job.writeEmptyResult = asked;
+            const auto result = testfiles::RunJob(job);
+            EXPECT_TRUE(testfiles::IsSummary(result.outcome, 2, 0));
+            EXPECT_EQ(testfiles::Exists(output), asked) << output;
         }
 }
 
@@ -206,12 +201,9 @@ TEST_F(RunTest, StepFiveCountsAgainstAllHashedEntries)
         WriteFile(other / ("f" + std::to_string(i)), "content " + std::to_string(100 + i));
     WriteFile(other / "pair1", "the pair!!!");
     WriteFile(other / "pair2", "the pair!!!");
-    testfiles::Job job;
-    job.startFolder = other.Path();
-    job.outputFile = Out("r.csv");
-    const auto result = testfiles::RunJob(job);
+    const auto result = testfiles::RunJob(testfiles::JobFor(other.Path(), Out("r.csv")));
 
-    EXPECT_EQ(Utf8(result.finalMessage), "Searched 101 Files.\nFound 2 duplicates.");
+    EXPECT_TRUE(testfiles::IsSummary(result.outcome, 101, 2));
     std::vector<int> stepFive;
     for (const RunProgress& report : result.reports)
         if (report.step == Step::CompareHashes)
@@ -219,4 +211,42 @@ TEST_F(RunTest, StepFiveCountsAgainstAllHashedEntries)
     ASSERT_FALSE(stepFive.empty());
     EXPECT_EQ(stepFive.front(), 1);
     EXPECT_EQ(stepFive.back(), 99);  // entry 100 of 101
+}
+
+// What the hashing step reads here: three small files read whole for a key, the two
+// whose keys match read again for their digest; three large ones compared at their
+// first block, where one differs, then at their last block, then read whole.
+TEST_F(RunTest, HashingBytesReachTheirTotalAndNeverExceedIt)
+{
+    testfiles::TempDir tree;
+    WriteFile(tree / "s1", std::string(1000, 'a'));
+    WriteFile(tree / "s2", std::string(1000, 'a'));
+    WriteFile(tree / "s3", std::string(1000, 'b'));
+    testfiles::MakeFileOfSize(tree / "L1", 70000, 3);
+    testfiles::MakeFileOfSize(tree / "L2", 70000, 3);
+    WriteFile(tree / "L3", testfiles::OneByteChanged(testfiles::ReadFile(tree / "L1"), 0));
+    WriteFile(tree / "lone", "never read");
+
+    const auto result = testfiles::RunJob(testfiles::JobFor(tree.Path(), Out("r.csv")));
+
+    ASSERT_EQ(result.outcome.kind, RunOutcome::Kind::Summary);
+    const auto& reports = result.hashingBytes;
+    ASSERT_FALSE(reports.empty());
+    const std::uint64_t read = 3 * 1000 + 2 * 1000 + 3 * 4096 + 2 * 4096 + 2 * 70000;
+    EXPECT_EQ(reports.back().read, read);
+    EXPECT_EQ(reports.back().done, reports.back().total);
+    // The total is a bound of what may be read, and a progress bar's end: it does not
+    // move while the step runs, and the bytes dealt with only grow towards it.
+    EXPECT_GE(reports.front().total, read);
+    for (std::size_t k = 0; k < reports.size(); ++k)
+    {
+        EXPECT_LE(reports[k].read, reports[k].done) << k;
+        EXPECT_LE(reports[k].done, reports[k].total) << k;
+        if (k > 0)
+        {
+            EXPECT_GE(reports[k].read, reports[k - 1].read) << k;
+            EXPECT_GE(reports[k].done, reports[k - 1].done) << k;
+            EXPECT_EQ(reports[k].total, reports[k - 1].total) << k;
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <wx/thread.h>
 
 #include "engine/job/SearchJob.h"
@@ -77,4 +78,24 @@ RunResult RunJob(const Job& job, RecordingReceiver* receiver = nullptr);
 // The job as the worker gets it, for the options only the engine's own SearchJob has.
 SearchJob ToSearchJob(const Job& job);
 RunResult RunJob(const SearchJob& job, RecordingReceiver* receiver = nullptr);
+
+// A job with every option at its default, for a start folder and an output given as
+// the bytes of their paths.
+SearchJob JobFor(const std::string& startBytes, const std::string& outputBytes);
+
+// The outcome as a person reads it: the headline, then a blank line and each logged
+// record on a line of its own. For the message of a failed check.
+wxString OutcomeText(const RunOutcome& outcome);
+
+// Whether the run ended in a summary of these counts with nothing logged; says how it
+// ended otherwise.
+testing::AssertionResult IsSummary(const RunOutcome& outcome, std::uint64_t files, std::uint64_t duplicates);
+
+// The messages a run logged, in order, as logged (no time stamp, no level). Fails the
+// test for a record that is not an error, or whose text as rendered is not a time
+// stamp, "Error: " and the message.
+std::vector<std::string> LoggedErrors(const RunOutcome& outcome);
+
+// What a run skipped, in order: the bytes of each path, and why (UTF-8).
+std::vector<std::pair<std::string, std::string>> Skipped(const RunOutcome& outcome);
 } // namespace testfiles

@@ -79,6 +79,12 @@ std::string RandomBytes(std::size_t size, unsigned seed)
     return bytes;
 }
 
+std::string OneByteChanged(std::string bytes, std::size_t at)
+{
+    bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
+    return bytes;
+}
+
 void MakeFileOfSize(const std::string& path, std::uint64_t size, unsigned seed)
 {
     WriteFile(path, RandomBytes(size, seed));

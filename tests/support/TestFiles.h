@@ -79,6 +79,8 @@ private:
 void WriteFile(const std::string& path, const std::string& bytes);
 // `size` bytes of a deterministic pattern seeded by `seed`.
 std::string RandomBytes(std::size_t size, unsigned seed);
+// `bytes` with the byte at `at` changed: the same size, other content.
+std::string OneByteChanged(std::string bytes, std::size_t at);
 // A file of RandomBytes(size, seed).
 void MakeFileOfSize(const std::string& path, std::uint64_t size, unsigned seed = 0);
 void MakeDirs(const std::string& path);

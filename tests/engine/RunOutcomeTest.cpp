@@ -1,14 +1,11 @@
-// How a run ends, as a value: the outcome each face reads, its headline, and the one
-// rule that maps an output path to its result format.
+// How a run ends, as a value: the outcome each face reads, and its headline.
 #include <limits>
 
-#include <wx/filefn.h>
-
-#include "engine/job/ResultFormat.h"
 #include "engine/run/RunOutcome.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;
+using testfiles::WriteFile;
 using Kind = RunOutcome::Kind;
 
 namespace
@@ -47,20 +44,6 @@ INSTANTIATE_TEST_SUITE_P(
                     HeadlineCase{"Failed", Kind::Failed, 3, 2, "Search Failed."},
                     HeadlineCase{"Cancelled", Kind::Cancelled, 3, 0, "Search Cancelled."}),
     [](const testing::TestParamInfo<HeadlineCase>& info) { return info.param.name; });
-
-TEST(ResultFormat, OneRuleForEveryExtension)
-{
-    // The extension as written decides, case included; a dot in a folder's name does not.
-    const std::vector<std::pair<const char*, ResultFormat>> cases = {
-        {"/t/r.csv", ResultFormat::Csv},   {"/t/r.txt", ResultFormat::Txt},  {"/t/r.htm", ResultFormat::Htm},
-        {"/t/r.html", ResultFormat::Htm},  {"/t/r.pdf", ResultFormat::Pdf},  {"/t/r.CSV", ResultFormat::Txt},
-        {"/t/r.HTM", ResultFormat::Txt},   {"/t/r.Html", ResultFormat::Txt}, {"/t/r.PDF", ResultFormat::Txt},
-        {"/t/r.json", ResultFormat::Json}, {"/t/r.JSON", ResultFormat::Txt}, {"/t/noext", ResultFormat::Txt},
-        {"/t/a.csv/r", ResultFormat::Txt}, {"/t/r.tar.pdf", ResultFormat::Pdf}, {"", ResultFormat::Txt},
-    };
-    for (const auto& [path, format] : cases)
-        EXPECT_EQ(ResultFormatOf(path), format) << path;
-}
 
 class RunOutcomeTest : public EngineTest
 {
@@ -105,10 +88,7 @@ TEST_F(RunOutcomeTest, FailedRunsCarryWhatTheyLogged)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        testfiles::Job job;
-        job.startFolder = c.start;
-        job.outputFile = c.output;
-        const auto result = testfiles::RunJob(job);
+        const auto result = testfiles::RunJob(testfiles::JobFor(c.start, c.output));
 
         EXPECT_EQ(result.outcome.kind, Kind::Failed);
         ASSERT_EQ(result.outcome.logged.size(), 1u);
@@ -125,12 +105,33 @@ TEST_F(RunOutcomeTest, CancelledRunSaysSo)
     testfiles::WriteFile(Tree() + "/b", "same");
     testfiles::RecordingReceiver receiver;
     receiver.cancel = true;
-    testfiles::Job job;
-    job.startFolder = Tree();
-    job.outputFile = Out("r.csv");
-    const auto result = testfiles::RunJob(job, &receiver);
+    const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), Out("r.csv")), &receiver);
 
     EXPECT_EQ(result.outcome.kind, Kind::Cancelled);
     EXPECT_TRUE(result.outcome.logged.empty());
     EXPECT_FALSE(testfiles::Exists(Out("r.csv")));
+}
+
+TEST_F(RunOutcomeTest, TotalsOfTheResultInTheOutcome)
+{
+    for (const char* name : {"x1", "x2", "sub/x3"})
+        WriteFile(Tree() + "/" + name, "ten bytes!");
+    testfiles::MakeFileOfSize(Tree() + "/big1", 100000, 7);
+    testfiles::MakeFileOfSize(Tree() + "/sub/big2", 100000, 7);
+    WriteFile(Tree() + "/unique", "unique");
+
+    const auto result = Run(Out("r.csv"));
+
+    ASSERT_EQ(result.outcome.kind, Kind::Summary);
+    const ResultTotals& totals = result.outcome.totals;
+    EXPECT_EQ(totals.groups, 2u);
+    EXPECT_EQ(totals.duplicates, 5u);
+    EXPECT_EQ(totals.redundantCopies, 3u);
+    EXPECT_EQ(totals.reclaimableBytes, 2 * 10u + 100000u);
+
+    // A run without a summary has nothing to total.
+    const auto failed = Run(Out("missing/r.csv"));
+    EXPECT_EQ(failed.outcome.kind, Kind::Failed);
+    EXPECT_EQ(failed.outcome.totals.groups, 0u);
+    EXPECT_EQ(failed.outcome.totals.reclaimableBytes, 0u);
 }
