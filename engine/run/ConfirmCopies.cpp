@@ -63,7 +63,7 @@ Verdict Remeasure(StepReader& reader, std::size_t i, FileEntries::Entry& entry, 
         reader.finder.LeaveOut(i, Outcome::Kind::NotReadable, "Not a regular file", outcomes);
         return Verdict::LeftOut;
     }
-    if (now.device != measured.device || now.inode != measured.inode)
+    if (now.id != measured.id)
     {
         reader.finder.LeaveOut(i, Outcome::Kind::NotReadable, "Replaced by another file", outcomes);
         return Verdict::LeftOut;
@@ -75,7 +75,7 @@ Verdict Remeasure(StepReader& reader, std::size_t i, FileEntries::Entry& entry, 
         reader.finder.LeaveOut(i, Outcome::Kind::Changed, "Changed while it was read", outcomes);
         return Verdict::LeftOut;
     }
-    entry.measured = {now.device, now.inode, now.mtimeNs, now.ctimeNs};
+    entry.measured = {now.id, now.mtimeNs, now.ctimeNs};
     return Verdict::ReadAgain;
 }
 

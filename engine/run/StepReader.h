@@ -59,7 +59,7 @@ using InParallel = std::function<void(std::size_t count, const std::function<voi
 inline FileKey KeyMeasured(const FileEntries::Entry& entry)
 {
     const FileEntries::Entry::Measured& m = entry.measured;
-    return FileKey{m.device, m.inode, entry.size, m.mtimeNs, m.ctimeNs};
+    return FileKey{m.id, entry.size, m.mtimeNs, m.ctimeNs};
 }
 
 // Chunks of `count` positions, [begin, end): the items the step's threads share.
