@@ -60,7 +60,7 @@ std::uint64_t CopyFinder::MostReadOfSample() { return 3 * kEdgeBlock; }
 
 void CopyFinder::LeaveOut(std::size_t k, Outcome::Kind kind, const wxString& why, Outcome* outcomes)
 {
-    m_failures.emplace_back(k, why);
+    m_failures.push_back({k, why});
     Decide(outcomes[k], kind);
 }
 

@@ -103,9 +103,14 @@ public:
     // Decides outcome k as `kind` (a failure, or Changed) for this reason.
     void LeaveOut(std::size_t k, Outcome::Kind kind, const wxString& why, Outcome* outcomes);
 
-    // Why each NotReadable, ReadError or Changed outcome happened, by file index, in the
-    // order met.
-    std::vector<std::pair<std::size_t, wxString>> m_failures;
+    // Why a NotReadable, ReadError or Changed outcome happened.
+    struct Failure
+    {
+        std::size_t k;
+        wxString why;
+    };
+    // Every failure decided by this finder, in the order met: the finder logs none.
+    const std::vector<Failure>& Failures() const { return m_failures; }
 
 private:
     using Indices = std::vector<std::size_t>;
@@ -139,4 +144,5 @@ private:
     std::size_t m_mostOpen = kMostLockstep;
     FileHasher m_hasher;
     std::vector<unsigned char> m_block;
+    std::vector<Failure> m_failures;
 };

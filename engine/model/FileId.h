@@ -6,10 +6,11 @@
 #include <functional>
 #include <tuple>
 
+// Trivial, so that it may sit in a union (FileEntries::Entry); FileId{} is zero.
 struct FileId
 {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+    std::uint64_t device;
+    std::uint64_t inode;
 
     bool operator==(const FileId& o) const { return device == o.device && inode == o.inode; }
     bool operator!=(const FileId& o) const { return !(*this == o); }

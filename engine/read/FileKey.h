@@ -14,7 +14,7 @@
 
 struct FileKey
 {
-    FileId id;
+    FileId id{};
     std::uint64_t size = 0;
     std::int64_t mtimeNs = 0;
     std::int64_t ctimeNs = 0;

@@ -193,10 +193,7 @@ std::optional<std::size_t> ConfirmCopies(std::vector<FileEntries::Entry>& entrie
         SortByFolder(reread, entries);
         const auto rereadChunks = Chunks(reread.size());
         inParallel(rereadChunks.size(), [&](StepReader& reader, std::size_t c) {
-            reader.finder.HashEach(reader.open,
-                                   std::vector<std::size_t>(reread.begin() + rereadChunks[c].first,
-                                                            reread.begin() + rereadChunks[c].second),
-                                   outcomes.data());
+            reader.finder.HashEach(reader.open, ChunkOf(reread, rereadChunks[c]), outcomes.data());
         });
         if (cancelled())
             return std::nullopt;

@@ -72,6 +72,13 @@ inline std::vector<std::pair<std::size_t, std::size_t>> Chunks(std::size_t count
     return chunks;
 }
 
+// The files of `files` at the positions of one chunk.
+inline std::vector<std::size_t> ChunkOf(const std::vector<std::size_t>& files,
+                                        std::pair<std::size_t, std::size_t> chunk)
+{
+    return std::vector<std::size_t>(files.begin() + chunk.first, files.begin() + chunk.second);
+}
+
 // Sorted so that the files of a folder come together and each folder is opened once.
 inline void SortByFolder(std::vector<std::size_t>& indices, const std::vector<FileEntries::Entry>& entries)
 {
