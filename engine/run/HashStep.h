@@ -46,7 +46,7 @@ public:
     HashStep& operator=(const HashStep&) = delete;
 
     // Leaves in the entries only the files that have a copy, sorted by digest, size and
-    // path; a cancelled run leaves them as they are.
+    // path; once the run is cancelled, stops at the next check.
     void Run();
     // How many files' digests came from the cache; none without a cache.
     std::optional<std::uint64_t> DigestsFromCache() const { return m_digestsFromCache; }
@@ -69,7 +69,7 @@ private:
 
     FileEntries& m_list;
     std::vector<FileEntries::Entry>& m_entries;
-    const wxString& m_digestCacheFile;
+    const wxString m_digestCacheFile;
     const Progress m_progress;
     CancelLatch& m_cancel;
     std::vector<SkippedItem>& m_skipped;
@@ -85,6 +85,5 @@ private:
     // Size groups of larger files, [begin, end) in the entries, and the small files to key.
     std::vector<std::pair<std::size_t, std::size_t>> m_largeGroups;
     std::vector<std::size_t> m_smallFiles;
-    // Opened after the readers are set up; last, so that it is finished first.
     StepCache m_cache;
 };
