@@ -26,7 +26,7 @@ FileKey KeyOf(std::uint64_t n)
 {
     // Inodes spread as on a real file system; times well in the past.
     const std::int64_t base = 1'650'000'000LL * 1'000'000'000LL;
-    return FileKey{66306, 12'000'000 + n * 37, 1000 + (n * 7919) % 200'000, base + std::int64_t(n) * 1'234'567,
+    return FileKey{{66306, 12'000'000 + n * 37}, 1000 + (n * 7919) % 200'000, base + std::int64_t(n) * 1'234'567,
                    base + std::int64_t(n) * 1'234'577};
 }
 
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
     std::uint64_t misses = count - LookUp(cache, order, [](FileKey& k) { ++k.mtimeNs; });
     Report("lookup, all changed", Seconds(start), count);
     start = std::chrono::steady_clock::now();
-    misses += count - LookUp(cache, order, [](FileKey& k) { ++k.inode; });
+    misses += count - LookUp(cache, order, [](FileKey& k) { ++k.id.inode; });
     Report("lookup, none stored", Seconds(start), count);
     start = std::chrono::steady_clock::now();
     cache.Finish();

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include <sqlite3.h>
@@ -362,13 +361,13 @@ std::optional<Sha256Digest> DigestCache::Lookup(const FileKey& key)
     if (!m_db)
         return std::nullopt;
     // What this run stored is found before it is written.
-    if (const auto it = m_pending.find(Place{key.device, key.inode}); it != m_pending.end())
+    if (const auto it = m_pending.find(key.id); it != m_pending.end())
         return it->second.key == key ? std::optional(it->second.digest) : std::nullopt;
 
     if (!BeginReading())
         return std::nullopt;
-    sqlite3_bind_int64(m_lookup, 1, AsStored(key.device));
-    sqlite3_bind_int64(m_lookup, 2, AsStored(key.inode));
+    sqlite3_bind_int64(m_lookup, 1, AsStored(key.id.device));
+    sqlite3_bind_int64(m_lookup, 2, AsStored(key.id.inode));
     const int rc = sqlite3_step(m_lookup);
     std::optional<Sha256Digest> digest;
     std::int64_t lastSeen = 0;
@@ -392,7 +391,7 @@ std::optional<Sha256Digest> DigestCache::Lookup(const FileKey& key)
     // ends: on a large tree they come all at once too, and would rewrite the table with
     // every batch.
     if (digest && lastSeen < m_today - m_options.keepDays / 3)
-        m_restamps.push_back(Place{key.device, key.inode});
+        m_restamps.push_back(key.id);
     if (++m_reads >= kReadsPerSnapshot || std::chrono::steady_clock::now() - m_snapshotStart >= kMaxSnapshot)
         EndReading();
     return digest;
@@ -417,7 +416,7 @@ void DigestCache::Queue(const FileKey& key, const Sha256Digest& digest)
 {
     if (m_pending.empty())
         m_firstPending = std::chrono::steady_clock::now();
-    m_pending[Place{key.device, key.inode}] = Pending{key, digest};
+    m_pending[key.id] = Pending{key, digest};
     if (m_pending.size() >= std::max(kBatch, static_cast<std::size_t>(m_tableRows)) ||
         std::chrono::steady_clock::now() - m_firstPending >= kMaxWait)
         Flush(false);
@@ -461,7 +460,7 @@ void DigestCache::Flush(bool withRestamps)
     for (const auto& entry : m_pending)
         sorted.push_back(&entry.second);
     std::sort(sorted.begin(), sorted.end(), [](const Pending* a, const Pending* b) {
-        return std::tie(a->key.device, a->key.inode) < std::tie(b->key.device, b->key.inode);
+        return a->key.id < b->key.id;
     });
     const auto step = [this](sqlite3_stmt* stmt) {
         const int rc = sqlite3_step(stmt);
@@ -473,8 +472,8 @@ void DigestCache::Flush(bool withRestamps)
     for (const Pending* entry : sorted)
     {
         const Pending& pending = *entry;
-        sqlite3_bind_int64(m_insert, 1, AsStored(pending.key.device));
-        sqlite3_bind_int64(m_insert, 2, AsStored(pending.key.inode));
+        sqlite3_bind_int64(m_insert, 1, AsStored(pending.key.id.device));
+        sqlite3_bind_int64(m_insert, 2, AsStored(pending.key.id.inode));
         sqlite3_bind_int64(m_insert, 3, AsStored(pending.key.size));
         sqlite3_bind_int64(m_insert, 4, pending.key.mtimeNs);
         sqlite3_bind_int64(m_insert, 5, pending.key.ctimeNs);
@@ -485,12 +484,11 @@ void DigestCache::Flush(bool withRestamps)
     }
     if (withRestamps)
     {
-        std::sort(m_restamps.begin(), m_restamps.end(),
-                  [](const Place& a, const Place& b) { return std::tie(a.device, a.inode) < std::tie(b.device, b.inode); });
-        for (const Place& place : m_restamps)
+        std::sort(m_restamps.begin(), m_restamps.end());
+        for (const FileId& id : m_restamps)
         {
-            sqlite3_bind_int64(m_touch, 1, AsStored(place.device));
-            sqlite3_bind_int64(m_touch, 2, AsStored(place.inode));
+            sqlite3_bind_int64(m_touch, 1, AsStored(id.device));
+            sqlite3_bind_int64(m_touch, 2, AsStored(id.inode));
             sqlite3_bind_int64(m_touch, 3, m_today);
             if (!step(m_touch))
                 return;

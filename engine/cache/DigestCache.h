@@ -71,16 +71,6 @@ public:
     std::optional<wxString> Warning() const;
 
 private:
-    // Stored rows are found by device and inode.
-    struct Place
-    {
-        std::uint64_t device, inode;
-        bool operator==(const Place& o) const { return device == o.device && inode == o.inode; }
-    };
-    struct PlaceHash
-    {
-        std::size_t operator()(const Place& p) const { return std::hash<std::uint64_t>{}(p.device * 0x9E3779B97F4A7C15ULL ^ p.inode); }
-    };
     struct Pending
     {
         FileKey key;
@@ -121,9 +111,9 @@ private:
     // Entries whose change time is this late may change again within the same timestamp
     // tick without the key showing it; they are not stored.
     std::int64_t m_settledBeforeNs = 0;
-    std::unordered_map<Place, Pending, PlaceHash> m_pending;
+    std::unordered_map<FileId, Pending> m_pending;
     // Entries met again whose day stamp is old.
-    std::vector<Place> m_restamps;
+    std::vector<FileId> m_restamps;
     // About how many rows the table holds (see kBatch).
     std::int64_t m_tableRows = 0;
     std::chrono::steady_clock::time_point m_firstPending;

@@ -60,7 +60,7 @@ std::uint64_t CopyFinder::MostReadOfSample() { return 3 * kEdgeBlock; }
 
 void CopyFinder::LeaveOut(std::size_t k, Outcome::Kind kind, const wxString& why, Outcome* outcomes)
 {
-    m_failures.emplace_back(k, why);
+    m_failures.push_back({k, why});
     Decide(outcomes[k], kind);
 }
 
@@ -293,30 +293,59 @@ void CopyFinder::HashEach(const Opener& open, const Indices& members, Outcome* o
     }
 }
 
+// A member of the lockstep comparison: a file held open, and its block just read.
+struct CopyFinder::LockstepMember
+{
+    std::size_t index;
+    OpenFile file;
+    std::unique_ptr<unsigned char[]> buffer;
+    long length = 0;
+};
+
+// A set of members whose first `offset` bytes have been equal, with the digest state of
+// those bytes (fed once, from the first member).
+struct CopyFinder::LockstepClass
+{
+    std::vector<LockstepMember*> members;
+    CryptoPP::SHA256 sha;
+    std::uint64_t offset = 0;
+};
+
 void CopyFinder::CompareInLockstep(const Opener& open, const Indices& members, std::uint64_t size,
                                    Outcome* outcomes)
 {
-    struct Member
-    {
-        std::size_t index;
-        OpenFile file;
-        std::unique_ptr<unsigned char[]> buffer;
-        long length = 0;
-    };
-    // A set of members whose first `offset` bytes have been equal, with the digest state
-    // of those bytes (fed once, from the first member).
-    struct Class
-    {
-        std::vector<Member*> members;
-        CryptoPP::SHA256 sha;
-        std::uint64_t offset = 0;
-    };
-
     const std::size_t blockSize = LockstepBlock(members.size(), size);
-    // Up to one byte past the length measured: a file that goes on is not read further.
-    const std::uint64_t bound = size + 1;
-    std::vector<Member> storage;
-    storage.reserve(members.size());
+    std::optional<std::vector<LockstepMember>> opened = OpenForLockstep(open, members, blockSize, outcomes);
+    if (!opened)
+        return;
+    std::vector<LockstepClass> classes(1);
+    for (LockstepMember& m : *opened)
+        classes.front().members.push_back(&m);
+
+    while (!classes.empty())
+    {
+        if (m_cancelled())
+        {
+            for (const LockstepClass& c : classes)
+                for (const LockstepMember* m : c.members)
+                    outcomes[m->index].kind = Outcome::Kind::Cancelled;
+            return;
+        }
+        std::vector<LockstepClass> next;
+        for (LockstepClass& c : classes)
+            CompareNextBlock(c, blockSize, size, outcomes, next);
+        classes = std::move(next);
+        m_progress(0);
+    }
+}
+
+std::optional<std::vector<CopyFinder::LockstepMember>> CopyFinder::OpenForLockstep(const Opener& open,
+                                                                                   const Indices& members,
+                                                                                   std::size_t blockSize,
+                                                                                   Outcome* outcomes)
+{
+    std::vector<LockstepMember> opened;
+    opened.reserve(members.size());
     for (auto k = members.begin(); k != members.end(); ++k)
     {
         OpenFile file = open(*k);
@@ -324,12 +353,12 @@ void CopyFinder::CompareInLockstep(const Opener& open, const Indices& members, s
         {
             // Too few descriptors to hold them all: the files are closed and hashed one by one.
             Indices rest;
-            for (const Member& m : storage)
+            for (const LockstepMember& m : opened)
                 rest.push_back(m.index);
             rest.insert(rest.end(), k, members.end());
-            storage.clear();
+            opened.clear();
             HashEach(open, rest, outcomes);
-            return;
+            return std::nullopt;
         }
         if (!file.fd.valid())
         {
@@ -337,85 +366,80 @@ void CopyFinder::CompareInLockstep(const Opener& open, const Indices& members, s
             continue;
         }
         posix_fadvise(file.fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-        storage.push_back(Member{*k, std::move(file), std::unique_ptr<unsigned char[]>(new unsigned char[blockSize])});
+        opened.push_back(
+            LockstepMember{*k, std::move(file), std::unique_ptr<unsigned char[]>(new unsigned char[blockSize])});
     }
+    return opened;
+}
 
-    std::vector<Class> classes(1);
-    for (Member& m : storage)
-        classes.front().members.push_back(&m);
-
-    while (!classes.empty())
+void CopyFinder::CompareNextBlock(LockstepClass& c, std::size_t blockSize, std::uint64_t size, Outcome* outcomes,
+                                  std::vector<LockstepClass>& next)
+{
+    // Up to one byte past the length measured: a file that goes on is not read further.
+    const std::uint64_t bound = size + 1;
+    const std::size_t asked = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, bound - c.offset));
+    std::vector<std::vector<LockstepMember*>> parts = SplitByBytesRead(ReadBlockOfEach(c, asked, outcomes));
+    for (auto& part : parts)
     {
-        if (m_cancelled())
+        const std::size_t length = static_cast<std::size_t>(part.front()->length);
+        const std::uint64_t end = c.offset + length;
+        // A read shorter than asked met the end of the file.
+        const bool ended = length < asked;
+        if ((ended && end != size) || end == bound)
         {
-            for (const Class& c : classes)
-                for (const Member* m : c.members)
-                    outcomes[m->index].kind = Outcome::Kind::Cancelled;
-            return;
+            for (const LockstepMember* m : part)
+                Changed(m->index, outcomes);
+            continue;
         }
-        std::vector<Class> next;
-        for (Class& c : classes)
+        if (part.size() == 1)
         {
-            // Read this block of every member; a member that fails leaves its class.
-            const std::size_t asked = static_cast<std::size_t>(std::min<std::uint64_t>(blockSize, bound - c.offset));
-            std::vector<Member*> readable;
-            for (Member* m : c.members)
-            {
-                m->length = ReadFully(m->file, m->buffer.get(), asked, static_cast<off_t>(c.offset));
-                if (m->length < 0)
-                {
-                    NotRead(m->index, errno, outcomes);
-                }
-                else
-                {
-                    readable.push_back(m);
-                }
-            }
-            // Split by the bytes just read; the first member of each part stands for it.
-            std::vector<std::vector<Member*>> parts;
-            for (Member* m : readable)
-            {
-                auto same = std::find_if(parts.begin(), parts.end(), [m](const std::vector<Member*>& part) {
-                    const Member* first = part.front();
-                    return first->length == m->length &&
-                           std::memcmp(first->buffer.get(), m->buffer.get(), static_cast<std::size_t>(m->length)) == 0;
-                });
-                if (same == parts.end())
-                    parts.push_back({m});
-                else
-                    same->push_back(m);
-            }
-            for (auto& part : parts)
-            {
-                const std::size_t length = static_cast<std::size_t>(part.front()->length);
-                const std::uint64_t end = c.offset + length;
-                // A read shorter than asked met the end of the file.
-                const bool ended = length < asked;
-                if ((ended && end != size) || end == bound)
-                {
-                    for (const Member* m : part)
-                        Changed(m->index, outcomes);
-                    continue;
-                }
-                if (part.size() == 1)
-                {
-                    Decide(outcomes[part.front()->index], Outcome::Kind::Unique);
-                    continue;
-                }
-                Class split{std::move(part), parts.size() == 1 ? std::move(c.sha) : c.sha, end};
-                split.sha.Update(split.members.front()->buffer.get(), length);
-                if (ended)
-                {
-                    Sha256Digest digest;
-                    split.sha.Final(digest.data());
-                    for (const Member* m : split.members)
-                        Digested(m->index, digest, outcomes);
-                    continue;
-                }
-                next.push_back(std::move(split));
-            }
+            Decide(outcomes[part.front()->index], Outcome::Kind::Unique);
+            continue;
         }
-        classes = std::move(next);
-        m_progress(0);
+        LockstepClass split{std::move(part), parts.size() == 1 ? std::move(c.sha) : c.sha, end};
+        split.sha.Update(split.members.front()->buffer.get(), length);
+        if (!ended)
+        {
+            next.push_back(std::move(split));
+            continue;
+        }
+        Sha256Digest digest;
+        split.sha.Final(digest.data());
+        for (const LockstepMember* m : split.members)
+            Digested(m->index, digest, outcomes);
     }
+}
+
+std::vector<CopyFinder::LockstepMember*> CopyFinder::ReadBlockOfEach(const LockstepClass& c, std::size_t asked,
+                                                                     Outcome* outcomes)
+{
+    std::vector<LockstepMember*> readable;
+    for (LockstepMember* m : c.members)
+    {
+        m->length = ReadFully(m->file, m->buffer.get(), asked, static_cast<off_t>(c.offset));
+        if (m->length < 0)
+            NotRead(m->index, errno, outcomes);
+        else
+            readable.push_back(m);
+    }
+    return readable;
+}
+
+std::vector<std::vector<CopyFinder::LockstepMember*>> CopyFinder::SplitByBytesRead(
+    const std::vector<LockstepMember*>& members)
+{
+    std::vector<std::vector<LockstepMember*>> parts;
+    for (LockstepMember* m : members)
+    {
+        auto same = std::find_if(parts.begin(), parts.end(), [m](const std::vector<LockstepMember*>& part) {
+            const LockstepMember* first = part.front();
+            return first->length == m->length &&
+                   std::memcmp(first->buffer.get(), m->buffer.get(), static_cast<std::size_t>(m->length)) == 0;
+        });
+        if (same == parts.end())
+            parts.push_back({m});
+        else
+            same->push_back(m);
+    }
+    return parts;
 }

@@ -103,9 +103,14 @@ public:
     // Decides outcome k as `kind` (a failure, or Changed) for this reason.
     void LeaveOut(std::size_t k, Outcome::Kind kind, const wxString& why, Outcome* outcomes);
 
-    // Why each NotReadable, ReadError or Changed outcome happened, by file index, in the
-    // order met.
-    std::vector<std::pair<std::size_t, wxString>> m_failures;
+    // Why a NotReadable, ReadError or Changed outcome happened.
+    struct Failure
+    {
+        std::size_t k;
+        wxString why;
+    };
+    // Every failure decided by this finder, in the order met: the finder logs none.
+    const std::vector<Failure>& Failures() const { return m_failures; }
 
 private:
     using Indices = std::vector<std::size_t>;
@@ -124,7 +129,24 @@ private:
     // are decided here.
     std::vector<Indices> SplitByBlock(const Opener& open, const Indices& members,
                                       off_t offset, std::size_t length, Outcome* outcomes);
+    // Reads the members whole, block by block, side by side: a member whose block
+    // differs from the others' is split off, and unique as soon as it is alone.
     void CompareInLockstep(const Opener& open, const Indices& members, std::uint64_t size, Outcome* outcomes);
+    struct LockstepMember;
+    struct LockstepClass;
+    // The members open, each with a buffer of `blockSize` bytes; none when too few
+    // descriptors were left to hold them all, and they were hashed one by one instead.
+    std::optional<std::vector<LockstepMember>> OpenForLockstep(const Opener& open, const Indices& members,
+                                                               std::size_t blockSize, Outcome* outcomes);
+    // Reads the next block of each member of `c`, and decides the members that turn out
+    // unique, changed or whole; the classes of those still alike go to `next`.
+    void CompareNextBlock(LockstepClass& c, std::size_t blockSize, std::uint64_t size, Outcome* outcomes,
+                          std::vector<LockstepClass>& next);
+    // The members that could read `asked` bytes at the class's offset; the others are decided.
+    std::vector<LockstepMember*> ReadBlockOfEach(const LockstepClass& c, std::size_t asked, Outcome* outcomes);
+    // The members split by the bytes just read, in the order met; the first member of
+    // each part stands for it.
+    static std::vector<std::vector<LockstepMember*>> SplitByBytesRead(const std::vector<LockstepMember*>& members);
     void Decide(Outcome& outcome, Outcome::Kind kind);
     // File k could not be opened, or could not be read, for this errno.
     void NotOpened(std::size_t k, int error, Outcome* outcomes);
@@ -139,4 +161,5 @@ private:
     std::size_t m_mostOpen = kMostLockstep;
     FileHasher m_hasher;
     std::vector<unsigned char> m_block;
+    std::vector<Failure> m_failures;
 };

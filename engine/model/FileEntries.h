@@ -18,6 +18,7 @@
 
 #include "Common/FileNameBytes.h"
 #include "Common/zwxFileCommon.h"
+#include "engine/model/FileId.h"
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
@@ -35,7 +36,7 @@ public:
         // bytes, so that it moves with the entry through steps 2 and 3 at no cost.
         struct Measured
         {
-            std::uint64_t device, inode;
+            FileId id;
             std::int64_t mtimeNs, ctimeNs;
         };
         union

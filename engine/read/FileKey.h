@@ -10,10 +10,11 @@
 
 #include <cstdint>
 
+#include "engine/model/FileId.h"
+
 struct FileKey
 {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+    FileId id{};
     std::uint64_t size = 0;
     std::int64_t mtimeNs = 0;
     std::int64_t ctimeNs = 0;
@@ -21,12 +22,11 @@ struct FileKey
     static FileKey FromStat(const struct stat& st)
     {
         const auto ns = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
-        return FileKey{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+        return FileKey{{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)},
                        static_cast<std::uint64_t>(st.st_size), ns(st.st_mtim), ns(st.st_ctim)};
     }
     bool operator==(const FileKey& o) const
     {
-        return device == o.device && inode == o.inode && size == o.size && mtimeNs == o.mtimeNs &&
-               ctimeNs == o.ctimeNs;
+        return id == o.id && size == o.size && mtimeNs == o.mtimeNs && ctimeNs == o.ctimeNs;
     }
 };

@@ -63,7 +63,7 @@ Verdict Remeasure(StepReader& reader, std::size_t i, FileEntries::Entry& entry, 
         reader.finder.LeaveOut(i, Outcome::Kind::NotReadable, "Not a regular file", outcomes);
         return Verdict::LeftOut;
     }
-    if (now.device != measured.device || now.inode != measured.inode)
+    if (now.id != measured.id)
     {
         reader.finder.LeaveOut(i, Outcome::Kind::NotReadable, "Replaced by another file", outcomes);
         return Verdict::LeftOut;
@@ -75,7 +75,7 @@ Verdict Remeasure(StepReader& reader, std::size_t i, FileEntries::Entry& entry, 
         reader.finder.LeaveOut(i, Outcome::Kind::Changed, "Changed while it was read", outcomes);
         return Verdict::LeftOut;
     }
-    entry.measured = {now.device, now.inode, now.mtimeNs, now.ctimeNs};
+    entry.measured = {now.id, now.mtimeNs, now.ctimeNs};
     return Verdict::ReadAgain;
 }
 
@@ -193,10 +193,7 @@ std::optional<std::size_t> ConfirmCopies(std::vector<FileEntries::Entry>& entrie
         SortByFolder(reread, entries);
         const auto rereadChunks = Chunks(reread.size());
         inParallel(rereadChunks.size(), [&](StepReader& reader, std::size_t c) {
-            reader.finder.HashEach(reader.open,
-                                   std::vector<std::size_t>(reread.begin() + rereadChunks[c].first,
-                                                            reread.begin() + rereadChunks[c].second),
-                                   outcomes.data());
+            reader.finder.HashEach(reader.open, ChunkOf(reread, rereadChunks[c]), outcomes.data());
         });
         if (cancelled())
             return std::nullopt;

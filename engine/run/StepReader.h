@@ -59,7 +59,7 @@ using InParallel = std::function<void(std::size_t count, const std::function<voi
 inline FileKey KeyMeasured(const FileEntries::Entry& entry)
 {
     const FileEntries::Entry::Measured& m = entry.measured;
-    return FileKey{m.device, m.inode, entry.size, m.mtimeNs, m.ctimeNs};
+    return FileKey{m.id, entry.size, m.mtimeNs, m.ctimeNs};
 }
 
 // Chunks of `count` positions, [begin, end): the items the step's threads share.
@@ -70,6 +70,13 @@ inline std::vector<std::pair<std::size_t, std::size_t>> Chunks(std::size_t count
     for (std::size_t begin = 0; begin < count; begin += kChunk)
         chunks.emplace_back(begin, std::min(begin + kChunk, count));
     return chunks;
+}
+
+// The files of `files` at the positions of one chunk.
+inline std::vector<std::size_t> ChunkOf(const std::vector<std::size_t>& files,
+                                        std::pair<std::size_t, std::size_t> chunk)
+{
+    return std::vector<std::size_t>(files.begin() + chunk.first, files.begin() + chunk.second);
 }
 
 // Sorted so that the files of a folder come together and each folder is opened once.

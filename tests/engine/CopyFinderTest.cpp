@@ -147,7 +147,7 @@ TEST_P(StagedReads, ReadOnlyWhatTellsFilesApart)
             EXPECT_EQ(DigestHex(outcomes[k].digest), Sha256Hex(contents[k])) << "file " << k;
         }
     }
-    EXPECT_TRUE(finder.m_failures.empty());
+    EXPECT_TRUE(finder.Failures().empty());
 }
 
 constexpr std::uint64_t kLarge = 200'000;
@@ -342,9 +342,9 @@ TEST_P(DescriptorShortage, IsNoUnreadableFile)
             EXPECT_EQ(DigestHex(outcomes[k].digest), Sha256Hex(large)) << "file " << k;
         }
     }
-    for (const auto& [k, why] : finder.m_failures)
+    for (const auto& [k, why] : finder.Failures())
         EXPECT_EQ(why, wxSysErrorMsgStr(EMFILE)) << "file " << k;
-    EXPECT_EQ(finder.m_failures.size(), c.kind == Kind::Copy ? 0 : paths.size());
+    EXPECT_EQ(finder.Failures().size(), c.kind == Kind::Copy ? 0 : paths.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Spare, DescriptorShortage,

@@ -23,7 +23,7 @@ namespace
 FileKey OldKey(std::uint64_t n)
 {
     const std::int64_t longAgo = 1'600'000'000LL * 1'000'000'000LL;
-    return FileKey{2049, 1000 + n, 4096 + n, longAgo + std::int64_t(n) * 7, longAgo + std::int64_t(n) * 11};
+    return FileKey{{2049, 1000 + n}, 4096 + n, longAgo + std::int64_t(n) * 7, longAgo + std::int64_t(n) * 11};
 }
 
 Sha256Digest DigestOf(std::uint64_t n)
@@ -138,8 +138,8 @@ TEST_F(DigestCacheTest, EntriesPendingAtDestructionAreKept)
 TEST_F(DigestCacheTest, AnyChangedPartOfTheKeyMisses)
 {
     const std::vector<std::pair<const char*, std::function<void(FileKey&)>>> changes = {
-        {"device", [](FileKey& k) { ++k.device; }},
-        {"inode", [](FileKey& k) { ++k.inode; }},
+        {"device", [](FileKey& k) { ++k.id.device; }},
+        {"inode", [](FileKey& k) { ++k.id.inode; }},
         {"size", [](FileKey& k) { ++k.size; }},
         {"modification time", [](FileKey& k) { ++k.mtimeNs; }},
         {"change time", [](FileKey& k) { ++k.ctimeNs; }},
@@ -200,7 +200,7 @@ TEST_F(DigestCacheTest, KeyFromStatTakesNanoseconds)
     st.st_mtim = {100, 5};
     st.st_ctim = {200, 6};
     const FileKey key = FileKey::FromStat(st);
-    EXPECT_EQ(key, (FileKey{7, 8, 9, 100'000'000'005LL, 200'000'000'006LL}));
+    EXPECT_EQ(key, (FileKey{{7, 8}, 9, 100'000'000'005LL, 200'000'000'006LL}));
 }
 
 TEST_F(DigestCacheTest, ManyEntriesAcrossSeveralBatches)
@@ -530,7 +530,7 @@ TEST_F(DigestCacheTest, EntriesNotMetForLongArePruned)
         RawDb raw(Db());
         ASSERT_EQ(raw.Exec("UPDATE digests SET last_seen = " + std::to_string(today - 100)), SQLITE_OK);
         ASSERT_EQ(raw.Exec("UPDATE digests SET last_seen = " + std::to_string(today - 89) +
-                           " WHERE inode = " + std::to_string(OldKey(3).inode)),
+                           " WHERE inode = " + std::to_string(OldKey(3).id.inode)),
                   SQLITE_OK);
     }
     {
