@@ -30,11 +30,7 @@ protected:
                                  "sub/.x/e.txt", "code.cpp/inner.h", "caf\xE9.txt"})
             testfiles::WriteFile(Tree() + "/" + name, "bytes");
         testfiles::MakeDirs(Tree() + "/empty");
-        ASSERT_EQ(symlink((Tree() + "/a.txt").c_str(), (Tree() + "/link-to-a.txt").c_str()), 0);
-        ASSERT_EQ(symlink("sub", (Tree() + "/dirlink").c_str()), 0);
-        ASSERT_EQ(symlink(".", (Tree() + "/sub/loop").c_str()), 0);
-        ASSERT_EQ(symlink("nowhere", (Tree() + "/broken.txt").c_str()), 0);
-        ASSERT_EQ(mkfifo((Tree() + "/fifo.txt").c_str(), 0644), 0);
+        ASSERT_NO_FATAL_FAILURE(MakeLinksAndFifo(Tree(), ".txt"));
     }
 
     // The paths below the tree that a walk yields, in the order listed.

@@ -11,6 +11,7 @@
 #include "tests/engine/EngineFixture.h"
 
 using testfiles::MakeFileOfSize;
+using testfiles::OneByteChanged;
 using testfiles::RandomBytes;
 using testfiles::WriteFile;
 
@@ -37,12 +38,6 @@ const std::vector<Row> kRows = {
     {"filespec.csv", "result.csv", "--filespec '*.bin;*.txt'"},
     {"nohidden.txt", "result.txt", "--no-hidden --no-subfolders"},
 };
-
-std::string OneByteChanged(std::string bytes, std::size_t at)
-{
-    bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
-    return bytes;
-}
 
 // Copies of several sizes around the 64 KiB block, files that differ from a group in
 // one byte only, files of a size of their own, hidden ones, names that each format

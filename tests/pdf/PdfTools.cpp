@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "tests/support/ReadBack.h"
 #include "tests/support/TestFiles.h"
 
 namespace pdftest
@@ -78,7 +79,7 @@ std::vector<std::string> PageSizes(const std::string& path)
 std::vector<std::string> TextLines(const std::string& path)
 {
     std::vector<std::string> lines;
-    for (const std::string& line : testfiles::Lines(Run("pdftotext -enc UTF-8 " + Quoted(path) + " -")))
+    for (const std::string& line : testfiles::Lines(testfiles::PdfText(path)))
     {
         const std::string text = Trimmed(line);
         if (!text.empty())
