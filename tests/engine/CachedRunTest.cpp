@@ -12,11 +12,13 @@
 
 #include <sqlite3.h>
 
+#include "Common/FileNameBytes.h"
 #include "engine/cache/DigestCache.h"
 #include "engine/compare/CopyFinder.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;
+using testfiles::OneByteChanged;
 
 namespace
 {
@@ -36,13 +38,6 @@ std::string Pattern(std::size_t size, char first)
     std::string bytes(size, '\0');
     for (std::size_t k = 0; k < size; ++k)
         bytes[k] = static_cast<char>(first + k * 7 % 251);
-    return bytes;
-}
-
-// The same bytes with one byte changed at `at`.
-std::string Variant(std::string bytes, std::size_t at)
-{
-    bytes[at] ^= 0x5a;
     return bytes;
 }
 
@@ -70,11 +65,9 @@ protected:
 
     testfiles::RunResult RunTo(const std::string& output, bool cached)
     {
-        testfiles::Job job;
-        job.startFolder = Tree();
-        job.outputFile = output;
+        SearchJob job = testfiles::JobFor(Tree(), output);
         if (cached)
-            job.digestCacheFile = Cache();
+            job.digestCacheFile = FileNameFromBytes(Cache());
         return testfiles::RunJob(job);
     }
     // The CSV result of one run, which must have reached its summary.
@@ -84,7 +77,7 @@ protected:
         const std::string out = Out("r.csv");
         std::remove(out.c_str());
         const testfiles::RunResult r = RunTo(out, cached);
-        EXPECT_EQ(r.outcome.kind, RunOutcome::Kind::Summary) << Utf8(r.finalMessage);
+        EXPECT_EQ(r.outcome.kind, RunOutcome::Kind::Summary) << Utf8(testfiles::OutcomeText(r.outcome));
         EXPECT_EQ(r.outcome.digestsFromCache.has_value(), cached);
         if (fromCache)
             *fromCache = r.outcome.digestsFromCache;
@@ -105,19 +98,20 @@ protected:
         cache.Finish();
     }
 
-    // A run with the cache that gives the result `plain` and one warning; its final message.
+    // A run with the cache that gives the result `plain` and one warning; the warning as logged.
     std::string RunWithOneWarning(const std::string& plain)
     {
         const std::string out = Out("r.csv");
         std::remove(out.c_str());
         const testfiles::RunResult r = RunTo(out, true);
-        EXPECT_EQ(r.outcome.kind, RunOutcome::Kind::Summary) << Utf8(r.finalMessage);
+        const std::string text = Utf8(testfiles::OutcomeText(r.outcome));
+        EXPECT_EQ(r.outcome.kind, RunOutcome::Kind::Summary) << text;
         EXPECT_EQ(testfiles::ReadFile(out), plain);
-        const std::string message = Utf8(r.finalMessage);
-        EXPECT_EQ(r.outcome.logged.size(), 1u) << message;
-        if (!r.outcome.logged.empty())
-            EXPECT_EQ(r.outcome.logged[0].level, wxLOG_Warning);
-        return message;
+        EXPECT_EQ(r.outcome.logged.size(), 1u) << text;
+        if (r.outcome.logged.empty())
+            return "";
+        EXPECT_EQ(r.outcome.logged[0].level, wxLOG_Warning);
+        return Utf8(r.outcome.logged[0].message);
     }
 
     // Small files, and larger ones compared in stages: copies, variants at the first,
@@ -131,10 +125,10 @@ protected:
             testfiles::WriteFile(name + "/copy-1", base);
             testfiles::WriteFile(name + "/copy-2", base);
             testfiles::WriteFile(name + "/deeper/copy-3", base);
-            testfiles::WriteFile(name + "/first", Variant(base, 0));
-            testfiles::WriteFile(name + "/middle", Variant(base, size / 2));
-            testfiles::WriteFile(name + "/last", Variant(base, size - 1));
-            testfiles::WriteFile(name + "/last-again", Variant(base, size - 1));
+            testfiles::WriteFile(name + "/first", OneByteChanged(base, 0));
+            testfiles::WriteFile(name + "/middle", OneByteChanged(base, size / 2));
+            testfiles::WriteFile(name + "/last", OneByteChanged(base, size - 1));
+            testfiles::WriteFile(name + "/last-again", OneByteChanged(base, size - 1));
             testfiles::WriteFile(name + "/lone", Pattern(size + 1, 'q'));
         }
     }
@@ -147,7 +141,7 @@ class CacheHits : public CachedRunTest
 {
 protected:
     const std::string base = Pattern(kSize, 'a');
-    const std::string other = Variant(base, kSize / 2);  // equal to `base` at both edges
+    const std::string other = OneByteChanged(base, kSize / 2);  // equal to `base` at both edges
 
     // a and b hold `base`, c holds `other`; a first run keeps the digests of a and b
     // (c is told apart from them without being hashed).
@@ -260,8 +254,8 @@ TEST_F(CacheHits, MixWithFilesNotInTheCache)
     const std::string base = Pattern(size, 'a');
     testfiles::WriteFile(Tree() + "/known", base);
     testfiles::WriteFile(Tree() + "/copy", base);
-    testfiles::WriteFile(Tree() + "/first", Variant(base, 0));
-    testfiles::WriteFile(Tree() + "/last", Variant(base, size - 1));
+    testfiles::WriteFile(Tree() + "/first", OneByteChanged(base, 0));
+    testfiles::WriteFile(Tree() + "/last", OneByteChanged(base, size - 1));
     const std::string expected = ResultOf(false);
     ASSERT_NE(expected, "");
     Settle();
@@ -339,13 +333,11 @@ TEST_F(CacheHits, FileChangedDuringTheRunIsReadAgain)
     testfiles::RecordingReceiver receiver;
     const std::string b = Tree() + "/b";
     testfiles::AtStep(receiver, Step::HashFiles, [this, &b] { RewriteInPlace(b, other); });
-    testfiles::Job job;
-    job.startFolder = Tree();
-    job.outputFile = Out("r.csv");
-    job.digestCacheFile = Cache();
+    SearchJob job = testfiles::JobFor(Tree(), Out("r.csv"));
+    job.digestCacheFile = FileNameFromBytes(Cache());
     const testfiles::RunResult r = testfiles::RunJob(job, &receiver);
-    ASSERT_EQ(r.outcome.kind, RunOutcome::Kind::Summary) << Utf8(r.finalMessage);
-    const std::string after = testfiles::ReadFile(job.outputFile);
+    ASSERT_EQ(r.outcome.kind, RunOutcome::Kind::Summary) << Utf8(testfiles::OutcomeText(r.outcome));
+    const std::string after = testfiles::ReadFile(Out("r.csv"));
     EXPECT_EQ(CountLinesWith(after, Sha256Hex(base)), 0u) << after;
     EXPECT_EQ(CountLinesWith(after, Sha256Hex(other)), 2u) << after;
     // a; b was read.
@@ -419,8 +411,9 @@ TEST_F(CachedRunTest, TwoRunsAtOnceShareOneCache)
             run.join();
         for (int k = 0; k < 2; ++k)
         {
-            EXPECT_EQ(results[k].outcome.kind, RunOutcome::Kind::Summary) << Utf8(results[k].finalMessage);
-            EXPECT_TRUE(results[k].outcome.logged.empty()) << Utf8(results[k].finalMessage);
+            const std::string text = Utf8(testfiles::OutcomeText(results[k].outcome));
+            EXPECT_EQ(results[k].outcome.kind, RunOutcome::Kind::Summary) << text;
+            EXPECT_TRUE(results[k].outcome.logged.empty()) << text;
             EXPECT_EQ(testfiles::ReadFile(Out("r" + std::to_string(k) + ".csv")), plain) << "round " << round;
         }
     }

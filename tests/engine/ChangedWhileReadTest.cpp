@@ -2,6 +2,7 @@
 // did not have, never read past the length measured (a device in a file's place would
 // give bytes for ever), and one that is no longer the regular file measured is never
 // reported. Each case changes the files at the moment of the read it is about.
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -33,10 +34,7 @@ class ChangedWhileReadTest : public EngineTest
 protected:
     testfiles::RunResult RunTree(testfiles::RecordingReceiver& receiver)
     {
-        testfiles::Job job;
-        job.startFolder = Tree();
-        job.outputFile = Out("r.csv");
-        return testfiles::RunJob(job, &receiver);
+        return testfiles::RunJob(testfiles::JobFor(Tree(), Out("r.csv")), &receiver);
     }
 };
 
@@ -83,11 +81,13 @@ TEST_F(ChangedWhileReadTest, CopiesGrownAtTheirEndAreNotCalledCopiesOfWhatTheyNe
         Append(Tree() + "/b", "Ytail");
     };
     const auto result = RunTree(receiver);
-    const std::string message = Utf8(result.finalMessage);
-    EXPECT_EQ(result.outcome.duplicates, 0u) << message;
+    const std::vector<std::string> logged = testfiles::LoggedErrors(result.outcome);
+    EXPECT_EQ(result.outcome.duplicates, 0u) << Utf8(testfiles::OutcomeText(result.outcome));
     for (const char* name : {"a", "b"})
-        EXPECT_NE(message.find("File changed while it was read: " + Tree() + "/" + name), std::string::npos)
-            << message;
+    {
+        const std::string changed = "File changed while it was read: " + Tree() + "/" + name;
+        EXPECT_EQ(std::count(logged.begin(), logged.end(), changed), 1) << Utf8(testfiles::OutcomeText(result.outcome));
+    }
 }
 
 // A device that gives bytes for ever, opened where files of 100,000 bytes were
@@ -150,8 +150,9 @@ TEST_F(ChangedWhileReadTest, AFifoInAFilesPlaceIsNotReported)
     if (writer.joinable())
         writer.join();
 
-    const std::string message = Utf8(result.finalMessage);
-    EXPECT_EQ(result.outcome.duplicates, 0u) << message;
-    EXPECT_NE(message.find("File is not Readable: " + Tree() + "/fifo"), std::string::npos) << message;
+    const std::vector<std::string> logged = testfiles::LoggedErrors(result.outcome);
+    EXPECT_EQ(result.outcome.duplicates, 0u) << Utf8(testfiles::OutcomeText(result.outcome));
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "File is not Readable: " + Tree() + "/fifo"), 1)
+        << Utf8(testfiles::OutcomeText(result.outcome));
 }
 } // namespace

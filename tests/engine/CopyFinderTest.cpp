@@ -2,6 +2,7 @@
 // file found unique at its first block is not read further, one unique at its last
 // block is not read whole, and every copy is read whole exactly once. A run shows
 // the step before it: a file whose size no other file has is never opened.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -377,12 +378,11 @@ TEST_P(UniqueSize, IsNeverOpened)
     testfiles::RecordingReceiver receiver;
     const std::string removed = Tree() + "/" + c.removed;
     testfiles::AtStep(receiver, Step::HashFiles, [removed] { ASSERT_EQ(unlink(removed.c_str()), 0); });
-    testfiles::Job job;
-    job.startFolder = Tree();
-    job.outputFile = Out("r.csv");
-    const std::string message = Utf8(testfiles::RunJob(job, &receiver).finalMessage);
+    const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), Out("r.csv")), &receiver);
 
-    EXPECT_EQ(message.find("File is not Readable: " + removed) != std::string::npos, c.reported) << message;
+    const std::vector<std::string> logged = testfiles::LoggedErrors(result.outcome);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "File is not Readable: " + removed), c.reported ? 1 : 0)
+        << Utf8(testfiles::OutcomeText(result.outcome));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UniqueSize,

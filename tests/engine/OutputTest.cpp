@@ -1,5 +1,6 @@
 // The result file: written beside the output and put in place whole, never seen
 // half-written, never left partial; and the refusals both faces make on an output path.
+#include <algorithm>
 #include <regex>
 
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include "engine/job/OutputChecks.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Privileges.h"
 
 using namespace enginetest;
 using testfiles::Listing;
@@ -57,14 +59,11 @@ TEST_P(OutputTest, ResultAppearsWholeInOneStep)
 {
     PeekingReceiver receiver;
     receiver.output = Output();
-    testfiles::Job job;
-    job.startFolder = Tree();
-    job.outputFile = Output();
     const mode_t previous = umask(027);
-    const auto result = testfiles::RunJob(job, &receiver);
+    const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), Output()), &receiver);
     umask(previous);
 
-    EXPECT_EQ(Utf8(result.finalMessage), "Searched 6 Files.\nFound 6 duplicates.");
+    EXPECT_TRUE(testfiles::IsSummary(result.outcome, 6, 6));
     ASSERT_FALSE(receiver.seen.empty());
     for (const std::string& held : receiver.seen)
         EXPECT_EQ(held, kOld);
@@ -81,12 +80,10 @@ TEST_P(OutputTest, CancelWhileWritingLeavesWhatWasThere)
     PeekingReceiver receiver;
     receiver.output = Output();
     receiver.cancelInStep6 = true;
-    testfiles::Job job;
-    job.startFolder = Tree();
-    job.outputFile = Output();
-    const auto result = testfiles::RunJob(job, &receiver);
+    const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), Output()), &receiver);
 
-    EXPECT_EQ(Utf8(result.finalMessage), "Search Cancelled.");
+    EXPECT_EQ(result.outcome.kind, RunOutcome::Kind::Cancelled);
+    EXPECT_TRUE(result.outcome.logged.empty()) << Utf8(testfiles::OutcomeText(result.outcome));
     EXPECT_EQ(testfiles::ReadFile(Output()), kOld);
     EXPECT_EQ(Listing(Out("out")), std::vector<std::string>{"r." + GetParam()});
 }
@@ -95,21 +92,22 @@ TEST_P(OutputTest, FailedWriteLeavesWhatWasThere)
 {
     // A file size limit stands in for a full disk: writes past it fail with EFBIG. The
     // text results are smaller than stdio's buffer, so only the final flush can fail.
-    testfiles::Job job;
-    job.startFolder = Tree();
-    job.outputFile = Output();
     testfiles::RunResult result;
     {
         testfiles::FileSizeLimit fullDisk(256);
-        result = testfiles::RunJob(job);
+        result = testfiles::RunJob(testfiles::JobFor(Tree(), Output()));
     }
 
-    const std::string message = Utf8(result.finalMessage);
-    EXPECT_EQ(message.rfind("Search Failed.\n\n", 0), 0u) << message;
-    EXPECT_NE(message.find("Error: Error on output file: " + Output() + "\n"), std::string::npos) << message;
+    EXPECT_EQ(result.outcome.kind, RunOutcome::Kind::Failed);
+    const std::vector<std::string> logged = testfiles::LoggedErrors(result.outcome);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "Error on output file: " + Output() + "\n"), 1)
+        << Utf8(testfiles::OutcomeText(result.outcome));
     // Every message names the output, never the draft.
-    EXPECT_EQ(message.find("/proc/"), std::string::npos) << message;
-    EXPECT_EQ(message.find(".twinlode-"), std::string::npos) << message;
+    for (const std::string& message : logged)
+    {
+        EXPECT_EQ(message.find("/proc/"), std::string::npos) << message;
+        EXPECT_EQ(message.find(".twinlode-"), std::string::npos) << message;
+    }
     EXPECT_EQ(testfiles::ReadFile(Output()), kOld);
     EXPECT_EQ(Listing(Out("out")), std::vector<std::string>{"r." + GetParam()});
 }
@@ -269,7 +267,7 @@ TEST_F(OutputKind, PrepareOutputChecksInOneOrderAndAsksLast)
 
 TEST_P(OutputTest, ADraftInAPrivateFolderGivesTheSameResult)
 {
-    if (geteuid() != 0 || testfiles::RunCommand("unshare -m true 2>&1 && echo ok") != "ok\n")
+    if (!testfiles::CanUnshareMounts())
         GTEST_SKIP() << "needs root and unshare -m";
     const std::string run = "umask 027 && " TWINLODE_CLI " -q --force " + Tree() + " " + Output();
     struct Result

@@ -80,10 +80,7 @@ TEST_F(ResultJsonTest, SameGroupsAsTheCsvResultOfTheSameFiles)
     for (const auto& [name, bytes] : files)
         WriteFile(Tree() + "/" + name, bytes);
 
-    testfiles::Job job;
-    job.startFolder = Tree();
-    job.outputFile = Out("r.csv");
-    testfiles::RunJob(job);
+    testfiles::RunJob(testfiles::JobFor(Tree(), Out("r.csv")));
 
     // The same files as the run's result model: collected, hashed, grouped.
     FileEntries entries;

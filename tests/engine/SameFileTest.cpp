@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/Privileges.h"
 
 using namespace enginetest;
 using testfiles::WriteFile;
@@ -31,12 +32,12 @@ TEST_F(SameFileTest, HardLinksAreOneFile)
     {
         std::string name;
         std::vector<std::string> copies;  // real copies of "a"
-        std::string message;
+        std::uint64_t searched, duplicates;
         std::vector<std::string> rows;
     };
     const std::vector<Case> cases = {
-        {"link and copy", {"a-copy"}, "Searched 3 Files.\nFound 2 duplicates.", {"\"a\"", "\"a-copy\""}},
-        {"lone linked pair", {}, "Searched 2 Files.\nFound 0 duplicates.", {}},
+        {"link and copy", {"a-copy"}, 3, 2, {"\"a\"", "\"a-copy\""}},
+        {"lone linked pair", {}, 2, 0, {}},
     };
     for (const auto& c : cases)
     {
@@ -47,27 +48,25 @@ TEST_F(SameFileTest, HardLinksAreOneFile)
         for (const auto& copy : c.copies)
             WriteFile(tree / copy, "same bytes");
 
-        testfiles::Job job;
-        job.startFolder = tree.Path();
-        job.outputFile = Out(c.name + ".csv");
-        const auto result = testfiles::RunJob(job);
-        EXPECT_EQ(Utf8(result.finalMessage), c.message);
+        const std::string output = Out(c.name + ".csv");
+        const auto result = testfiles::RunJob(testfiles::JobFor(tree.Path(), output));
+        EXPECT_TRUE(testfiles::IsSummary(result.outcome, c.searched, c.duplicates));
         if (c.rows.empty())
         {
-            EXPECT_FALSE(testfiles::Exists(job.outputFile));
+            EXPECT_FALSE(testfiles::Exists(output));
             continue;
         }
         std::vector<std::string> expected;
         for (const auto& row : c.rows)
             expected.push_back("\"" + tree.Path() + "\"," + row);
-        EXPECT_EQ(Rows(testfiles::ReadFile(job.outputFile)), expected);
+        EXPECT_EQ(Rows(testfiles::ReadFile(output)), expected);
     }
 }
 
 // A bind mount needs root and a mount namespace of its own.
 TEST_F(SameFileTest, FolderMountedTwiceIsOneFolder)
 {
-    if (geteuid() != 0 || testfiles::RunCommand("unshare -m true 2>&1 && echo ok") != "ok\n")
+    if (!testfiles::CanUnshareMounts())
         GTEST_SKIP() << "needs root and unshare -m";
     WriteFile(Tree() + "/x/f", "same bytes");
     WriteFile(Tree() + "/z/f", "same bytes");

@@ -3,6 +3,7 @@
 // reference here groups files by reading them whole, independently of the engine.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,16 +11,11 @@
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;
+using testfiles::OneByteChanged;
 using testfiles::WriteFile;
 
 namespace
 {
-std::string Flip(std::string bytes, std::size_t at)
-{
-    bytes[at] = static_cast<char>(bytes[at] ^ 0x5a);
-    return bytes;
-}
-
 // The CSV a run must write for these files: grouped by their content now; unreadable
 // files, and files whose length is no longer the one the run measured, are left out.
 std::string ReferenceCsv(const std::map<std::string, std::uint64_t>& measured)
@@ -79,27 +75,27 @@ TEST_F(ShortcutsTest, SameGroupsAndBytesAsHashingEverything)
     for (const char* name : {"big/copy1", "big/copy2", "big/copy3", "big/copy4", "big/grows", "big/vanishes",
                              "big/becomes-fifo"})
         Put(name, big);
-    Put("big/last-byte-a", Flip(big, big.size() - 1));  // equal start, different end
-    Put("big/last-byte-b", Flip(big, big.size() - 1));
-    Put("big/first-byte", Flip(big, 0));                 // equal end, different start
-    Put("big/middle-a", Flip(big, 1'800'000));           // equal at both edges, differ in a later block
-    Put("big/middle-b", Flip(big, 1'800'000));
-    Put("big/middle-other", Flip(big, 1'800'001));
-    Put("big/shrinks", Flip(big, 1'800'000));
+    Put("big/last-byte-a", OneByteChanged(big, big.size() - 1));  // equal start, different end
+    Put("big/last-byte-b", OneByteChanged(big, big.size() - 1));
+    Put("big/first-byte", OneByteChanged(big, 0));                 // equal end, different start
+    Put("big/middle-a", OneByteChanged(big, 1'800'000));           // equal at both edges, differ in a later block
+    Put("big/middle-b", OneByteChanged(big, 1'800'000));
+    Put("big/middle-other", OneByteChanged(big, 1'800'001));
+    Put("big/shrinks", OneByteChanged(big, 1'800'000));
 
     // More copies than are held open at once.
     const std::string medium = RandomBytes(100'000, 2);
     for (int i = 0; i < 140; ++i)
         Put("many/copy" + std::to_string(i), medium);
-    Put("many/near", Flip(medium, 50'000));
+    Put("many/near", OneByteChanged(medium, 50'000));
 
     // Small files are read whole.
     const std::string small = RandomBytes(5'000, 3);
     Put("small/a", small);
     Put("small/b", small);
-    Put("small/c", Flip(small, 4'999));
-    Put("small/d", Flip(small, 4'999));
-    Put("small/e", Flip(small, 2'500));
+    Put("small/c", OneByteChanged(small, 4'999));
+    Put("small/d", OneByteChanged(small, 4'999));
+    Put("small/e", OneByteChanged(small, 2'500));
     for (const char* name : {"small/grows", "small/shrinks-a", "small/shrinks-b", "small/becomes-fifo"})
         Put(name, small);
 
@@ -119,17 +115,14 @@ TEST_F(ShortcutsTest, SameGroupsAndBytesAsHashingEverything)
         ASSERT_EQ(mkfifo((Tree() + "/small/becomes-fifo").c_str(), 0644), 0);
     });
 
-    testfiles::Job job;
-    job.startFolder = Tree();
-    job.outputFile = Out("r.csv");
-    const auto result = testfiles::RunJob(job, &receiver);
+    const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), Out("r.csv")), &receiver);
 
-    const std::string message = Utf8(result.finalMessage);
-    EXPECT_NE(message.find("File is not Readable: " + Tree() + "/big/vanishes"), std::string::npos) << message;
-    EXPECT_NE(message.find("File is not Readable: " + Tree() + "/big/becomes-fifo"), std::string::npos) << message;
-    EXPECT_NE(message.find("File is not Readable: " + Tree() + "/small/becomes-fifo"), std::string::npos) << message;
+    std::multiset<std::string> expected;
+    for (const char* name : {"big/vanishes", "big/becomes-fifo", "small/becomes-fifo"})
+        expected.insert("File is not Readable: " + Tree() + "/" + name);
     for (const char* name : {"big/grows", "big/shrinks", "small/grows", "small/shrinks-a", "small/shrinks-b"})
-        EXPECT_NE(message.find("File changed while it was read: " + Tree() + "/" + name), std::string::npos)
-            << name << "\n" << message;
+        expected.insert("File changed while it was read: " + Tree() + "/" + name);
+    const std::vector<std::string> logged = testfiles::LoggedErrors(result.outcome);
+    EXPECT_EQ(std::multiset<std::string>(logged.begin(), logged.end()), expected);
     EXPECT_EQ(testfiles::ReadFile(Out("r.csv")), ReferenceCsv(measured));
 }

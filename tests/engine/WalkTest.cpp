@@ -31,11 +31,7 @@ protected:
     {
         for (const char* name : {"a.txt", "b.txt", "sub/c.txt", ".hidden/h.txt", ".h.txt"})
             WriteFile(Tree() + "/" + name, "same bytes");
-        ASSERT_EQ(symlink((Tree() + "/a.txt").c_str(), (Tree() + "/link-to-a").c_str()), 0);
-        ASSERT_EQ(symlink(".", (Tree() + "/sub/loop").c_str()), 0);  // like /usr/bin/X11
-        ASSERT_EQ(symlink("sub", (Tree() + "/dirlink").c_str()), 0);
-        ASSERT_EQ(symlink("nowhere", (Tree() + "/broken").c_str()), 0);
-        ASSERT_EQ(mkfifo((Tree() + "/fifo").c_str(), 0644), 0);
+        ASSERT_NO_FATAL_FAILURE(MakeLinksAndFifo(Tree()));
         MakeSocket(Tree() + "/socket");
     }
 
@@ -53,13 +49,11 @@ protected:
 
     testfiles::RunResult RunWith(bool subFolders, bool hidden, const std::string& filespec = "")
     {
-        testfiles::Job job;
-        job.startFolder = Tree();
-        job.outputFile = Out("r.txt");
+        SearchJob job = testfiles::JobFor(Tree(), Out("r.txt"));
         job.searchSubFolders = subFolders;
         job.includeHidden = hidden;
         job.useFilespec = !filespec.empty();
-        job.filespec = filespec;
+        job.filespec = wxString::FromUTF8(filespec);
         return testfiles::RunJob(job);
     }
 };
@@ -91,8 +85,7 @@ TEST_F(WalkTest, RegularFilesOnlyAndOptionsRespected)
     {
         SCOPED_TRACE(c.filespec + (c.subFolders ? " sub" : "") + (c.hidden ? " hidden" : ""));
         const auto result = RunWith(c.subFolders, c.hidden, c.filespec);
-        const auto n = std::to_string(c.expected.size());
-        EXPECT_EQ(Utf8(result.finalMessage), "Searched " + n + " Files.\nFound " + n + " duplicates.");
+        EXPECT_TRUE(testfiles::IsSummary(result.outcome, c.expected.size(), c.expected.size()));
         EXPECT_EQ(ResultPaths(testfiles::ReadFile(Out("r.txt")), Tree()), c.expected);
     }
 }
@@ -102,12 +95,9 @@ TEST_F(WalkTest, NamesThatAreNotUtf8AreFoundAndShownReadably)
     testfiles::TempDir other;
     WriteFile(other / "bad\xff.txt", "twin");
     WriteFile(other / "dir\xfe/x.txt", "twin");
-    testfiles::Job job;
-    job.startFolder = other.Path();
-    job.outputFile = Out("r.csv");
-    const auto result = testfiles::RunJob(job);
+    const auto result = testfiles::RunJob(testfiles::JobFor(other.Path(), Out("r.csv")));
 
-    EXPECT_EQ(Utf8(result.finalMessage), "Searched 2 Files.\nFound 2 duplicates.");
+    EXPECT_TRUE(testfiles::IsSummary(result.outcome, 2, 2));
     const std::string csv = testfiles::ReadFile(Out("r.csv"));
     EXPECT_NE(csv.find("\"" + other.Path() + "\",\"bad\\xFF.txt\""), std::string::npos) << csv;
     EXPECT_NE(csv.find("\"" + other.Path() + "/dir\\xFE\",\"x.txt\""), std::string::npos) << csv;
@@ -123,11 +113,8 @@ TEST_F(WalkTest, HugeSizesAreComparedExactly)
         WriteFile(other / name, "");
         ASSERT_EQ(truncate((other / name).c_str(), size), 0);
     }
-    testfiles::Job job;
-    job.startFolder = other.Path();
-    job.outputFile = Out("r.csv");
-    const auto result = testfiles::RunJob(job);
-    EXPECT_EQ(Utf8(result.finalMessage), "Searched 2 Files.\nFound 0 duplicates.");
+    const auto result = testfiles::RunJob(testfiles::JobFor(other.Path(), Out("r.csv")));
+    EXPECT_TRUE(testfiles::IsSummary(result.outcome, 2, 0));
 }
 
 TEST_F(WalkTest, StartFolderWithTrailingSeparatorsGivesTheSameResult)
@@ -140,12 +127,10 @@ TEST_F(WalkTest, StartFolderWithTrailingSeparatorsGivesTheSameResult)
         for (const std::string spelling : {"", "/", "//"})
         {
             SCOPED_TRACE(ext + " '" + spelling + "'");
-            testfiles::Job job;
-            job.startFolder = Tree() + spelling;
-            job.outputFile = Out("r" + std::string(spelling.size(), '-') + "." + ext);
-            const auto result = testfiles::RunJob(job);
-            EXPECT_EQ(Utf8(result.finalMessage), "Searched 7 Files.\nFound 7 duplicates.");
-            const std::string bytes = testfiles::ReadFile(job.outputFile);
+            const std::string output = Out("r" + std::string(spelling.size(), '-') + "." + ext);
+            const auto result = testfiles::RunJob(testfiles::JobFor(Tree() + spelling, output));
+            EXPECT_TRUE(testfiles::IsSummary(result.outcome, 7, 7));
+            const std::string bytes = testfiles::ReadFile(output);
             EXPECT_EQ(bytes.find("//"), std::string::npos) << bytes;
             if (spelling.empty())
                 expected = bytes;
@@ -159,14 +144,12 @@ TEST_F(WalkTest, StartFolderThatIsALinkLoopIsReported)
 {
     const std::string loop = Out("loop");
     ASSERT_EQ(symlink("loop", loop.c_str()), 0);
-    testfiles::Job job;
-    job.startFolder = loop;
-    job.outputFile = Out("r.csv");
-    const std::string message = Utf8(testfiles::RunJob(job).finalMessage);
-    EXPECT_NE(message.find("Error: Cannot enumerate files in directory '" + loop +
-                           "' (error 40: Too many levels of symbolic links)\n"),
-              std::string::npos) << message;
-    EXPECT_NE(message.find("Error: No Files Found.\n"), std::string::npos) << message;
+    const auto result = testfiles::RunJob(testfiles::JobFor(loop, Out("r.csv")));
+    EXPECT_EQ(result.outcome.kind, RunOutcome::Kind::Failed);
+    EXPECT_EQ(testfiles::LoggedErrors(result.outcome),
+              (std::vector<std::string>{
+                  "Cannot enumerate files in directory '" + loop + "' (error 40: Too many levels of symbolic links)",
+                  "No Files Found."}));
 }
 
 namespace
@@ -189,11 +172,9 @@ protected:
 
     testfiles::RunResult RunWith(const std::string& filespec)
     {
-        testfiles::Job job;
-        job.startFolder = Tree();
-        job.outputFile = Out("r.txt");
+        SearchJob job = testfiles::JobFor(Tree(), Out("r.txt"));
         job.useFilespec = true;
-        job.filespec = filespec;
+        job.filespec = wxString::FromUTF8(filespec);
         return testfiles::RunJob(job);
     }
 };
@@ -227,8 +208,7 @@ TEST_F(FileSpecTest, EachFileOnceKeepingTheFirstPiecesName)
     {
         SCOPED_TRACE(c.filespec);
         const auto result = RunWith(c.filespec);
-        EXPECT_EQ(Utf8(result.finalMessage), "Searched " + std::to_string(c.searched) + " Files.\nFound " +
-                                                 std::to_string(c.expected.size()) + " duplicates.");
+        EXPECT_TRUE(testfiles::IsSummary(result.outcome, c.searched, c.expected.size()));
         const std::string text = c.expected.empty() ? "" : testfiles::ReadFile(Out("r.txt"));
         EXPECT_EQ(ResultPaths(text, Tree()), c.expected);
     }

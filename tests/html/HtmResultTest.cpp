@@ -1,12 +1,15 @@
 // The HTML result page, written from a result model and by real runs: the exact bytes,
 // escaping of outside texts, and whether browsers' parsers read the groups and paths back.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "Common/FileNameBytes.h"
 #include "tests/html/HouseStyleHead.h"
+#include "tests/support/ReadBack.h"
 #include "tests/support/ResultFiles.h"
 #include "tests/support/RunWorker.h"
 #include "tests/support/TestFiles.h"
@@ -19,13 +22,10 @@ const std::string kA = testfiles::Sha256Hex("a");
 const std::string kSame = testfiles::Sha256Hex("same");
 const std::string kVersion = "Twinlode Version 1.1";
 
-testfiles::Job HtmJob(const testfiles::TempDir& dir, const std::string& start, const std::string& outputName)
+SearchJob HtmJob(const testfiles::TempDir& dir, const std::string& start, const std::string& outputName)
 {
     testfiles::MakeDirs(dir / "out");
-    testfiles::Job job;
-    job.startFolder = start;
-    job.outputFile = dir / ("out/" + outputName);
-    return job;
+    return testfiles::JobFor(start, dir / ("out/" + outputName));
 }
 
 std::string GroupStart(const std::string& digest, const std::string& size)
@@ -45,17 +45,17 @@ TEST(HtmResult, TwoGroupsByteForByte)
     testfiles::WriteFile(in + "/a-2.txt", "a");
     testfiles::WriteFile(in + "/sub/a-3.txt", "a");
     testfiles::WriteFile(in + "/lonely.txt", "unique size");
-    const testfiles::Job job = HtmJob(dir, in, "report.htm");
+    const SearchJob job = HtmJob(dir, in, "report.htm");
 
     const testfiles::RunResult run = testfiles::RunJob(job);
 
-    EXPECT_EQ(run.finalMessage, "Searched 6 Files.\nFound 5 duplicates.");
+    EXPECT_TRUE(testfiles::IsSummary(run.outcome, 6, 5));
     const std::string expected = kBom + htmltest::Head("report.htm", "Twinlode", kVersion, "#ffffff") + "<h3>" +
                                  in + "</h3>\n" + GroupStart(kAbc, "3") + PathLine(in + "/abc-1.txt") +
                                  PathLine(in + "/abc-2.txt") + "</p>\n" + GroupStart(kA, "1") +
                                  PathLine(in + "/a-1.txt") + PathLine(in + "/a-2.txt") +
                                  PathLine(in + "/sub/a-3.txt") + htmltest::kFooter;
-    EXPECT_EQ(testfiles::ReadFile(job.outputFile), expected);
+    EXPECT_EQ(testfiles::ReadFile(FileNameToBytes(job.outputFile)), expected);
 }
 
 // The page of two files of `size` bytes in one group, written from a result model.
@@ -119,14 +119,14 @@ TEST(HtmResult, RunWithFilespecTitlesItsPage)
     testfiles::TempDir dir;
     testfiles::WriteFile(dir / "in/a.txt", "same");
     testfiles::WriteFile(dir / "in/b.txt", "same");
-    testfiles::Job job = HtmJob(dir, dir / "in", "report.htm");
+    SearchJob job = HtmJob(dir, dir / "in", "report.htm");
     job.useFilespec = true;
     job.filespec = "*.txt;R&D<1>";
 
     const testfiles::RunResult run = testfiles::RunJob(job);
 
-    ASSERT_EQ(run.finalMessage, "Searched 2 Files.\nFound 2 duplicates.");
-    const std::string page = testfiles::ReadFile(job.outputFile);
+    ASSERT_TRUE(testfiles::IsSummary(run.outcome, 2, 2));
+    const std::string page = testfiles::ReadFile(FileNameToBytes(job.outputFile));
     EXPECT_NE(page.find("<body>\n\n<h1>Twinlode - Filespec: *.txt;R&amp;D&lt;1></h1>\n<h3>"), std::string::npos)
         << page;
 }
@@ -144,8 +144,8 @@ protected:
         m_job.useFilespec = true;
         m_job.filespec = "*.txt;R&D <1>";
         const testfiles::RunResult run = testfiles::RunJob(m_job);
-        ASSERT_EQ(run.finalMessage, "Searched 6 Files.\nFound 6 duplicates.");
-        m_page = testfiles::ReadFile(m_job.outputFile);
+        ASSERT_TRUE(testfiles::IsSummary(run.outcome, 6, 6));
+        m_page = testfiles::ReadFile(FileNameToBytes(m_job.outputFile));
         // A plain name for the outside tools, so no shell quoting is needed.
         m_copy = m_dir / "copy.html";
         testfiles::WriteFile(m_copy, m_page);
@@ -158,7 +158,7 @@ protected:
 
     testfiles::TempDir m_dir;
     const std::string m_in = m_dir / "in & <out>";
-    testfiles::Job m_job;
+    SearchJob m_job;
     std::string m_page;
     std::string m_copy;
 };
@@ -200,10 +200,7 @@ TEST_F(HtmResultHostile, TidyFindsNoErrors)
 
 TEST_F(HtmResultHostile, ParserReadsBackGroupsAndPaths)
 {
-    int status = -1;
-    const std::string text =
-        testfiles::RunCommand("python3 '" TWINLODE_READ_REPORT "' '" + m_copy + "'", &status);
-    ASSERT_EQ(status, 0) << text;
+    const std::string text = testfiles::HtmlReportText(m_copy);
 
     const std::string in = m_dir / "in & <out>";
     const std::vector<std::string> expected = {
@@ -230,15 +227,14 @@ TEST(HtmResult, TwoGroupsPassTidyAndReadBack)
     testfiles::WriteFile(in + "/q.txt", "abc");
     testfiles::WriteFile(in + "/r.txt", "a");
     testfiles::WriteFile(in + "/s.txt", "a");
-    const testfiles::Job job = HtmJob(dir, in, "report.htm");
+    const SearchJob job = HtmJob(dir, in, "report.htm");
     testfiles::RunJob(job);
+    const std::string output = FileNameToBytes(job.outputFile);
 
     int status = -1;
-    const std::string report = testfiles::RunCommand("tidy -errors -q '" + job.outputFile + "' 2>&1", &status);
+    const std::string report = testfiles::RunCommand("tidy -errors -q '" + output + "' 2>&1", &status);
     EXPECT_LT(status, 2) << report;
-    const std::string text =
-        testfiles::RunCommand("python3 '" TWINLODE_READ_REPORT "' '" + job.outputFile + "'", &status);
-    ASSERT_EQ(status, 0) << text;
+    const std::string text = testfiles::HtmlReportText(output);
     const std::vector<std::string> expected = {
         "title\treport.htm - Twinlode - Twinlode Version 1.1",
         "h1\tTwinlode",
@@ -258,22 +254,18 @@ TEST(HtmResult, MissingOutputFolderFailsWithoutAFile)
     testfiles::TempDir dir;
     testfiles::WriteFile(dir / "in/a.txt", "same");
     testfiles::WriteFile(dir / "in/b.txt", "same");
-    testfiles::Job job;
-    job.startFolder = dir / "in";
-    job.outputFile = dir / "missing/report.htm";
+    const std::string output = dir / "missing/report.htm";
 
-    const testfiles::RunResult run = testfiles::RunJob(job);
+    const testfiles::RunResult run = testfiles::RunJob(testfiles::JobFor(dir / "in", output));
 
-    const std::string message = run.finalMessage.utf8_string();
-    EXPECT_EQ(message.rfind("Search Failed.\n\n", 0), 0u) << message;
-    EXPECT_EQ(message.find("Searched"), std::string::npos) << message;
-    const auto opened = message.find("Error - Failed to open file:\n" + job.outputFile);
-    const auto output = message.find("Error on output file: " + job.outputFile + "\n");
-    ASSERT_NE(opened, std::string::npos) << message;
-    ASSERT_NE(output, std::string::npos) << message;
-    EXPECT_LT(opened, output);
-    EXPECT_EQ(message.find("Error on output file", output + 1), std::string::npos) << message;
-    EXPECT_FALSE(testfiles::Exists(job.outputFile));
+    EXPECT_EQ(run.outcome.kind, RunOutcome::Kind::Failed);
+    const std::vector<std::string> expected = {
+        "Cannot create a file beside '" + output + "' (error 2: No such file or directory)",
+        "Error - Failed to open file:\n" + output,
+        "Error on output file: " + output + "\n",
+    };
+    EXPECT_EQ(testfiles::LoggedErrors(run.outcome), expected);
+    EXPECT_FALSE(testfiles::Exists(output));
 }
 TEST(HtmResult, AFullDiskIsAFailure)
 {
@@ -281,17 +273,16 @@ TEST(HtmResult, AFullDiskIsAFailure)
     testfiles::TempDir dir;
     testfiles::WriteFile(dir / "in/a.txt", "same");
     testfiles::WriteFile(dir / "in/b.txt", "same");
-    testfiles::Job job;
-    job.startFolder = dir / "in";
-    job.outputFile = dir / "report.htm";
+    const std::string output = dir / "report.htm";
 
     testfiles::RunResult run;
     {
         testfiles::FileSizeLimit fullDisk(256);
-        run = testfiles::RunJob(job);
+        run = testfiles::RunJob(testfiles::JobFor(dir / "in", output));
     }
-    const std::string message = run.finalMessage.utf8_string();
-    EXPECT_EQ(message.rfind("Search Failed.\n\n", 0), 0u) << message;
-    EXPECT_NE(message.find("Error on output file: " + job.outputFile + "\n"), std::string::npos) << message;
+    EXPECT_EQ(run.outcome.kind, RunOutcome::Kind::Failed);
+    const std::vector<std::string> logged = testfiles::LoggedErrors(run.outcome);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "Error on output file: " + output + "\n"), 1)
+        << testfiles::OutcomeText(run.outcome);
 }
 } // namespace

@@ -59,12 +59,10 @@ protected:
 
     testfiles::RunResult Run(int orientation = 1, bool useFilespec = false, const std::string& filespec = "")
     {
-        testfiles::Job job;
-        job.startFolder = Tree();
-        job.outputFile = Out();
+        SearchJob job = testfiles::JobFor(Tree(), Out());
         job.pdfOrientation = orientation;
         job.useFilespec = useFilespec;
-        job.filespec = filespec;
+        job.filespec = wxString::FromUTF8(filespec);
         return testfiles::RunJob(job);
     }
 
@@ -79,11 +77,6 @@ protected:
         facts.job.filespec = wxString::FromUTF8(filespec);
         facts.startFolder = Tree();
         ASSERT_TRUE(testfiles::WriteResult(facts, groups));
-    }
-
-    static std::string Summary(std::size_t files, std::size_t duplicates)
-    {
-        return "Searched " + std::to_string(files) + " Files.\nFound " + std::to_string(duplicates) + " duplicates.";
     }
 
 private:
@@ -120,7 +113,7 @@ TEST_F(PdfResultTest, EveryChecksumLineAndPathComesBackInOrder)
     Add("unique", {"single.txt"});
 
     const auto result = Run();
-    EXPECT_EQ(result.finalMessage, Summary(6, 5));
+    EXPECT_TRUE(testfiles::IsSummary(result.outcome, 6, 5));
     EXPECT_EQ(pdftest::Unwrapped(pdftest::TextLines(Out()), Expected()), Expected());
 
     auto info = pdftest::Info(Out());
@@ -193,7 +186,7 @@ TEST_F(PdfResultTest, ManyGroupsSpanSeveralPages)
             {"dir" + std::to_string(g % 7) + "/file" + std::to_string(g) + "a.dat",
              "dir" + std::to_string(g % 5) + "/file" + std::to_string(g) + "b.dat"});
     const auto result = Run();
-    EXPECT_EQ(result.finalMessage, Summary(300, 300));
+    EXPECT_TRUE(testfiles::IsSummary(result.outcome, 300, 300));
     EXPECT_EQ(pdftest::Unwrapped(pdftest::TextLines(Out()), Expected()), Expected());
     // 150 groups take 600 lines of at least 4 mm.
     EXPECT_GE(std::stoi(pdftest::Info(Out())["Pages"]), 9);
@@ -215,13 +208,12 @@ TEST_F(PdfResultTest, APathLongerThanALineWrapsAndAllOfItComesBack)
 TEST_F(PdfResultTest, AnOutputFolderThatDoesNotExistGivesNoFile)
 {
     Add("same", {"a.txt", "b.txt"});
-    testfiles::Job job;
-    job.startFolder = Tree();
-    job.outputFile = tmp / "missing/out.pdf";
-    const auto result = testfiles::RunJob(job);
-    EXPECT_NE(result.finalMessage.find("Error: Error on output file: " + job.outputFile), wxString::npos)
-        << result.finalMessage;
-    EXPECT_EQ(result.finalMessage.find("Searched"), wxString::npos);
+    const std::string output = tmp / "missing/out.pdf";
+    const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), output));
+    EXPECT_EQ(result.outcome.kind, RunOutcome::Kind::Failed);
+    const std::vector<std::string> logged = testfiles::LoggedErrors(result.outcome);
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), "Error on output file: " + output + "\n"), 1)
+        << testfiles::OutcomeText(result.outcome);
     EXPECT_FALSE(testfiles::Exists(tmp / "missing"));
 }
 
@@ -231,11 +223,9 @@ TEST_F(PdfResultTest, ACancelWhileSavingLeavesNoFile)
         Add("group " + std::to_string(g), {std::to_string(g) + ".a", std::to_string(g) + ".b"});
     testfiles::RecordingReceiver receiver;
     testfiles::AtStep(receiver, Step::SaveResult, [&receiver] { receiver.cancel = true; });
-    testfiles::Job job;
-    job.startFolder = Tree();
-    job.outputFile = Out();
-    const auto result = testfiles::RunJob(job, &receiver);
-    EXPECT_EQ(result.finalMessage, "Search Cancelled.");
+    const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), Out()), &receiver);
+    EXPECT_EQ(result.outcome.kind, RunOutcome::Kind::Cancelled);
+    EXPECT_TRUE(result.outcome.logged.empty()) << testfiles::OutcomeText(result.outcome);
     EXPECT_FALSE(testfiles::Exists(Out()));
 }
 } // namespace

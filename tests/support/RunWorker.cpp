@@ -30,7 +30,6 @@ RunResult RecordingReceiver::Take(RunOutcome outcome)
 {
     wxCriticalSectionLocker lock(m_lock);
     RunResult result = std::move(m_result);
-    result.finalMessage = OutcomeText(outcome);
     result.outcome = std::move(outcome);
     return result;
 }
@@ -44,22 +43,6 @@ void AtStep(RecordingReceiver& receiver, Step step, std::function<void()> action
         action();
     };
 }
-
-SearchJob ToSearchJob(const Job& job)
-{
-    SearchJob searchJob;
-    searchJob.startFolder = FileNameFromBytes(job.startFolder);
-    searchJob.outputFile = FileNameFromBytes(job.outputFile);
-    searchJob.searchSubFolders = job.searchSubFolders;
-    searchJob.includeHidden = job.includeHidden;
-    searchJob.useFilespec = job.useFilespec;
-    searchJob.filespec = wxString::FromUTF8(job.filespec);
-    searchJob.pdfOrientation = job.pdfOrientation;
-    searchJob.digestCacheFile = FileNameFromBytes(job.digestCacheFile);
-    return searchJob;
-}
-
-RunResult RunJob(const Job& job, RecordingReceiver* receiver) { return RunJob(ToSearchJob(job), receiver); }
 
 RunResult RunJob(const SearchJob& job, RecordingReceiver* receiver)
 {

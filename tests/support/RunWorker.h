@@ -17,20 +17,6 @@
 
 namespace testfiles
 {
-// A SearchJob as the tests write it: paths as the bytes the tests create and read
-// back (they may be invalid UTF-8), the file specification as UTF-8.
-struct Job
-{
-    std::string startFolder;
-    std::string outputFile;
-    bool searchSubFolders = true;
-    bool includeHidden = true;
-    bool useFilespec = false;
-    std::string filespec;
-    int pdfOrientation = 1;
-    std::string digestCacheFile;
-};
-
 struct RunResult
 {
     std::vector<RunProgress> reports;  // every SetWorkerProgress call, in order
@@ -40,9 +26,6 @@ struct RunResult
     };
     std::vector<HashingBytes> hashingBytes;  // every SetHashingBytes call
     RunOutcome outcome;
-    // The outcome as one text, for the tests that read it as a person would: the
-    // headline, then a blank line and each logged record on a line of its own.
-    wxString finalMessage;
 };
 
 // Records a run's reports; a test may act on them as they come.
@@ -72,15 +55,10 @@ private:
 // changes files or requests cancel there.
 void AtStep(RecordingReceiver& receiver, Step step, std::function<void()> action);
 
-// Job paths are bytes (they may be invalid UTF-8); they reach the worker as the
-// wide strings that stand for those bytes.
-RunResult RunJob(const Job& job, RecordingReceiver* receiver = nullptr);
-// The job as the worker gets it, for the options only the engine's own SearchJob has.
-SearchJob ToSearchJob(const Job& job);
 RunResult RunJob(const SearchJob& job, RecordingReceiver* receiver = nullptr);
 
 // A job with every option at its default, for a start folder and an output given as
-// the bytes of their paths.
+// the bytes of their paths (they may be invalid UTF-8).
 SearchJob JobFor(const std::string& startBytes, const std::string& outputBytes);
 
 // The outcome as a person reads it: the headline, then a blank line and each logged
