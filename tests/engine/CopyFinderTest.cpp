@@ -190,8 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, CopyFinderTest, testing::Values(WholeReads::Call
 TEST_P(CopyFinderTest, SmallFilesAreKeyedOnceAndHashedOnce)
 {
     const std::string same = RandomBytes(5'000, 3);
-    std::string other = same;
-    other[2'500] ^= 0x5a;
+    const std::string other = testfiles::OneByteChanged(same, 2'500);
     const std::vector<std::string> contents{same, other, same};
     std::vector<std::string> paths;
     for (std::size_t k = 0; k < contents.size(); ++k)
@@ -230,9 +229,8 @@ TEST_P(CopyFinderTest, KeptDigestsComeOnceEach)
 {
     const std::string same = RandomBytes(5'000, 3);
     const std::string large = RandomBytes(kLarge, 4);
-    std::string other = same, largeOther = large;
-    other[2'500] ^= 0x5a;
-    largeOther[0] ^= 0x5a;
+    const std::string other = testfiles::OneByteChanged(same, 2'500);
+    const std::string largeOther = testfiles::OneByteChanged(large, 0);
     const std::vector<std::string> contents{same, other, same, large, large, largeOther};
     std::vector<std::string> paths;
     for (std::size_t k = 0; k < contents.size(); ++k)
@@ -273,10 +271,8 @@ TEST_P(CopyFinderTest, KeptDigestsComeOnceEach)
 TEST_F(StagedReads, KnownDigestIsReadAtItsEdgesOnly)
 {
     const std::string large = RandomBytes(kLarge, 4);
-    std::string middle = large;
-    middle[kLarge / 2] ^= 0x5a;
-    std::string first = large;
-    first[0] ^= 0x5a;
+    const std::string middle = testfiles::OneByteChanged(large, kLarge / 2);
+    const std::string first = testfiles::OneByteChanged(large, 0);
     const std::vector<std::string> contents{large, large, middle, first};
     std::vector<std::string> paths;
     for (std::size_t k = 0; k < contents.size(); ++k)
