@@ -57,7 +57,8 @@ void MainFrame::OnOK(wxCommandEvent&)
         wxMessageDialog question(this, "Choose PDF page format:", "Please confirm", wxYES_NO | wxICON_WARNING);
         question.SetIcons(GetIcons());
         question.SetYesNoLabels(_("Portrait"), _("Landscape"));
-        m_job.pdfOrientation = question.ShowModal() == wxID_YES ? 1 : 2;
+        m_job.pdfOrientation =
+            question.ShowModal() == wxID_YES ? PageOrientation::Portrait : PageOrientation::Landscape;
     }
     wxBeginBusyCursor(&wxGetApp().m_busyCursor);
     StartWorker();

@@ -120,7 +120,7 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
         case kForce: line.force = true; break;
         case kNoSubfolders: job.searchSubFolders = false; break;
         case kNoHidden: job.includeHidden = false; break;
-        case kLandscape: job.pdfOrientation = 2; break;
+        case kLandscape: job.pdfOrientation = PageOrientation::Landscape; break;
         case kOneFileSystem: job.oneFileSystem = true; break;
         case kCache: line.defaultCache = true; break;
         case kFilespec:

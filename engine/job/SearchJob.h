@@ -10,6 +10,13 @@
 
 #include "engine/job/SizeRange.h"
 
+// The pages of a PDF result; the values are the toolkit's wxPORTRAIT and wxLANDSCAPE.
+enum class PageOrientation : std::int32_t
+{
+    Portrait = 1,
+    Landscape = 2,
+};
+
 struct SearchJob
 {
     wxString startFolder;
@@ -18,7 +25,7 @@ struct SearchJob
     bool includeHidden = true;
     bool useFilespec = false;
     wxString filespec;                // patterns separated by ';', e.g. *.cpp;*.h
-    std::int32_t pdfOrientation = 1;  // wxPORTRAIT (1) or wxLANDSCAPE (2)
+    PageOrientation pdfOrientation = PageOrientation::Portrait;
 
     // Options beyond the main window's, set from the command line. Their defaults
     // leave a run exactly as it is without them.

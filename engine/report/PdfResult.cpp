@@ -29,7 +29,7 @@ public:
 
     bool Open(const StagedFile& draft) override
     {
-        m_report.emplace(draft.Path(), m_header.job.pdfOrientation);
+        m_report.emplace(draft.Path(), static_cast<int>(m_header.job.pdfOrientation));
         return !m_report->m_fileName.empty() && m_report->m_pdf;
     }
 

@@ -139,7 +139,9 @@ TEST_F(ChangedWhileReadTest, AFifoInAFilesPlaceIsNotReported)
             {
                 int queued = 0;
                 if (ioctl(fd, FIONREAD, &queued) == 0 && queued == 0)
+                {
                     EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+                }
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
             close(fd);

@@ -257,7 +257,9 @@ TEST_F(OutputKind, PrepareOutputChecksInOneOrderAndAsksLast)
         EXPECT_EQ(asked, c.asked);
         ASSERT_EQ(log.Records().size(), c.refusal.empty() ? 0u : 1u);
         if (!c.refusal.empty())
+        {
             EXPECT_EQ(Utf8(log.Records()[0].text), c.refusal);
+        }
         if (!c.existing)
             continue;
         EXPECT_EQ(testfiles::Exists(c.output), !(c.prepared && c.asked));

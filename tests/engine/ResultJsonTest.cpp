@@ -184,7 +184,7 @@ TEST_F(ResultJsonTest, EmptyResultAndEveryOption)
     facts.job.excludes = {"*.o", "build/*"};
     facts.job.sizeRange.min = 1024;
     facts.job.oneFileSystem = true;
-    facts.job.pdfOrientation = 2;
+    facts.job.pdfOrientation = PageOrientation::Landscape;
     ASSERT_TRUE(Write(Out("r.json"), FileEntries(), facts));
 
     const auto lines = ReadJsonResult(Out("r.json"));

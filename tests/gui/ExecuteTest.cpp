@@ -146,9 +146,12 @@ struct PdfCase
     const char* name;
     const char* output;
     int answer;  // 0: no question expected
-    int before;
-    int after;
+    PageOrientation before;
+    PageOrientation after;
 };
+
+constexpr PageOrientation kPortrait = PageOrientation::Portrait;
+constexpr PageOrientation kLandscape = PageOrientation::Landscape;
 
 class PdfQuestion : public ExecuteTest, public testing::WithParamInterface<PdfCase>
 {
@@ -177,9 +180,9 @@ TEST_P(PdfQuestion, SetsTheOrientation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, PdfQuestion,
-                         testing::Values(PdfCase{"Portrait", "out/r.pdf", wxID_YES, 2, 1},
-                                         PdfCase{"Landscape", "out/r.pdf", wxID_NO, 1, 2},
-                                         PdfCase{"CapitalsAskNothing", "out/r.PDF", 0, 2, 2},
-                                         PdfCase{"OtherFormatsAskNothing", "out/r.txt", 0, 2, 2}),
+                         testing::Values(PdfCase{"Portrait", "out/r.pdf", wxID_YES, kLandscape, kPortrait},
+                                         PdfCase{"Landscape", "out/r.pdf", wxID_NO, kPortrait, kLandscape},
+                                         PdfCase{"CapitalsAskNothing", "out/r.PDF", 0, kLandscape, kLandscape},
+                                         PdfCase{"OtherFormatsAskNothing", "out/r.txt", 0, kLandscape, kLandscape}),
                          [](const testing::TestParamInfo<PdfCase>& info) { return info.param.name; });
 } // namespace

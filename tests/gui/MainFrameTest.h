@@ -29,7 +29,7 @@ protected:
     wxString& OutputFile() { return Frame().m_job.outputFile; }
     wxString& LastStartFolder() { return Frame().m_lastStartFolder; }
     wxString& LastOutputFolder() { return Frame().m_lastOutputFolder; }
-    std::int32_t& PdfOrientation() { return Frame().m_job.pdfOrientation; }
+    PageOrientation& PdfOrientation() { return Frame().m_job.pdfOrientation; }
     bool UseFilespec() { return Frame().m_job.useFilespec; }
     wxGenericProgressDialog* ProgressDialog() { return Frame().m_progressDialog; }
     wxCriticalSection& ProgressTextLock() { return Frame().m_progressTextLock; }

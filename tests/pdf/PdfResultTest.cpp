@@ -57,7 +57,7 @@ protected:
         return expected;
     }
 
-    testfiles::RunResult Run(int orientation = 1, bool useFilespec = false, const std::string& filespec = "")
+    testfiles::RunResult Run(PageOrientation orientation = PageOrientation::Portrait, bool useFilespec = false, const std::string& filespec = "")
     {
         SearchJob job = testfiles::JobFor(Tree(), Out());
         job.pdfOrientation = orientation;
@@ -67,7 +67,7 @@ protected:
     }
 
     // The result of `groups` (files under Tree()) written straight from the model.
-    void WriteModel(const FileEntries& groups, int orientation = 1, bool useFilespec = false,
+    void WriteModel(const FileEntries& groups, PageOrientation orientation = PageOrientation::Portrait, bool useFilespec = false,
                     const std::string& filespec = "")
     {
         testfiles::ResultFacts facts;
@@ -126,7 +126,7 @@ TEST_F(PdfResultTest, EveryChecksumLineAndPathComesBackInOrder)
 
 struct OrientationCase
 {
-    int orientation;
+    PageOrientation orientation;
     const char* pageSize;
 };
 
@@ -148,8 +148,11 @@ TEST_P(PdfResultOrientation, AllPagesFollowTheJob)
 }
 
 INSTANTIATE_TEST_SUITE_P(Job, PdfResultOrientation,
-                         testing::Values(OrientationCase{1, kPortrait}, OrientationCase{2, kLandscape},
-                                         OrientationCase{0, kPortrait}, OrientationCase{7, kPortrait}));
+                         // The PDF layer takes any value but landscape for portrait.
+                         testing::Values(OrientationCase{PageOrientation::Portrait, kPortrait},
+                                         OrientationCase{PageOrientation::Landscape, kLandscape},
+                                         OrientationCase{static_cast<PageOrientation>(0), kPortrait},
+                                         OrientationCase{static_cast<PageOrientation>(7), kPortrait}));
 
 struct TitleCase
 {
@@ -164,7 +167,7 @@ class PdfResultTitle : public PdfResultTest, public testing::WithParamInterface<
 
 TEST_P(PdfResultTitle, ShowsTheFilespecAsTyped)
 {
-    WriteModel(testfiles::ResultModel({{Tree(), "a.txt", 1, 4}, {Tree(), "b.txt", 1, 4}}), 1, GetParam().useFilespec,
+    WriteModel(testfiles::ResultModel({{Tree(), "a.txt", 1, 4}, {Tree(), "b.txt", 1, 4}}), PageOrientation::Portrait, GetParam().useFilespec,
                GetParam().filespec);
     std::string digest;
     for (int k = 0; k < 32; ++k)
