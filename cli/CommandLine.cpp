@@ -28,6 +28,7 @@ enum OptionId
     kCacheFile,
     kLandscape,
     kForce,
+    kReference,
 };
 
 const option kOptions[] = {
@@ -42,6 +43,7 @@ const option kOptions[] = {
     {"cache-file", required_argument, nullptr, kCacheFile},
     {"landscape", no_argument, nullptr, kLandscape},
     {"force", no_argument, nullptr, kForce},
+    {"reference", required_argument, nullptr, kReference},
     {"quiet", no_argument, nullptr, kQuiet},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -151,6 +153,14 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
             }
             job.digestCacheFile = FileNameFromBytes(optarg);
             break;
+        case kReference:
+            if (*optarg == '\0')
+            {
+                problem = "--reference: the folder name is empty";
+                return Request::UsageError;
+            }
+            job.folders.push_back({FileNameFromBytes(optarg), true});
+            break;
         case ':':
             problem = "option " + Quoted(argv[optind - 1]) + " requires an argument";
             return Request::UsageError;
@@ -170,14 +180,19 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
     const int operands = argc - optind;
     if (operands == 0)
         problem = "missing operands START_FOLDER and OUTPUT_FILE";
+    else if (operands == 1 && !job.folders.empty())
+        problem = "only reference folders given: no folder to search for copies";
     else if (operands == 1)
         problem = "missing operand OUTPUT_FILE after " + Quoted(argv[optind]);
-    else if (operands > 2)
-        problem = "extra operand " + Quoted(argv[optind + 2]);
     else
     {
+        // The folders in the order given; one folder searched for copies needs no list.
+        for (int k = optind; k < argc - 1; ++k)
+            job.folders.push_back({FileNameFromBytes(argv[k]), false});
+        if (job.folders.size() == 1)
+            job.folders.clear();
         job.startFolder = FileNameFromBytes(argv[optind]);
-        job.outputFile = FileNameFromBytes(argv[optind + 1]);
+        job.outputFile = FileNameFromBytes(argv[argc - 1]);
         return Request::Run;
     }
     return Request::UsageError;
@@ -185,23 +200,27 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
 
 wxString HelpText()
 {
-    return "Usage: twinlode-cli [OPTION]... START_FOLDER OUTPUT_FILE\n"
-           "Find files with identical content below START_FOLDER and write them, in groups,\n"
+    return "Usage: twinlode-cli [OPTION]... FOLDER... OUTPUT_FILE\n"
+           "Find files with identical content below each FOLDER and write them, in groups,\n"
            "to OUTPUT_FILE. Its extension chooses the format: .csv, .json, .htm or .html,\n"
            ".pdf; any other extension gives a plain text list. The result is written also\n"
            "when no duplicates are found (with headings and no groups).\n"
            "\n"
            "Options:\n"
-           "      --no-subfolders      search the start folder only\n"
+           "      --reference FOLDER   search FOLDER too; its files are references, the\n"
+           "                             copies to keep: each group lists them first, and\n"
+           "                             a group of references alone is left out;\n"
+           "                             repeatable\n"
+           "      --no-subfolders      search the given folders only, not their sub-folders\n"
            "      --no-hidden          skip hidden files and folders\n"
            "      --filespec PATTERNS  only files matching these patterns, e.g. \"*.cpp;*.h\"\n"
            "      --exclude GLOB       skip files and folders whose name matches GLOB, and\n"
            "                             do not enter such folders; a GLOB containing '/'\n"
-           "                             matches the path below START_FOLDER; repeatable\n"
+           "                             matches the path below the FOLDER; repeatable\n"
            "      --min-size SIZE      skip files smaller than SIZE\n"
            "      --max-size SIZE      skip files larger than SIZE\n"
            "      --one-file-system    do not enter folders on another file system than\n"
-           "                             START_FOLDER's\n"
+           "                             that of the given FOLDER they are below\n"
            "      --cache              keep the digests of files over 64 KiB between\n"
            "                             runs, in $XDG_CACHE_HOME/twinlode/digests.sqlite3\n"
            "      --cache-file FILE    keep file digests between runs, in FILE; a file\n"
@@ -211,6 +230,17 @@ wxString HelpText()
            "  -q, --quiet              no progress and no totals on stderr\n"
            "  -h, --help               show this help and exit\n"
            "  -V, --version            show the version and exit\n"
+           "\n"
+           "Reference folders are searched first, then the others, each in the order given;\n"
+           "a file reached from several of them is listed once, at its first path, so a\n"
+           "file hard-linked into a reference folder is a reference. A folder given inside\n"
+           "another is searched once, in the role given to it. Every option applies to\n"
+           "each folder. Examples:\n"
+           "  twinlode-cli ~/Photos ~/Downloads/pictures dups.csv\n"
+           "      copies within and between both folders\n"
+           "  twinlode-cli --reference /backup/photos ~/Photos dups.txt\n"
+           "      the copies in ~/Photos of files in /backup/photos, the backup's copies\n"
+           "      listed first and marked\n"
            "\n"
            "SIZE is a number of bytes, or a number followed by K, M, G or T (powers of 1024).\n"
            "Progress, totals and messages go to stderr; stdout gets the final summary only.\n"

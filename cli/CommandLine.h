@@ -9,7 +9,9 @@
 
 struct CommandLine
 {
-    // The job as given; the operands are made absolute by the caller.
+    // The job as given (job.folders when several folders are given, or reference
+    // folders); the operands are made absolute by the caller, who also sets
+    // job.startFolder to the first folder searched.
     SearchJob job;
     bool defaultCache = false;  // --cache without --cache-file: the caller picks the path
     bool force = false;

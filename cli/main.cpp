@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "engine/job/DigestCacheFile.h"
 #include "engine/job/HumanUnits.h"
 #include "engine/job/OutputChecks.h"
+#include "engine/job/SearchFolders.h"
 #include "engine/run/RunToEnd.h"
 
 namespace
@@ -112,15 +114,27 @@ int main(int argc, char** argv)
     }
 
     SearchJob& job = line.job;
-    if (job.startFolder.empty() || job.outputFile.empty())
+    const auto folderEmpty = [](const SearchFolder& folder) { return folder.path.empty(); };
+    const std::vector<SearchFolder> given = job.FoldersSearched();
+    if (std::any_of(given.begin(), given.end(), folderEmpty) || job.outputFile.empty())
     {
-        wxLogError(job.startFolder.empty() ? "Error - START_FOLDER is empty." : "Error - OUTPUT_FILE is empty.");
+        wxLogError(job.outputFile.empty() ? "Error - OUTPUT_FILE is empty." : "Error - START_FOLDER is empty.");
         return kFailed;
     }
     // A script reads the result whatever the run found.
     job.writeEmptyResult = true;
     job.startFolder = Absolute(job.startFolder);
+    for (SearchFolder& folder : job.folders)
+        folder.path = Absolute(folder.path);
+    if (!job.folders.empty())
+        job.startFolder = job.FoldersSearched().front().path;
     job.outputFile = Absolute(job.outputFile);
+    if (const std::optional<wxString> twice = FolderGivenTwice(job))
+    {
+        ReportUsageError("folder '" + zsFileCommon::DisplayName(*twice, zsFileCommon::NameForm::Visible) +
+                         "' given twice");
+        return kUsage;
+    }
     if (line.defaultCache)
     {
         job.digestCacheFile = FileNameFromBytes(DefaultDigestCacheFile());

@@ -32,7 +32,7 @@ _twinlode_cli()
     local cword=$((${#words[@]} - 1))
     local cur=${words[cword]} prev=${words[cword - 1]}
     # Options that take a value, then the others (as in twinlode-cli --help).
-    local valued='--filespec --exclude --min-size --max-size --cache-file'
+    local valued='--reference --filespec --exclude --min-size --max-size --cache-file'
     local switches='--no-subfolders --no-hidden --one-file-system --cache --landscape --force --quiet --help --version'
 
     case $cur in
@@ -45,6 +45,13 @@ _twinlode_cli()
             mapfile -t COMPREPLY < <(compgen -P "$prefix" -f -- "${cur#--cache-file=}")
             return
             ;;
+        --reference=*)
+            local prefix=--reference=
+            [[ $COMP_WORDBREAKS == *=* ]] && prefix=
+            compopt -o filenames
+            mapfile -t COMPREPLY < <(compgen -P "$prefix" -d -- "${cur#--reference=}")
+            return
+            ;;
     esac
     case $prev in
         --filespec | --exclude | --min-size | --max-size) return ;; # free text
@@ -53,14 +60,19 @@ _twinlode_cli()
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
             ;;
+        --reference)
+            compopt -o filenames
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+            return
+            ;;
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$valued $switches" -- "$cur")
         return
     fi
 
-    # START_FOLDER first, then OUTPUT_FILE: count the operands before this word. An
-    # option given as --opt=value is one word and takes no value after it.
+    # A FOLDER first, then more folders or OUTPUT_FILE: count the operands before this
+    # word. An option given as --opt=value is one word and takes no value after it.
     local i operands=0 value=0
     for ((i = 1; i < cword; i++)); do
         if ((value)); then
@@ -68,7 +80,7 @@ _twinlode_cli()
             continue
         fi
         case ${words[i]} in
-            --filespec | --exclude | --min-size | --max-size | --cache-file) value=1 ;;
+            --reference | --filespec | --exclude | --min-size | --max-size | --cache-file) value=1 ;;
             -*) ;;
             *) ((operands++)) ;;
         esac
@@ -76,7 +88,7 @@ _twinlode_cli()
     compopt -o filenames
     if ((operands == 0)); then
         mapfile -t COMPREPLY < <(compgen -d -- "$cur")
-    elif ((operands == 1)); then
+    else
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     fi
 }

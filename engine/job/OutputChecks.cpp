@@ -70,7 +70,10 @@ bool RegularOrAbsent(const wxString& outputFile)
 bool PrepareOutput(const SearchJob& job, const std::function<bool()>& mayReplace)
 {
     const wxString& outputFile = job.outputFile;
-    if (!OutsideSearch(job.startFolder, outputFile, job.searchSubFolders) || !RegularOrAbsent(outputFile) ||
+    for (const SearchFolder& folder : job.FoldersSearched())
+        if (!OutsideSearch(folder.path, outputFile, job.searchSubFolders))
+            return false;
+    if (!RegularOrAbsent(outputFile) ||
         !zsFileCommon::CanWriteFile(wxFileName(outputFile)))
         return false;
     struct stat st;

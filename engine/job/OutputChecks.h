@@ -22,7 +22,7 @@ bool OutsideSearch(const wxString& startFolder, const wxString& outputFile, bool
 bool RegularOrAbsent(const wxString& outputFile);
 
 // Everything a face checks before it starts a run, in one order: the output outside
-// the searched folders, nothing but a regular file at its path, a folder that takes
+// each searched folder, nothing but a regular file at its path, a folder that takes
 // the file. When a file stands at the path, `mayReplace` decides (the window asks the
 // user, the command line answers with --force; it logs its own refusal) and the file
 // goes before the run, so that a run that writes nothing leaves no older result behind.

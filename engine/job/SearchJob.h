@@ -17,8 +17,17 @@ enum class PageOrientation : std::int32_t
     Landscape = 2,
 };
 
+// A folder a run searches; the files of a reference folder are the copies to keep.
+struct SearchFolder
+{
+    wxString path;
+    bool reference = false;
+};
+
 struct SearchJob
 {
+    // The first folder searched (FoldersSearched().front()): every face that searches
+    // one folder sets this alone.
     wxString startFolder;
     wxString outputFile;  // its extension selects the result format (ResultFormatOf)
     bool searchSubFolders = true;
@@ -36,4 +45,29 @@ struct SearchJob
     // A run that finds no duplicates writes its result all the same (headings, no groups),
     // for a script that reads it; the window opens no result then, so it writes none.
     bool writeEmptyResult = false;
+    // The folders as given, when there are several or some are references; empty:
+    // startFolder alone, searched for copies.
+    std::vector<SearchFolder> folders;
+
+    // The folders in the order searched: the reference folders first, then the others,
+    // each part in the order given. A file reached from several of them is kept at
+    // its first path, so a file hard-linked into a reference folder stays a reference.
+    std::vector<SearchFolder> FoldersSearched() const
+    {
+        if (folders.empty())
+            return {SearchFolder{startFolder, false}};
+        std::vector<SearchFolder> searched;
+        for (const bool reference : {true, false})
+            for (const SearchFolder& folder : folders)
+                if (folder.reference == reference)
+                    searched.push_back(folder);
+        return searched;
+    }
+    bool HasReferences() const
+    {
+        for (const SearchFolder& folder : folders)
+            if (folder.reference)
+                return true;
+        return false;
+    }
 };

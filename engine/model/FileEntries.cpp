@@ -13,6 +13,7 @@ std::uint32_t FileEntries::AddFolder(std::string path, std::uint32_t parent)
     path.resize(WithoutTrailingSeparators(path).size());
     m_folders.push_back(std::move(path));
     m_parents.push_back(parent);
+    m_reference.push_back(parent != kNoParent && m_reference[parent]);
     return static_cast<std::uint32_t>(m_folders.size() - 1);
 }
 
@@ -26,10 +27,17 @@ void FileEntries::AddFile(std::uint32_t folder, std::string_view name)
     m_entries.push_back(e);
 }
 
+void FileEntries::MarkReferencesFrom(std::uint32_t first)
+{
+    std::fill(m_reference.begin() + first, m_reference.end(), true);
+}
+
 void FileEntries::Clear()
 {
     m_folders.clear();
     m_parents.clear();
+    m_reference.clear();
+    m_keys.clear();
     m_names.clear();
     m_entries.clear();
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/string.h>
@@ -57,6 +58,13 @@ public:
     std::uint32_t AddFolder(std::string path, std::uint32_t parent = kNoParent);
     void AddFile(std::uint32_t folder, std::string_view name);
     void Clear();
+    std::uint32_t FolderCount() const { return static_cast<std::uint32_t>(m_folders.size()); }
+    // The folders from `first` on (those one walk added) hold reference files, the
+    // copies to keep.
+    void MarkReferencesFrom(std::uint32_t first);
+    // Once the entry's digest takes the place of its measurement, the key the run last
+    // checked it by is kept here, for a result that tells whether a file has changed since.
+    void KeepKey(const Entry& e) { m_keys[e.nameOffset] = e.measured; }
 
     // --- working access ---
     std::size_t size() const { return m_entries.size(); }
@@ -77,6 +85,13 @@ public:
     {
         return std::string_view(m_names).substr(e.nameOffset, e.nameLength);
     }
+    bool IsReference(const Entry& e) const { return m_reference[e.folder]; }
+    // The key kept by KeepKey (with the entry's size, the whole key); zero when none was kept.
+    Entry::Measured KeyOf(const Entry& e) const
+    {
+        const auto kept = m_keys.find(e.nameOffset);
+        return kept == m_keys.end() ? Entry::Measured{} : kept->second;
+    }
     // Byte order of the full paths, without building them.
     int ComparePaths(const Entry& a, const Entry& b) const;
 
@@ -94,7 +109,10 @@ public:
 private:
     std::vector<std::string> m_folders;
     std::vector<std::uint32_t> m_parents;
+    std::vector<bool> m_reference;  // per folder
     std::string m_names;
+    // By the entry's name offset, which no two entries share.
+    std::unordered_map<std::uint64_t, Entry::Measured> m_keys;
     std::vector<Entry> m_entries;
 };
 

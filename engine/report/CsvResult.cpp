@@ -1,4 +1,5 @@
-// Comma-separated values: one line per file, a blank line between groups.
+// Comma-separated values: one line per file, a blank line between groups. A run with
+// reference folders adds a column that says "yes" for a reference file.
 #include <wx/ffile.h>
 
 #include "Common/zwxFileCommon.h"
@@ -17,6 +18,8 @@ public:
     bool Begin() override
     {
         wxString header = "File Hash (SHA256),File Size,Path,File Name";
+        if (m_header.job.HasReferences())
+            header += ",Reference";
         const wxString filespec = m_header.Filespec();
         if (!filespec.empty())
             header += ",Filespec:," + zsFileCommon::CsvQuote(filespec);
@@ -34,7 +37,10 @@ public:
         // "%s,%s,%s,%s\n", built by appending: formatting was the main cost of this step.
         wxString line = m_groups.DigestText(i);
         line << ',' << m_groups.SizeField(i) << ',' << zsFileCommon::CsvQuote(m_groups.FolderText(i)) << ','
-             << zsFileCommon::CsvQuote(m_groups.NameText(i)) << '\n';
+             << zsFileCommon::CsvQuote(m_groups.NameText(i));
+        if (m_header.job.HasReferences())
+            line << ',' << (m_groups.IsReference(m_groups[i]) ? "yes" : "");
+        line << '\n';
         return m_file.Write(line, wxConvUTF8) && !m_file.Error();
     }
 

@@ -1,5 +1,6 @@
-// HTML page: the start folder as a heading, then one paragraph per group with its
-// checksum line in bold and one path per line.
+// HTML page: each folder searched as a heading, then one paragraph per group with its
+// checksum line in bold and one path per line, a reference file's followed by a bold
+// "(reference)".
 #include "Common/AppTexts.h"
 #include "Common/HTMLReportFile.h"
 #include "Common/zwxFileCommon.h"
@@ -32,8 +33,8 @@ public:
         if (!filespec.empty())
             m_html.m_title += " - Filespec: " + zsFileCommon::EscapeHtmlText(filespec);
         m_html.WriteHeader("#ffffff");
-        m_html.Heading(zsFileCommon::EscapeHtmlText(zsFileCommon::DisplayName(m_header.job.startFolder, kShown)), 3,
-                       wxString());
+        for (const wxString& folder : FolderLines(m_header, kShown))
+            m_html.Heading(zsFileCommon::EscapeHtmlText(folder), 3, wxString());
         return !m_html.Error();
     }
 
@@ -48,7 +49,10 @@ public:
     bool File(std::size_t i) override
     {
         m_html.LineBreak(1);
-        m_html.WriteText(zsFileCommon::EscapeHtmlText(m_groups.PathText(i, kShown)) + "\n", false);
+        m_html.WriteText(zsFileCommon::EscapeHtmlText(m_groups.PathText(i, kShown)), false);
+        if (m_groups.IsReference(m_groups[i]))
+            m_html.WriteText(" (reference)", true);
+        m_html.WriteText("\n", false);
         return !m_html.Error();
     }
 

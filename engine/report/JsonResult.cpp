@@ -6,16 +6,23 @@
 // holds the exact bytes in base64. So a script reads `path` and never needs a type
 // check, and the rule "K_bytes if present, else K" always reaches the file.
 //
-//   {"version": "...", "start_folder": "/x", "options": {...}, "files_searched": 12,
+//   {"version": "...", "start_folder": "/x",
+//    "start_folders": [{"path": "/x", "reference": false}], "options": {...}, "files_searched": 12,
 //    "groups": [{"sha256": "ABC...", "size": 10,
-//                "files": [{"path": "/x/a"}, {"path": "/x/b\\xFF", "path_bytes": "L3gvYv8="}]}],
+//                "files": [{"path": "/x/a", "reference": false, "key": {...}},
+//                          {"path": "/x/b\\xFF", "path_bytes": "L3gvYv8=", "reference": false, "key": {...}}]}],
 //    "duplicates": 2, "redundant_copies": 1, "reclaimable_bytes": 10,
 //    "skipped": [{"path": "/x/locked", "reason": "Permission denied"}]}
+//
+// start_folder is the first of start_folders, the folders in the order searched. A
+// file's key ({"device", "inode", "size", "mtime_ns", "ctime_ns"}) is how the run last
+// found it, so that a later step can tell whether the file changed since.
 //
 // Files are written one by one, so memory stays flat however large the result is.
 // The PDF page orientation is no option of a search and stays out of it.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 #include <wx/base64.h>
@@ -118,6 +125,17 @@ Json Options(const SearchJob& job)
     return options;
 }
 
+// "start_folders": each folder in the order searched, with its role.
+std::string StartFolders(const SearchJob& job)
+{
+    std::string members = "\"start_folders\": [";
+    const std::vector<SearchFolder> folders = job.FoldersSearched();
+    for (std::size_t k = 0; k < folders.size(); ++k)
+        members += (k == 0 ? "{" : ", {") + PathMembers("path", FileNameToBytes(folders[k].path)) + ", " +
+                   Member("reference", folders[k].reference) + "}";
+    return members + "]";
+}
+
 class JsonResult : public ResultWriter
 {
 public:
@@ -129,6 +147,7 @@ public:
     {
         m_out << "{\n  " << Member("version", Utf8(AppTexts::VersionText())) << ",\n  "
               << PathMembers("start_folder", FileNameToBytes(m_header.job.startFolder)) << ",\n  "
+              << StartFolders(m_header.job) << ",\n  "
               << Member("options", Options(m_header.job)) << ",\n  "
               << Member("files_searched", m_header.filesSearched) << ",\n  \"groups\": [";
         return true;
@@ -145,7 +164,13 @@ public:
     {
         if (!m_groups.StartsGroup(i))
             m_out << ", ";
-        m_out << "{" << PathMembers("path", m_groups.Path(i)) << "}";
+        const FileEntries::Entry& entry = m_groups[i];
+        const FileEntries::Entry::Measured key = m_groups.KeyOf(entry);
+        m_out << "{" << PathMembers("path", m_groups.Path(i)) << ", "
+              << Member("reference", m_groups.IsReference(entry)) << ", \"key\": {"
+              << Member("device", key.id.device) << ", " << Member("inode", key.id.inode) << ", "
+              << Member("size", entry.size) << ", " << Member("mtime_ns", key.mtimeNs) << ", "
+              << Member("ctime_ns", key.ctimeNs) << "}}";
         return true;
     }
 

@@ -1,5 +1,6 @@
-// PDF document: the same content as the HTML page (title, start folder, one
-// paragraph per group with its checksum line in bold and one path per line),
+// PDF document: the same content as the HTML page (title, each folder searched, one
+// paragraph per group with its checksum line in bold and one path per line, a
+// reference file's followed by a bold "(reference)"),
 // composed in memory and saved in one piece at the end.
 #include <optional>
 
@@ -41,7 +42,8 @@ public:
         if (!filespec.empty())
             m_report->m_title += " - Filespec: " + zsFileCommon::EscapeMarkupText(filespec);
         m_report->WriteHeader();
-        m_report->Heading(zsFileCommon::EscapeMarkupText(zsFileCommon::DisplayName(m_header.job.startFolder, kShown)));
+        for (const wxString& folder : FolderLines(m_header, kShown))
+            m_report->Heading(zsFileCommon::EscapeMarkupText(folder));
         return true;
     }
 
@@ -58,7 +60,10 @@ public:
     bool File(std::size_t i) override
     {
         m_report->Write("<br />");
-        m_report->Write(zsFileCommon::EscapeMarkupText(m_groups.PathText(i, kShown)) + "\n");
+        m_report->Write(zsFileCommon::EscapeMarkupText(m_groups.PathText(i, kShown)));
+        if (m_groups.IsReference(m_groups[i]))
+            m_report->Write("<b> (reference)</b>");
+        m_report->Write("\n");
         return true;
     }
 

@@ -55,6 +55,14 @@ wxString ChecksumLine(const FileEntries& groups, std::size_t first)
     return wxString::Format("Checksum (SHA256): %s, File Size: %s", groups.DigestText(first), size);
 }
 
+std::vector<wxString> FolderLines(const ReportHeader& header, zsFileCommon::NameForm form)
+{
+    std::vector<wxString> lines;
+    for (const SearchFolder& folder : header.job.FoldersSearched())
+        lines.push_back((folder.reference ? "Reference: " : "") + zsFileCommon::DisplayName(folder.path, form));
+    return lines;
+}
+
 bool WriteByteOrderMark(wxFFile& file)
 {
     return file.Write("\xEF\xBB\xBF", 3) == 3 && !file.Error();

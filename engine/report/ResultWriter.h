@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -52,6 +53,10 @@ std::unique_ptr<ResultWriter> MakeJsonResult(const ReportHeader& header, const F
 // "Checksum (SHA256): DIGEST, File Size: SIZE" of the group that entry `first` starts,
 // the size without its leading zeros.
 wxString ChecksumLine(const FileEntries& groups, std::size_t first);
+// Each folder searched, in its order, in `form`: its path, after "Reference: " for a
+// reference folder. One folder searched for copies shows as its path alone.
+std::vector<wxString> FolderLines(const ReportHeader& header,
+                                  zsFileCommon::NameForm form = zsFileCommon::NameForm::Plain);
 // The UTF-8 byte-order mark that the text formats begin with.
 bool WriteByteOrderMark(wxFFile& file);
 // Buffered writes may fail only here (a full disk): a result cut short must not pass.

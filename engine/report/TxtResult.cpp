@@ -1,4 +1,5 @@
-// Plain text: a header, then per group a checksum line and one path per line.
+// Plain text: a header with each folder searched, then per group a checksum line and
+// one path per line, a reference file's followed by "(reference)".
 #include <wx/ffile.h>
 
 #include "Common/zwxFileCommon.h"
@@ -20,7 +21,8 @@ public:
         const wxString filespec = m_header.Filespec();
         if (!filespec.empty())
             header += "Filespec: " + filespec + "\n";
-        header += zsFileCommon::DisplayName(m_header.job.startFolder) + "\n";
+        for (const wxString& folder : FolderLines(m_header))
+            header += folder + "\n";
         return WriteByteOrderMark(m_file) && m_file.Write(header, wxConvUTF8) && !m_file.Error();
     }
 
@@ -30,7 +32,11 @@ public:
         return m_file.Write("\n" + ChecksumLine(m_groups, first) + "\n", wxConvUTF8);
     }
 
-    bool File(std::size_t i) override { return m_file.Write(m_groups.PathText(i) + "\n", wxConvUTF8) && !m_file.Error(); }
+    bool File(std::size_t i) override
+    {
+        const wxString mark = m_groups.IsReference(m_groups[i]) ? " (reference)" : "";
+        return m_file.Write(m_groups.PathText(i) + mark + "\n", wxConvUTF8) && !m_file.Error();
+    }
 
     bool End(const std::function<bool()>&) override { return FlushAndClose(m_file); }
 

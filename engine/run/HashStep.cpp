@@ -254,7 +254,11 @@ void HashStep::DropDigestsThatOccurOnce()
     for (std::size_t i = 0; i < m; ++i)
     {
         if (IsCopy(m_outcomes[i]))
+        {
+            // ConfirmCopies measured every copy once more: the key is as it last stood.
+            m_list.KeepKey(m_entries[i]);
             m_entries[i].digest = m_outcomes[i].digest;
+        }
         else
             m_entries[i].size = 0;
     }

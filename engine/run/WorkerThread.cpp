@@ -6,6 +6,7 @@
 #include <wx/log.h>
 
 #include "engine/job/OutputChecks.h"
+#include "engine/model/ReferencesFirst.h"
 #include "engine/model/ResultTotals.h"
 #include "engine/os/DescriptorLimit.h"
 #include "engine/report/ResultFile.h"
@@ -45,9 +46,16 @@ private:
 
 namespace
 {
+wxString WholeFolder(const wxString& folder)
+{
+    return FileNameFromBytes(WithoutTrailingSeparators(FileNameToBytes(folder)));
+}
+
 SearchJob MadeWhole(SearchJob job)
 {
-    job.startFolder = FileNameFromBytes(WithoutTrailingSeparators(FileNameToBytes(job.startFolder)));
+    job.startFolder = WholeFolder(job.startFolder);
+    for (SearchFolder& folder : job.folders)
+        folder.path = WholeFolder(folder.path);
     return job;
 }
 } // namespace
@@ -108,6 +116,8 @@ void WorkerThread::FindFiles()
     CompareHash();
     if (CancelRequested())
         return;
+    if (m_job.HasReferences())
+        PutReferencesFirst(m_entries);
 
     // Measured against the total of the step before: 99%, or 1% when nothing was hashed.
     BeginStep(Step::SaveResult, m_progressTotal);

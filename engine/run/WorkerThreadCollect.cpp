@@ -1,30 +1,54 @@
 // WorkerThread, step 1: the search job becomes the list of candidate files.
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include <wx/log.h>
 
 #include "Common/zwxFileCommon.h"
+#include "engine/job/SearchFolders.h"
 #include "engine/run/WorkerThread.h"
 #include "engine/walk/DirectoryWalker.h"
 
 std::uint64_t WorkerThread::CollectFiles()
 {
     m_entries.Clear();
-    const std::string start = FileNameToBytes(m_job.startFolder);
-
-    WalkOptions options{m_job.searchSubFolders, m_job.includeHidden, {}, m_job.oneFileSystem, {}};
+    WalkOptions options{m_job.searchSubFolders, m_job.includeHidden, {}, m_job.oneFileSystem, {}, {}};
     for (const wxString& glob : m_job.excludes)
         options.excludes.push_back(FileNameToBytes(glob));
     if (m_job.useFilespec && !m_job.filespec.empty())
         for (const wxString& piece : zsFileCommon::SplitFields(m_job.filespec, ';'))
             options.patterns.push_back(piece);
-    DirectoryWalker walker(std::move(options), [this] { return CancelRequested(); });
-    const DirectoryWalker::Result walked = walker.Walk(start, m_entries);
-    for (const DirectoryWalker::FolderError& folder : walked.folderErrors)
+    const std::vector<SearchFolder> folders = m_job.FoldersSearched();
+    // Each folder is walked once, as its own tree: a walk leaves out the other folders
+    // it meets, and their files take the role of their own folder.
+    std::vector<std::optional<FileId>> ids;
+    if (folders.size() > 1)
+        for (const SearchFolder& folder : folders)
+            ids.push_back(FolderId(folder.path));
+
+    std::uint64_t found = 0;
+    for (std::size_t k = 0; k < folders.size(); ++k)
     {
-        wxLogSysError(folder.error, "Cannot enumerate files in directory '%s'",
-                      zsFileCommon::DisplayNameFromBytes(folder.path, zsFileCommon::NameForm::Visible));
-        m_skipped.push_back({folder.path, wxSysErrorMsgStr(folder.error)});
+        const SearchFolder& folder = folders[k];
+        options.walkedApart.clear();
+        for (std::size_t other = 0; other < ids.size(); ++other)
+            if (other != k && ids[other])
+                options.walkedApart.push_back(*ids[other]);
+        DirectoryWalker walker(options, [this] { return CancelRequested(); });
+        const std::uint32_t firstFolder = m_entries.FolderCount();
+        const DirectoryWalker::Result walked = walker.Walk(FileNameToBytes(folder.path), m_entries);
+        if (folder.reference)
+            m_entries.MarkReferencesFrom(firstFolder);
+        for (const DirectoryWalker::FolderError& error : walked.folderErrors)
+        {
+            wxLogSysError(error.error, "Cannot enumerate files in directory '%s'",
+                          zsFileCommon::DisplayNameFromBytes(error.path, zsFileCommon::NameForm::Visible));
+            m_skipped.push_back({error.path, wxSysErrorMsgStr(error.error)});
+        }
+        found += walked.found;
+        if (CancelRequested())
+            break;
     }
-    return walked.found;
+    return found;
 }

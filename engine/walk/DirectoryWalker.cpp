@@ -85,6 +85,16 @@ bool OnDevice(int dirFd, const char* name, dev_t device)
     return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0 || st.st_dev == device;
 }
 
+// True when `name` in `dirFd` is one of `folders`.
+bool OneOf(int dirFd, const char* name, const std::vector<FileId>& folders)
+{
+    struct stat st;
+    if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
+        return false;
+    const FileId id{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return std::find(folders.begin(), folders.end(), id) != folders.end();
+}
+
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 // A folder met by the walk; it enters the entries' folder table only once it holds
@@ -289,7 +299,8 @@ private:
                 break;
             case Kind::Folder:
                 if (m_options.searchSubFolders &&
-                    (!m_options.oneFileSystem || OnDevice(dirFd, entry->d_name, m_startDevice)))
+                    (!m_options.oneFileSystem || OnDevice(dirFd, entry->d_name, m_startDevice)) &&
+                    (m_options.walkedApart.empty() || !OneOf(dirFd, entry->d_name, m_options.walkedApart)))
                     m_subFolders.emplace_back(name);
                 break;
             case Kind::Other:

@@ -25,6 +25,7 @@
 #include <wx/string.h>
 
 #include "engine/model/FileEntries.h"
+#include "engine/model/FileId.h"
 #include "engine/walk/ExcludeGlobs.h"
 #include "engine/walk/NamePatterns.h"
 
@@ -46,6 +47,10 @@ struct WalkOptions
     // each matches, each pattern's in walk order: of two names of one file (hard
     // links), the run keeps the one listed first.
     std::vector<wxString> patterns;
+    // Folders (device and inode) that have a walk of their own: one met below the start
+    // folder is not entered, so that each file is collected once, from its innermost
+    // given folder.
+    std::vector<FileId> walkedApart;
 };
 
 class DirectoryWalker

@@ -107,7 +107,7 @@ TEST_F(CliTest, HelpAndVersionGoToStdout)
         const Streams run = Run2(args);
         EXPECT_EQ(run.status, 0) << args;
         EXPECT_EQ(run.err, "") << args;
-        EXPECT_EQ(run.out.rfind("Usage: twinlode-cli [OPTION]... START_FOLDER OUTPUT_FILE\n", 0), 0u) << run.out;
+        EXPECT_EQ(run.out.rfind("Usage: twinlode-cli [OPTION]... FOLDER... OUTPUT_FILE\n", 0), 0u) << run.out;
         for (const char* part : {"\nExit status:\n", "\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  130 ", "--exclude GLOB",
                                  "--min-size SIZE", "--max-size SIZE", "--one-file-system", "--cache ",
                                  "--cache-file FILE", "-V, --version"})
@@ -134,7 +134,7 @@ TEST_F(CliTest, UsageErrorsSayWhatIsWrong)
     const std::vector<Case> cases = {
         {"", "missing operands START_FOLDER and OUTPUT_FILE"},
         {Tree(), "missing operand OUTPUT_FILE after '" + Tree() + "'"},
-        {ops + " third", "extra operand 'third'"},
+        {"--reference" + ops, "only reference folders given: no folder to search for copies"},
         {"--no-such-option" + ops, "unrecognized option '--no-such-option'"},
         {"-x" + ops, "invalid option -- 'x'"},
         // the wrong letter, never the option before it
@@ -588,7 +588,7 @@ TEST_F(CliTest, ManualPageDescribesEveryOption)
     const std::string page = testfiles::RunCommand("LC_ALL=C MANWIDTH=200 man -l " TWINLODE_CLI_MAN " 2>&1", &status);
     EXPECT_EQ(status, 0) << page;
     EXPECT_NE(page.find("twinlode-cli - find files with identical content"), std::string::npos) << page;
-    EXPECT_NE(page.find("twinlode-cli [OPTION]... START_FOLDER OUTPUT_FILE"), std::string::npos) << page;
+    EXPECT_NE(page.find("twinlode-cli [OPTION]... FOLDER... OUTPUT_FILE"), std::string::npos) << page;
     const std::string help = Run2("--help").out;
     const std::regex option("--[a-z-]+");
     for (std::sregex_iterator i(help.begin(), help.end(), option), end; i != end; ++i)

@@ -5,6 +5,7 @@
 // result fails here. Only the tree's own folder (and a PDF's creation time, by reading
 // its text layer instead of its bytes) may differ between runs and machines.
 #include <cstdlib>
+#include <regex>
 
 #include <wx/base64.h>
 
@@ -147,6 +148,8 @@ protected:
             result = testfiles::RunCommand("pdftotext -layout -enc UTF-8 '" + output + "' -", &status);
         EXPECT_EQ(status, 0) << row.golden;
         MarkTreeInBase64(result, tree.Path());
+        // A file's key holds what each machine and run gives anew; its size stays.
+        result = std::regex_replace(result, std::regex(R"re(("(device|inode|mtime_ns|ctime_ns)": )[0-9]+)re"), "$1@N@");
         ReplaceAll(result, tree.Path(), kTreeMark);
         return result;
     }
