@@ -94,6 +94,8 @@ bool CopyFinder::Failed(const WholeReads::Read& read, Outcome* outcomes)
         NotOpened(read.k, read.openError, outcomes);
     else if (read.readError != 0)
         NotRead(read.k, read.readError, outcomes);
+    else if (!read.asMeasured)
+        Changed(read.k, outcomes);
     else
         return false;
     return true;
@@ -151,11 +153,6 @@ void CopyFinder::KeyEach(WholeReads& reads, const std::vector<std::size_t>& memb
     reads.ForEach(members, m_cancelled, [&](const WholeReads::Read& read) {
         if (Failed(read, outcomes))
             return;
-        if (!read.asMeasured)
-        {
-            Changed(read.k, outcomes);
-            return;
-        }
         outcomes[read.k].SetKey(FastKey(read.bytes, read.length));
         outcomes[read.k].kind = Outcome::Kind::Keyed;
     });
@@ -166,11 +163,6 @@ void CopyFinder::HashSmall(WholeReads& reads, const std::vector<std::size_t>& me
     reads.ForEach(members, m_cancelled, [&](const WholeReads::Read& read) {
         if (Failed(read, outcomes))
             return;
-        if (!read.asMeasured)
-        {
-            Changed(read.k, outcomes);
-            return;
-        }
         Sha256Digest digest;
         CryptoPP::SHA256().CalculateDigest(digest.data(), read.bytes, read.length);
         Digested(read.k, digest, outcomes);

@@ -152,7 +152,7 @@ private:
     void NotOpened(std::size_t k, int error, Outcome* outcomes);
     void NotRead(std::size_t k, int error, Outcome* outcomes);
     void Changed(std::size_t k, Outcome* outcomes);
-    // A failure of `read`, if it is one, decided; true then.
+    // A failure of `read`, or a read of another length than measured, decided; true then.
     bool Failed(const WholeReads::Read& read, Outcome* outcomes);
 
     std::function<bool()> m_cancelled;

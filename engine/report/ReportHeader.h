@@ -15,7 +15,7 @@ struct ReportHeader
 {
     // The job as the run searched it (the start folder without trailing separators):
     // the start folder, the output file (its name, its extension's format), the file
-    // specification, the PDF orientation and, for JSON, every option.
+    // patterns, the PDF orientation and, for JSON, every option.
     const SearchJob& job;
     std::uint64_t filesSearched;
     // Each folder or file that could not be read, with why.
