@@ -11,14 +11,17 @@ namespace
 class CsvResult : public ResultWriter
 {
 public:
-    using ResultWriter::ResultWriter;
+    CsvResult(const ReportHeader& header, const FileEntries& groups)
+        : ResultWriter(header, groups), m_referenceColumn(header.job.HasReferences())
+    {
+    }
 
     bool Open(const StagedFile& draft) override { return draft.Open(m_file); }
 
     bool Begin() override
     {
         wxString header = "File Hash (SHA256),File Size,Path,File Name";
-        if (m_header.job.HasReferences())
+        if (m_referenceColumn)
             header += ",Reference";
         const wxString filespec = m_header.Filespec();
         if (!filespec.empty())
@@ -38,7 +41,7 @@ public:
         wxString line = m_groups.DigestText(i);
         line << ',' << m_groups.SizeField(i) << ',' << zsFileCommon::CsvQuote(m_groups.FolderText(i)) << ','
              << zsFileCommon::CsvQuote(m_groups.NameText(i));
-        if (m_header.job.HasReferences())
+        if (m_referenceColumn)
             line << ',' << (m_groups.IsReference(m_groups[i]) ? "yes" : "");
         line << '\n';
         return m_file.Write(line, wxConvUTF8) && !m_file.Error();
@@ -48,6 +51,7 @@ public:
 
 private:
     wxFFile m_file;
+    const bool m_referenceColumn;  // only a run with reference folders has the column
 };
 } // namespace
 
