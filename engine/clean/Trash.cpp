@@ -29,16 +29,25 @@ std::string DataHome()
     return home && home[0] == '/' ? std::string(home) + "/.local/share" : std::string();
 }
 
+std::string Parent(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 bool OnDevice(const std::string& path, dev_t device)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && st.st_dev == device;
 }
 
-std::string Parent(const std::string& path)
+// Whether `path`, or the folder it would be made in when missing, is on `device`.
+bool MadeOnDevice(std::string path, dev_t device)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
+    struct stat st;
+    while (lstat(path.c_str(), &st) != 0 && errno == ENOENT && path != "/")
+        path = Parent(path);
+    return lstat(path.c_str(), &st) == 0 && st.st_dev == device;
 }
 
 // The top folder of the file system holding the folder `start` (on `device`).
@@ -62,7 +71,7 @@ bool UsableOrMissing(const std::string& path, bool& missing)
 bool FindTrash(dev_t device, const std::string& path, TrashPlace& place)
 {
     const std::string dataHome = DataHome();
-    if (!dataHome.empty() && OnDevice(dataHome, device))
+    if (!dataHome.empty() && MadeOnDevice(dataHome + "/Trash", device))
     {
         place = {dataHome + "/Trash", ""};
         return true;
@@ -183,13 +192,8 @@ std::string TrashInfoPath(const std::string& path)
 std::string TrashFor(const HeldFile& copy, const std::string& path)
 {
     TrashPlace place;
-    if (!FindTrash(copy.st.st_dev, path, place))
-        return kNoTrash;
-    struct stat st;
-    // A trash not made yet is made on the file system of the folder it goes in.
-    for (std::string at = place.folder;; at = Parent(at))
-        if (lstat(at.c_str(), &st) == 0 || at == "/")
-            return st.st_dev == copy.st.st_dev ? std::string() : kNoTrash;
+    return FindTrash(copy.st.st_dev, path, place) && MadeOnDevice(place.folder, copy.st.st_dev) ? std::string()
+                                                                                                : kNoTrash;
 }
 
 std::string MoveToTrash(const HeldFile& copy, const std::string& path)
