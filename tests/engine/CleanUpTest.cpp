@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/Privileges.h"
 #include "tests/support/ReadBack.h"
 
 using namespace enginetest;
@@ -190,4 +191,127 @@ TEST_F(CleanUpTest, DryRunChangesNothing)
         ++k;
     }
     EXPECT_NE(access((Out("data") + "/Trash").c_str(), F_OK), 0);
+}
+
+// A report that cannot be trusted whole is refused whole, and nothing is touched.
+TEST_F(CleanUpTest, AnUntrustworthyReportIsRefusedWhole)
+{
+    const std::string tree = Out("r");
+    WriteFile(tree + "/ref/k", "same");
+    WriteFile(tree + "/copies/c", "same");
+    const std::string report = Report(tree);
+    const std::string text = testfiles::ReadFile(report);
+    const std::size_t copyAt = text.find(", {\"path\": \"" + tree + "/copies/c\"");
+    ASSERT_NE(copyAt, std::string::npos);
+    const std::string oneFile = text.substr(0, copyAt) + text.substr(text.find("}}", copyAt) + 2);
+    struct Case
+    {
+        std::string from, to, why;
+    };
+    const std::vector<Case> cases = {
+        {"{", "[", "not a Twinlode JSON result with file keys"},
+        {"\"version\": \"Twinlode", "\"version\": \"Other", "not a Twinlode JSON result with file keys"},
+        {"\"start_folders\"", "\"folders\"", "not a Twinlode JSON result with file keys"},
+        {"\"sha256\"", "\"md5\"", "group 1 has no valid \"sha256\""},
+        {"\"ctime_ns\"", "\"ctime\"", "group 1, file 1's key has no valid \"ctime_ns\""},
+        {tree + "/copies/c\"", tree + "/ref/k\"", "group 1, file 2 is listed twice"},
+        {text, oneFile, "group 1 has fewer than two files"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        std::string edited = text;
+        Replace(edited, c.from, c.to);
+        WriteFile(Out("edited.json"), edited);
+        const struct stat before = Lstat(tree + "/copies/c");
+        const Streams run = Cli("--hardlink '" + Out("edited.json") + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "twinlode-cli: Report refused: " + Out("edited.json") + ": " + c.why + "\n");
+        EXPECT_EQ(Lstat(tree + "/copies/c").st_ino, before.st_ino);
+        EXPECT_EQ(Lstat(tree + "/copies/c").st_nlink, 1u);
+    }
+}
+
+// A clean-up takes its report and its own options only.
+TEST_F(CleanUpTest, SearchOperandsAndOptionsWithACleanUpAreAUsageError)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"--trash r.json folder", "--trash takes no FOLDER or OUTPUT_FILE"},
+        {"--hardlink r.json --exclude '*.o'", "--hardlink cannot be given with the search option --exclude"},
+        {"--reference x --trash r.json", "--trash cannot be given with the search option --reference"},
+        {"--trash r.json --hardlink r.json", "--trash and --hardlink cannot be given together, nor twice"},
+        {"-n folder out.csv", "--dry-run and --keep-first go with --trash or --hardlink only"},
+        {"--keep-first folder out.csv", "--dry-run and --keep-first go with --trash or --hardlink only"},
+    };
+    for (const auto& [args, problem] : cases)
+    {
+        const Streams run = Cli(args);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_EQ(run.err, "twinlode-cli: " + problem + "\nTry 'twinlode-cli --help'.\n") << args;
+    }
+}
+
+// The kept file takes the copy's name in one rename; where the folder forbids it, the
+// copy stays and no other name is left behind.
+TEST_F(CleanUpTest, HardLinkReplacesTheCopyOrLeavesItWhole)
+{
+    if (testfiles::RanAsNobody())
+        return;
+    for (const bool writable : {true, false})
+    {
+        SCOPED_TRACE(writable);
+        const std::string tree = Out(writable ? "w" : "ro");
+        WriteFile(tree + "/ref/k", "same");
+        WriteFile(tree + "/copies/c", "same");
+        const std::string report = Report(tree);
+        const struct stat copy = Lstat(tree + "/copies/c");
+        ASSERT_EQ(chmod((tree + "/copies").c_str(), writable ? 0755 : 0555), 0);
+        const Streams run = Cli("--hardlink '" + report + "'");
+        ASSERT_EQ(chmod((tree + "/copies").c_str(), 0755), 0);
+        EXPECT_EQ(run.status, writable ? 0 : 3);
+        EXPECT_EQ(run.out, writable ? "Replaced 1 copy by hard links.\n" : "Replaced 0 copies by hard links.\n");
+        EXPECT_EQ(run.err, writable ? "1 copy, 4 B; 0 left alone\n"
+                                    : tree + "/copies/c: cannot link: Permission denied\n0 copies, 0 B; 1 left alone\n");
+        EXPECT_EQ(Lstat(tree + "/copies/c").st_ino, writable ? Lstat(tree + "/ref/k").st_ino : copy.st_ino);
+        EXPECT_EQ(testfiles::RunCommand("ls -A '" + tree + "/copies'"), "c\n");
+    }
+}
+
+// Ctrl-C stops between copies: each copy is where it was, or wholly in the trash.
+TEST_F(CleanUpTest, InterruptLeavesEachCopyWholeInOnePlace)
+{
+    const std::string tree = Out("i");
+    const std::vector<std::string> names = {"k", "c1", "c2", "c3", "c4", "c5"};
+    std::vector<ino_t> inodes;
+    for (const std::string& name : names)
+    {
+        const std::string path = tree + (name == "k" ? "/ref/" : "/copies/") + name;
+        WriteFile(path, "");
+        ASSERT_EQ(truncate(path.c_str(), 1LL << 30), 0);
+        inodes.push_back(Lstat(path).st_ino);
+    }
+    const std::string report = Report(tree);
+    const std::string trash = Out("data") + "/Trash";
+    int status = -1;
+    const std::string out = testfiles::RunCommand("XDG_DATA_HOME='" + Out("data") + "' python3 " TWINLODE_TEST_DIR
+                                                  "/interrupt_clean.py " TWINLODE_CLI " '" + report + "' '" + trash +
+                                                      "/info'",
+                                                  &status);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_EQ(out.substr(0, 4), "130\n") << out;
+    std::size_t moved = 0;
+    for (std::size_t k = 1; k < names.size(); ++k)
+    {
+        const bool inTrash = access((trash + "/files/" + names[k]).c_str(), F_OK) == 0;
+        const std::string now = inTrash ? trash + "/files/" + names[k] : tree + "/copies/" + names[k];
+        EXPECT_EQ(Lstat(now).st_ino, inodes[k]) << names[k];
+        EXPECT_EQ(Lstat(now).st_size, 1LL << 30) << names[k];
+        EXPECT_EQ(inTrash, access((trash + "/info/" + names[k] + ".trashinfo").c_str(), F_OK) == 0) << names[k];
+        EXPECT_NE(inTrash, access((tree + "/copies/" + names[k]).c_str(), F_OK) == 0) << names[k];
+        moved += inTrash;
+    }
+    EXPECT_GE(moved, 1u);
+    EXPECT_LT(moved, names.size() - 1);
+    EXPECT_EQ(out.substr(4), "Moved " + std::to_string(moved) + (moved == 1 ? " copy" : " copies") + " to the trash.\n");
 }
