@@ -74,7 +74,8 @@ ReportedFile FileOf(const Json& file, std::uint64_t size, const std::string& whe
 std::vector<ReportedGroup> GroupsOf(const Json& report)
 {
     if (!report.is_object() || !report.contains("version") || !report["version"].is_string() ||
-        report["version"].get<std::string>().rfind("Twinlode ", 0) != 0 || !report.contains("start_folders"))
+        report["version"].get<std::string>().rfind("Twinlode ", 0) != 0 || !report.contains("start_folders") ||
+        !report["start_folders"].is_array())
         throw Refusal{"not a Twinlode JSON result with file keys"};
     const Json& groups = Member(report, "groups", &Json::is_array, "the report");
     std::vector<ReportedGroup> read;

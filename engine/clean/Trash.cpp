@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -107,8 +108,10 @@ struct OpenTrash
 
 bool Open(const TrashPlace& place, dev_t device, OpenTrash& trash)
 {
+    // The data home may be a link of the user's; a top folder's .Trash may not.
+    const int noLink = place.pathsBelow.empty() ? 0 : O_NOFOLLOW;
     const std::string above = Parent(place.folder);
-    FileDescriptor parent(open(above.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor parent(open(above.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noLink));
     if (!parent.valid() && errno == ENOENT && place.pathsBelow.empty())
     {
         // The data home itself may be missing on a fresh account.
@@ -202,8 +205,9 @@ std::string MoveToTrash(const HeldFile& copy, const std::string& path)
     OpenTrash trash;
     if (!FindTrash(copy.st.st_dev, path, place) || !Open(place, copy.st.st_dev, trash))
         return kNoTrash;
-    const std::string shown = place.pathsBelow.empty() ? path : path.substr(place.pathsBelow.size() + (place.pathsBelow == "/" ? 0 : 1));
-    const std::string info = "[Trash Info]\nPath=" + TrashInfoPath(shown) + "\nDeletionDate=" + Now() + "\n";
+    // In a top folder's trash, Path= is relative to that folder.
+    const std::size_t below = place.pathsBelow.empty() ? 0 : place.pathsBelow.size() + (place.pathsBelow == "/" ? 0 : 1);
+    const std::string info = "[Trash Info]\nPath=" + TrashInfoPath(path.substr(below)) + "\nDeletionDate=" + Now() + "\n";
     for (unsigned n = 1;; ++n)
     {
         const std::string name = n == 1 ? copy.name : copy.name + "." + std::to_string(n);
