@@ -315,3 +315,40 @@ TEST_F(CleanUpTest, InterruptLeavesEachCopyWholeInOnePlace)
     EXPECT_LT(moved, names.size() - 1);
     EXPECT_EQ(out.substr(4), "Moved " + std::to_string(moved) + (moved == 1 ? " copy" : " copies") + " to the trash.\n");
 }
+
+// A copy on another file system than the home trash goes to the trash of its own top
+// folder: a shared, sticky .Trash when there is one, else .Trash-$uid; with neither
+// usable it is left alone. Each case on a file system of its own, in a mount namespace.
+TEST_F(CleanUpTest, ACopyElsewhereGoesToItsTopFolderTrash)
+{
+    if (!testfiles::CanUnshareMounts())
+        GTEST_SKIP() << "needs root to mount a file system of its own";
+    struct Case
+    {
+        std::string prepare, expected;
+    };
+    const std::string info = "[Trash Info]\nPath=copies/c\n";
+    const std::vector<Case> cases = {
+        {"", "Moved 1 copy to the trash.\n0\n.Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info},
+        {"mkdir -m 1777 .Trash", "Moved 1 copy to the trash.\n0\n.Trash/0/files/c .Trash/0/info/c.trashinfo\n" + info},
+        {"mkdir -m 0777 .Trash", "Moved 1 copy to the trash.\n0\n.Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info},
+        {"mkdir -m 1777 real && ln -s real .Trash",
+         "Moved 1 copy to the trash.\n0\n.Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info},
+        {"touch .Trash-0", "Moved 0 copies to the trash.\n3\nc\n.Trash-0\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.prepare);
+        const std::string m = Out("m");
+        testfiles::MakeDirs(m);
+        const std::string script =
+            "mount -t tmpfs none '" + m + "' && cd '" + m + "' && mkdir ref copies && printf same >ref/k && " +
+            "printf same >copies/c && " + (c.prepare.empty() ? "" : c.prepare + " && ") + TWINLODE_CLI +
+            " -q --force --reference ref copies '" + Out("r.json") + "' >/dev/null && { XDG_DATA_HOME='" + Out("data") +
+            "' " TWINLODE_CLI " --trash '" + Out("r.json") + "' 2>/dev/null; echo \\$?; } && " +
+            "ls copies; find .Trash* -type f 2>/dev/null | sort | tr '\\n' ' ' | sed 's/ $//'; echo; " +
+            "cat .Trash*/info/c.trashinfo .Trash/*/info/c.trashinfo 2>/dev/null | grep -v DeletionDate";
+        const std::string out = testfiles::RunCommand("unshare -m sh -c \"" + script + "\"");
+        EXPECT_EQ(out, c.expected);
+    }
+}
