@@ -15,6 +15,7 @@ namespace
 enum OptionId
 {
     kHelp = 'h',
+    kDryRun = 'n',
     kQuiet = 'q',
     kVersion = 'V',
     kNoSubfolders = 256,
@@ -29,6 +30,9 @@ enum OptionId
     kLandscape,
     kForce,
     kReference,
+    kTrash,
+    kHardLink,
+    kKeepFirst,
 };
 
 const option kOptions[] = {
@@ -44,13 +48,17 @@ const option kOptions[] = {
     {"landscape", no_argument, nullptr, kLandscape},
     {"force", no_argument, nullptr, kForce},
     {"reference", required_argument, nullptr, kReference},
+    {"trash", required_argument, nullptr, kTrash},
+    {"hardlink", required_argument, nullptr, kHardLink},
+    {"dry-run", no_argument, nullptr, kDryRun},
+    {"keep-first", no_argument, nullptr, kKeepFirst},
     {"quiet", no_argument, nullptr, kQuiet},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 // The leading ':' makes getopt quiet and tell a missing argument apart.
-const char* const kShortOptions = ":hqV";
+const char* const kShortOptions = ":hnqV";
 
 wxString Quoted(std::string_view bytes)
 {
@@ -104,6 +112,19 @@ bool ParseSize(const char* option, const char* text, std::uint64_t& bytes, wxStr
     problem = wxString(option) + ": " + error;
     return false;
 }
+
+// What is wrong with the clean-up options given, if anything: a clean-up takes no
+// search operand or option, and its own options go with it only.
+wxString CleanUpProblem(const char* given, const option* searchOption, int operands, bool cleanOption)
+{
+    if (given && searchOption)
+        return wxString::Format("%s cannot be given with the search option --%s", given, searchOption->name);
+    if (given && operands > 0)
+        return wxString::Format("%s takes no FOLDER or OUTPUT_FILE", given);
+    if (!given && cleanOption)
+        return "--dry-run and --keep-first go with --trash or --hardlink only";
+    return {};
+}
 } // namespace
 
 Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& problem)
@@ -112,10 +133,39 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
     optind = 0;  // glibc: start afresh
     opterr = 0;
     int id;
-    while ((id = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1)
+    int index = -1;
+    const char* cleanUp = nullptr;      // --trash or --hardlink, as given
+    const option* searchOption = nullptr;  // the first search option given
+    bool cleanOption = false;
+    while ((id = getopt_long(argc, argv, kShortOptions, kOptions, &index)) != -1)
     {
+        if (index >= 0 && !searchOption && id >= kNoSubfolders && id <= kReference)
+            searchOption = &kOptions[index];
+        index = -1;
         switch (id)
         {
+        case kTrash:
+        case kHardLink:
+            if (cleanUp)
+            {
+                problem = "--trash and --hardlink cannot be given together, nor twice";
+                return Request::UsageError;
+            }
+            cleanUp = id == kTrash ? "--trash" : "--hardlink";
+            line.cleanUp.action = id == kTrash ? CleanUpJob::Action::Trash : CleanUpJob::Action::HardLink;
+            line.cleanUp.report = optarg;
+            if (*optarg == '\0')
+            {
+                problem = wxString(cleanUp) + ": the file name is empty";
+                return Request::UsageError;
+            }
+            break;
+        case kDryRun:
+            line.cleanUp.dryRun = cleanOption = true;
+            break;
+        case kKeepFirst:
+            line.cleanUp.keepFirst = cleanOption = true;
+            break;
         case kHelp: return Request::Help;
         case kVersion: return Request::Version;
         case kQuiet: line.quiet = true; break;
@@ -169,6 +219,11 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
             return Request::UsageError;
         }
     }
+    problem = CleanUpProblem(cleanUp, searchOption, argc - optind, cleanOption);
+    if (!problem.empty())
+        return Request::UsageError;
+    if (cleanUp)
+        return Request::CleanUp;
     if (job.sizeRange.min > job.sizeRange.max)
     {
         problem = "--min-size is larger than --max-size: no file would be searched";
@@ -201,6 +256,7 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
 wxString HelpText()
 {
     return "Usage: twinlode-cli [OPTION]... FOLDER... OUTPUT_FILE\n"
+           "  or:  twinlode-cli --trash|--hardlink REPORT.json [--dry-run] [--keep-first]\n"
            "Find files with identical content below each FOLDER and write them, in groups,\n"
            "to OUTPUT_FILE. Its extension chooses the format: .csv, .json, .htm or .html,\n"
            ".pdf; any other extension gives a plain text list. The result is written also\n"
@@ -228,6 +284,15 @@ wxString HelpText()
            "      --landscape          landscape pages for a PDF result\n"
            "      --force              overwrite an existing output file\n"
            "  -q, --quiet              no progress and no totals on stderr\n"
+           "\n"
+           "Clean-up from a JSON result (no FOLDER, OUTPUT_FILE or search option with it):\n"
+           "      --trash REPORT.json  move the copies listed in REPORT.json to the desktop's\n"
+           "                             trash (on their own file system, never deleted)\n"
+           "      --hardlink REPORT.json  replace the copies by hard links to the kept file\n"
+           "  -n, --dry-run            check everything and print what would be done,\n"
+           "                             changing nothing\n"
+           "      --keep-first         in a group without a reference file, keep its first\n"
+           "                             file (else such a group is left alone)\n"
            "  -h, --help               show this help and exit\n"
            "  -V, --version            show the version and exit\n"
            "\n"
@@ -253,10 +318,23 @@ wxString HelpText()
            "last blocks and one block chosen anew each run before being reported; a file\n"
            "that differs is read whole.\n"
            "\n"
+           "A clean-up keeps the reference files of each group. Immediately before acting\n"
+           "on a copy it opens the copy and the kept file without following links, checks\n"
+           "that both are the regular files of the keys in the report and two different\n"
+           "files, compares them byte for byte and checks their keys again; a copy that\n"
+           "fails a check is left alone, with one line on stderr saying why. Each copy is\n"
+           "handled all or nothing; Ctrl-C, SIGTERM and SIGHUP stop between copies.\n"
+           "A hard link is made only on one file system and for the same owner, group and\n"
+           "mode. Review a dry run first, e.g.:\n"
+           "  twinlode-cli --reference /backup/photos ~/Photos dups.json\n"
+           "  twinlode-cli --trash dups.json --dry-run\n"
+           "  twinlode-cli --trash dups.json\n"
+           "\n"
            "Exit status:\n"
            "  0    a summary was produced\n"
-           "  1    the run failed or was refused\n"
+           "  1    the run failed or was refused (a clean-up: the report was refused)\n"
            "  2    usage error\n"
-           "  3    a summary was produced, but some files or folders could not be read\n"
+           "  3    a summary was produced, but some files or folders could not be read;\n"
+           "       a clean-up left some copies alone\n"
            "  130  cancelled (Ctrl-C, SIGTERM or SIGHUP)\n";
 }

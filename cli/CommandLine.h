@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include "engine/job/SearchJob.h"
+#include "engine/run/CleanUp.h"
 
 struct CommandLine
 {
@@ -16,11 +17,14 @@ struct CommandLine
     bool defaultCache = false;  // --cache without --cache-file: the caller picks the path
     bool force = false;
     bool quiet = false;
+    // --trash or --hardlink: a clean-up from a JSON result instead of a search.
+    CleanUpJob cleanUp;
 };
 
 enum class Request
 {
     Run,
+    CleanUp,
     Help,
     Version,
     UsageError,  // `problem` says what is wrong, in one line

@@ -27,6 +27,7 @@
 #include "engine/job/HumanUnits.h"
 #include "engine/job/OutputChecks.h"
 #include "engine/job/SearchFolders.h"
+#include "engine/run/CleanUp.h"
 #include "engine/run/RunToEnd.h"
 
 namespace
@@ -77,6 +78,59 @@ void ReportRun(const RunOutcome& outcome, bool quiet)
     WriteOut(stderr, wxString::FromUTF8(totals + "\n"));
 }
 
+// Ctrl-C, a closed terminal and a polite kill all stop a run the same way, so that it
+// ends through its own clean-up: a search leaves no partial result, a clean-up stops
+// between two copies.
+void StopOnSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+wxString Shown(const std::string& path) { return zsFileCommon::DisplayNameFromBytes(path, zsFileCommon::NameForm::Terminal); }
+
+std::string Copies(std::uint64_t count) { return GroupedNumber(count) + (count == 1 ? " copy" : " copies"); }
+
+// A clean-up from a JSON result: stdout gets what was done (in a dry run, what would
+// be), stderr the copies left alone and the totals.
+ExitStatus CleanUpFromReport(const CleanUpJob& job)
+{
+    StopOnSignals();
+    const bool trash = job.action == CleanUpJob::Action::Trash;
+    CleanUpLines lines;
+    lines.planned = [trash](const std::string& copy, const std::string& kept) {
+        WriteOut(stdout, (trash ? "trash " : "hardlink ") + Shown(copy) + " (keeps " + Shown(kept) + ")\n");
+    };
+    lines.leftAlone = [](const std::string& copy, const std::string& reason) {
+        fflush(stdout);
+        WriteOut(stderr, Shown(copy) + ": " + wxString::FromUTF8(reason) + "\n");
+    };
+    const CleanUpOutcome outcome = CleanUp(job, g_cancelRequested, lines);
+    if (outcome.kind == CleanUpOutcome::Kind::Refused)
+    {
+        wxLogError("Report refused: %s: %s", zsFileCommon::DisplayNameFromBytes(job.report, zsFileCommon::NameForm::Visible),
+                   wxString::FromUTF8(outcome.refusal));
+        return kFailed;
+    }
+    const std::string totals = Copies(outcome.handled) + ", " + ByteSizeText(outcome.handledBytes) + "; " +
+                               GroupedNumber(outcome.leftAlone) + " left alone\n";
+    if (job.dryRun)
+        WriteOut(stdout, wxString::FromUTF8(totals));
+    else
+    {
+        WriteOut(stderr, wxString::FromUTF8(totals));
+        fflush(stderr);
+        WriteOut(stdout, wxString::FromUTF8((trash ? "Moved " : "Replaced ") + Copies(outcome.handled) +
+                                            (trash ? " to the trash.\n" : " by hard links.\n")));
+    }
+    if (outcome.kind == CleanUpOutcome::Kind::Interrupted)
+        return kCancelled;
+    return outcome.leftAlone == 0 ? kSummary : kIncomplete;
+}
+
 // A summary with errors (files or folders that could not be read) is a result, but not
 // a complete one: a script must be able to tell.
 ExitStatus StatusOf(const RunOutcome& outcome)
@@ -110,6 +164,7 @@ int main(int argc, char** argv)
     case Request::Help: WriteOut(stdout, HelpText()); return kSummary;
     case Request::Version: WriteOut(stdout, AppTexts::VersionText() + "\n"); return kSummary;
     case Request::UsageError: ReportUsageError(problem); return kUsage;
+    case Request::CleanUp: return CleanUpFromReport(line.cleanUp);
     case Request::Run: break;
     }
 
@@ -155,13 +210,7 @@ int main(int argc, char** argv)
     if (!OutputChecks::PrepareOutput(job, mayReplace))
         return kFailed;
 
-    // Ctrl-C, a closed terminal and a polite kill all stop the run the same way, so
-    // that it ends through its own clean-up and leaves no partial result.
-    struct sigaction action = {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(signal, &action, nullptr);
+    StopOnSignals();
 
     TerminalReceiver receiver(g_cancelRequested);
     ProgressLine progress(line.quiet, isatty(STDERR_FILENO) == 1);

@@ -32,8 +32,8 @@ _twinlode_cli()
     local cword=$((${#words[@]} - 1))
     local cur=${words[cword]} prev=${words[cword - 1]}
     # Options that take a value, then the others (as in twinlode-cli --help).
-    local valued='--reference --filespec --exclude --min-size --max-size --cache-file'
-    local switches='--no-subfolders --no-hidden --one-file-system --cache --landscape --force --quiet --help --version'
+    local valued='--trash --hardlink --reference --filespec --exclude --min-size --max-size --cache-file'
+    local switches='--dry-run --keep-first --no-subfolders --no-hidden --one-file-system --cache --landscape --force --quiet --help --version'
 
     case $cur in
         --filespec=* | --exclude=* | --min-size=* | --max-size=*) return ;; # free text
@@ -55,7 +55,7 @@ _twinlode_cli()
     esac
     case $prev in
         --filespec | --exclude | --min-size | --max-size) return ;; # free text
-        --cache-file)
+        --cache-file | --trash | --hardlink)
             compopt -o filenames
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
@@ -80,7 +80,7 @@ _twinlode_cli()
             continue
         fi
         case ${words[i]} in
-            --reference | --filespec | --exclude | --min-size | --max-size | --cache-file) value=1 ;;
+            --reference | --filespec | --exclude | --min-size | --max-size | --cache-file | --trash | --hardlink) value=1 ;;
             -*) ;;
             *) ((operands++)) ;;
         esac

@@ -13,6 +13,7 @@
 
 #include "engine/os/DescriptorLimit.h"
 #include "engine/os/FileDescriptor.h"
+#include "engine/os/OpenBelow.h"
 #include "engine/walk/FilesByPattern.h"
 
 namespace
@@ -130,26 +131,6 @@ struct Pending
     std::size_t parent;
     std::shared_ptr<const HeldFolder> parentHandle;
 };
-
-// Opens the folder at `relative` (names joined by '/') below the open folder `top` one
-// name at a time, never following a link, as the walk went down to it: holds two
-// handles at most, whatever the depth or length of the path.
-FileDescriptor OpenBelow(int top, std::string_view relative)
-{
-    FileDescriptor at;
-    for (std::size_t begin = 0;;)
-    {
-        const std::size_t end = std::min(relative.find('/', begin), relative.size());
-        const std::string name(relative.substr(begin, end - begin));
-        const bool last = end == relative.size();
-        FileDescriptor next(openat(begin == 0 ? top : at.get(), name.c_str(),
-                                   (last ? O_RDONLY : O_PATH) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (last || !next.valid())
-            return next;
-        at = std::move(next);
-        begin = end + 1;
-    }
-}
 
 std::uint32_t Register(std::vector<Visited>& visited, std::size_t v, FileEntries& out)
 {

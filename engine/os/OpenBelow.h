@@ -1,0 +1,11 @@
+// Opening a folder name by name below an open folder, never following a link.
+#pragma once
+
+#include <string_view>
+
+#include "engine/os/FileDescriptor.h"
+
+// Opens the folder at `relative` (names joined by '/') below the open folder `top` one
+// name at a time, never following a link: holds two handles at most, whatever the
+// depth or length of the path. The last folder is opened to read, the others as paths.
+FileDescriptor OpenBelow(int top, std::string_view relative);

@@ -1,0 +1,354 @@
+// The clean-up from a JSON result, through the real command line on real trees: every
+// copy changed after the report is left alone, the trash is laid out as the desktop
+// reads it, and a dry run changes nothing.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "tests/engine/EngineFixture.h"
+#include "tests/support/Privileges.h"
+#include "tests/support/ReadBack.h"
+
+using namespace enginetest;
+using testfiles::WriteFile;
+
+namespace
+{
+class CleanUpTest : public EngineTest
+{
+protected:
+    struct Streams
+    {
+        int status = -1;
+        std::string out, err;
+    };
+    Streams Cli(const std::string& args)
+    {
+        Streams s;
+        const std::string errFile = Out("stderr.txt");
+        s.out = testfiles::RunCommand("XDG_DATA_HOME='" + Out("data") + "' " TWINLODE_CLI " " + args + " 2>'" +
+                                          errFile + "'",
+                                      &s.status);
+        s.err = testfiles::ReadFile(errFile);
+        return s;
+    }
+    // The report of a search of `tree`/ref (references) and `tree`/copies.
+    std::string Report(const std::string& tree)
+    {
+        const std::string report = tree + ".json";
+        EXPECT_EQ(Cli("-q --reference '" + tree + "/ref' '" + tree + "/copies' '" + report + "'").status, 0);
+        return report;
+    }
+};
+
+struct stat Lstat(const std::string& path)
+{
+    struct stat st = {};
+    lstat(path.c_str(), &st);
+    return st;
+}
+
+std::string KeyText(const struct stat& st)
+{
+    const auto ns = [](const timespec& t) { return std::to_string(std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec); };
+    return "\"key\": {\"device\": " + std::to_string(st.st_dev) + ", \"inode\": " + std::to_string(st.st_ino) +
+           ", \"size\": " + std::to_string(st.st_size) + ", \"mtime_ns\": " + ns(st.st_mtim) +
+           ", \"ctime_ns\": " + ns(st.st_ctim) + "}";
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+} // namespace
+
+// Each way a copy or its kept file can change between the report and the clean-up.
+TEST_F(CleanUpTest, ACopyChangedSinceTheReportIsLeftAlone)
+{
+    const std::string changed = "changed since the report";
+    const std::string keptChanged = "the kept file changed since the report";
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string& tree, const std::string& report)> tamper;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"appended", [](const std::string& t, const std::string&) {
+             WriteFile(t + "/copies/c", "same bytes+");
+         }, changed},
+        {"rewritten, time put back", [](const std::string& t, const std::string&) {
+             const struct stat before = Lstat(t + "/copies/c");
+             WriteFile(t + "/copies/c", "SAME BYTES");
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             utimensat(AT_FDCWD, (t + "/copies/c").c_str(), times, 0);
+         }, changed},
+        {"replaced by a link", [](const std::string& t, const std::string&) {
+             unlink((t + "/copies/c").c_str());
+             ASSERT_EQ(symlink((t + "/ref/k").c_str(), (t + "/copies/c").c_str()), 0);
+         }, changed},
+        {"replaced by an equal file", [](const std::string& t, const std::string&) {
+             unlink((t + "/copies/c").c_str());
+             WriteFile(t + "/copies/c", "same bytes");
+         }, changed},
+        {"replaced by a FIFO", [](const std::string& t, const std::string&) {
+             unlink((t + "/copies/c").c_str());
+             ASSERT_EQ(mkfifo((t + "/copies/c").c_str(), 0600), 0);
+         }, changed},
+        {"kept changed", [](const std::string& t, const std::string&) {
+             WriteFile(t + "/ref/k", "same bytes, and more");
+         }, keptChanged},
+        {"kept deleted", [](const std::string& t, const std::string&) { unlink((t + "/ref/k").c_str()); }, keptChanged},
+        {"hard-linked to the kept file", [](const std::string& t, const std::string&) {
+             unlink((t + "/copies/c").c_str());
+             ASSERT_EQ(link((t + "/ref/k").c_str(), (t + "/copies/c").c_str()), 0);
+         }, changed},
+        {"paired with a different file", [](const std::string& t, const std::string& report) {
+             std::string text = testfiles::ReadFile(report);
+             Replace(text, t + "/copies/c\"", t + "/copies/other\"");
+             Replace(text, KeyText(Lstat(t + "/copies/c")), KeyText(Lstat(t + "/copies/other")));
+             WriteFile(report, text);
+         }, "differs from the kept file"},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string tree = Out("case" + std::to_string(++n));
+        WriteFile(tree + "/ref/k", "same bytes");
+        WriteFile(tree + "/copies/c", "same bytes");
+        WriteFile(tree + "/copies/other", "Different!");
+        const std::string report = Report(tree);
+        c.tamper(tree, report);
+        const std::string target = c.reason == "differs from the kept file" ? "/copies/other" : "/copies/c";
+        const struct stat before = Lstat(tree + target);
+        const Streams run = Cli("--trash '" + report + "'");
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.err, tree + target + ": " + c.reason + "\n0 copies, 0 B; 1 left alone\n");
+        EXPECT_EQ(run.out, "Moved 0 copies to the trash.\n");
+        const struct stat after = Lstat(tree + target);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+    }
+}
+
+// The information files as the desktop reads them, and a name already in the trash.
+TEST_F(CleanUpTest, TrashHoldsEachCopyWithItsInformation)
+{
+    const std::string tree = Out("t");
+    const std::string odd = "a b%\n\xff";
+    WriteFile(tree + "/ref/k", "same");
+    WriteFile(tree + "/copies/" + odd, "same");
+    WriteFile(tree + "/copies/x/" + odd, "same");
+    const std::string report = Report(tree);
+    const Streams run = Cli("--trash '" + report + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Moved 2 copies to the trash.\n");
+    const std::string trash = Out("data") + "/Trash";
+    const std::string escaped = testfiles::ReadFile(trash + "/info/" + odd + ".trashinfo");
+    const std::string second = testfiles::ReadFile(trash + "/info/" + odd + ".2.trashinfo");
+    const std::string date = "\nDeletionDate=";
+    ASSERT_NE(escaped.find(date), std::string::npos);
+    EXPECT_EQ(escaped.substr(0, escaped.find(date)), "[Trash Info]\nPath=" + tree + "/copies/a%20b%25%0A%FF");
+    EXPECT_EQ(second.substr(0, second.find(date)), "[Trash Info]\nPath=" + tree + "/copies/x/a%20b%25%0A%FF");
+    EXPECT_EQ(escaped.size(), escaped.find(date) + date.size() + 20);
+    EXPECT_EQ(testfiles::ReadFile(trash + "/files/" + odd), "same");
+    EXPECT_EQ(testfiles::ReadFile(trash + "/files/" + odd + ".2"), "same");
+    EXPECT_NE(access((tree + "/copies/" + odd).c_str(), F_OK), 0);
+    EXPECT_EQ(testfiles::ReadFile(tree + "/ref/k"), "same");
+}
+
+// A dry run says what it would do and changes no file.
+TEST_F(CleanUpTest, DryRunChangesNothing)
+{
+    const std::string tree = Out("d");
+    WriteFile(tree + "/ref/k", "same");
+    WriteFile(tree + "/copies/c", "same");
+    WriteFile(tree + "/copies/e", "same");
+    const std::string report = Report(tree);
+    std::vector<struct stat> before;
+    for (const char* name : {"/ref/k", "/copies/c", "/copies/e"})
+        before.push_back(Lstat(tree + name));
+    for (const char* action : {"--trash", "--hardlink"})
+    {
+        const Streams run = Cli(std::string(action) + " '" + report + "' --dry-run");
+        EXPECT_EQ(run.status, 0);
+        const std::string verb = action == std::string("--trash") ? "trash " : "hardlink ";
+        EXPECT_EQ(run.out, verb + tree + "/copies/c (keeps " + tree + "/ref/k)\n" + verb + tree + "/copies/e (keeps " +
+                               tree + "/ref/k)\n2 copies, 8 B; 0 left alone\n");
+    }
+    int k = 0;
+    for (const char* name : {"/ref/k", "/copies/c", "/copies/e"})
+    {
+        const struct stat after = Lstat(tree + name);
+        EXPECT_EQ(after.st_ino, before[k].st_ino);
+        EXPECT_EQ(after.st_size, before[k].st_size);
+        EXPECT_EQ(after.st_nlink, before[k].st_nlink);
+        ++k;
+    }
+    EXPECT_NE(access((Out("data") + "/Trash").c_str(), F_OK), 0);
+}
+
+// A report that cannot be trusted whole is refused whole, and nothing is touched.
+TEST_F(CleanUpTest, AnUntrustworthyReportIsRefusedWhole)
+{
+    const std::string tree = Out("r");
+    WriteFile(tree + "/ref/k", "same");
+    WriteFile(tree + "/copies/c", "same");
+    const std::string report = Report(tree);
+    const std::string text = testfiles::ReadFile(report);
+    const std::size_t copyAt = text.find(", {\"path\": \"" + tree + "/copies/c\"");
+    ASSERT_NE(copyAt, std::string::npos);
+    const std::string oneFile = text.substr(0, copyAt) + text.substr(text.find("}}", copyAt) + 2);
+    struct Case
+    {
+        std::string from, to, why;
+    };
+    const std::vector<Case> cases = {
+        {"{", "[", "not a Twinlode JSON result with file keys"},
+        {"\"version\": \"Twinlode", "\"version\": \"Other", "not a Twinlode JSON result with file keys"},
+        {"\"start_folders\"", "\"folders\"", "not a Twinlode JSON result with file keys"},
+        {"\"sha256\"", "\"md5\"", "group 1 has no valid \"sha256\""},
+        {"\"ctime_ns\"", "\"ctime\"", "group 1, file 1's key has no valid \"ctime_ns\""},
+        {tree + "/copies/c\"", tree + "/ref/k\"", "group 1, file 2 is listed twice"},
+        {text, oneFile, "group 1 has fewer than two files"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        std::string edited = text;
+        Replace(edited, c.from, c.to);
+        WriteFile(Out("edited.json"), edited);
+        const struct stat before = Lstat(tree + "/copies/c");
+        const Streams run = Cli("--hardlink '" + Out("edited.json") + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "twinlode-cli: Report refused: " + Out("edited.json") + ": " + c.why + "\n");
+        EXPECT_EQ(Lstat(tree + "/copies/c").st_ino, before.st_ino);
+        EXPECT_EQ(Lstat(tree + "/copies/c").st_nlink, 1u);
+    }
+}
+
+// A clean-up takes its report and its own options only.
+TEST_F(CleanUpTest, SearchOperandsAndOptionsWithACleanUpAreAUsageError)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"--trash r.json folder", "--trash takes no FOLDER or OUTPUT_FILE"},
+        {"--hardlink r.json --exclude '*.o'", "--hardlink cannot be given with the search option --exclude"},
+        {"--reference x --trash r.json", "--trash cannot be given with the search option --reference"},
+        {"--trash r.json --hardlink r.json", "--trash and --hardlink cannot be given together, nor twice"},
+        {"-n folder out.csv", "--dry-run and --keep-first go with --trash or --hardlink only"},
+        {"--keep-first folder out.csv", "--dry-run and --keep-first go with --trash or --hardlink only"},
+    };
+    for (const auto& [args, problem] : cases)
+    {
+        const Streams run = Cli(args);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_EQ(run.err, "twinlode-cli: " + problem + "\nTry 'twinlode-cli --help'.\n") << args;
+    }
+}
+
+// The kept file takes the copy's name in one rename; where the folder forbids it, the
+// copy stays and no other name is left behind.
+TEST_F(CleanUpTest, HardLinkReplacesTheCopyOrLeavesItWhole)
+{
+    if (testfiles::RanAsNobody())
+        return;
+    for (const bool writable : {true, false})
+    {
+        SCOPED_TRACE(writable);
+        const std::string tree = Out(writable ? "w" : "ro");
+        WriteFile(tree + "/ref/k", "same");
+        WriteFile(tree + "/copies/c", "same");
+        const std::string report = Report(tree);
+        const struct stat copy = Lstat(tree + "/copies/c");
+        ASSERT_EQ(chmod((tree + "/copies").c_str(), writable ? 0755 : 0555), 0);
+        const Streams run = Cli("--hardlink '" + report + "'");
+        ASSERT_EQ(chmod((tree + "/copies").c_str(), 0755), 0);
+        EXPECT_EQ(run.status, writable ? 0 : 3);
+        EXPECT_EQ(run.out, writable ? "Replaced 1 copy by hard links.\n" : "Replaced 0 copies by hard links.\n");
+        EXPECT_EQ(run.err, writable ? "1 copy, 4 B; 0 left alone\n"
+                                    : tree + "/copies/c: cannot link: Permission denied\n0 copies, 0 B; 1 left alone\n");
+        EXPECT_EQ(Lstat(tree + "/copies/c").st_ino, writable ? Lstat(tree + "/ref/k").st_ino : copy.st_ino);
+        EXPECT_EQ(testfiles::RunCommand("ls -A '" + tree + "/copies'"), "c\n");
+    }
+}
+
+// Ctrl-C stops between copies: each copy is where it was, or wholly in the trash.
+TEST_F(CleanUpTest, InterruptLeavesEachCopyWholeInOnePlace)
+{
+    const std::string tree = Out("i");
+    const std::vector<std::string> names = {"k", "c1", "c2", "c3", "c4", "c5"};
+    std::vector<ino_t> inodes;
+    for (const std::string& name : names)
+    {
+        const std::string path = tree + (name == "k" ? "/ref/" : "/copies/") + name;
+        WriteFile(path, "");
+        ASSERT_EQ(truncate(path.c_str(), 1LL << 30), 0);
+        inodes.push_back(Lstat(path).st_ino);
+    }
+    const std::string report = Report(tree);
+    const std::string trash = Out("data") + "/Trash";
+    int status = -1;
+    const std::string out = testfiles::RunCommand("XDG_DATA_HOME='" + Out("data") + "' python3 " TWINLODE_TEST_DIR
+                                                  "/interrupt_clean.py " TWINLODE_CLI " '" + report + "' '" + trash +
+                                                      "/info'",
+                                                  &status);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_EQ(out.substr(0, 4), "130\n") << out;
+    std::size_t moved = 0;
+    for (std::size_t k = 1; k < names.size(); ++k)
+    {
+        const bool inTrash = access((trash + "/files/" + names[k]).c_str(), F_OK) == 0;
+        const std::string now = inTrash ? trash + "/files/" + names[k] : tree + "/copies/" + names[k];
+        EXPECT_EQ(Lstat(now).st_ino, inodes[k]) << names[k];
+        EXPECT_EQ(Lstat(now).st_size, 1LL << 30) << names[k];
+        EXPECT_EQ(inTrash, access((trash + "/info/" + names[k] + ".trashinfo").c_str(), F_OK) == 0) << names[k];
+        EXPECT_NE(inTrash, access((tree + "/copies/" + names[k]).c_str(), F_OK) == 0) << names[k];
+        moved += inTrash;
+    }
+    EXPECT_GE(moved, 1u);
+    EXPECT_LT(moved, names.size() - 1);
+    EXPECT_EQ(out.substr(4), "Moved " + std::to_string(moved) + (moved == 1 ? " copy" : " copies") + " to the trash.\n");
+}
+
+// A copy on another file system than the home trash goes to the trash of its own top
+// folder: a shared, sticky .Trash when there is one, else .Trash-$uid; with neither
+// usable it is left alone. Each case on a file system of its own, in a mount namespace.
+TEST_F(CleanUpTest, ACopyElsewhereGoesToItsTopFolderTrash)
+{
+    if (!testfiles::CanUnshareMounts())
+        GTEST_SKIP() << "needs root to mount a file system of its own";
+    struct Case
+    {
+        std::string prepare, expected;
+    };
+    const std::string info = "[Trash Info]\nPath=copies/c\n";
+    const std::vector<Case> cases = {
+        {"", "Moved 1 copy to the trash.\n0\n.Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info},
+        {"mkdir -m 1777 .Trash", "Moved 1 copy to the trash.\n0\n.Trash/0/files/c .Trash/0/info/c.trashinfo\n" + info},
+        {"mkdir -m 0777 .Trash", "Moved 1 copy to the trash.\n0\n.Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info},
+        {"mkdir -m 1777 real && ln -s real .Trash",
+         "Moved 1 copy to the trash.\n0\n.Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info},
+        {"touch .Trash-0", "Moved 0 copies to the trash.\n3\nc\n.Trash-0\n"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.prepare);
+        const std::string m = Out("m");
+        testfiles::MakeDirs(m);
+        const std::string script =
+            "mount -t tmpfs none '" + m + "' && cd '" + m + "' && mkdir ref copies && printf same >ref/k && " +
+            "printf same >copies/c && " + (c.prepare.empty() ? "" : c.prepare + " && ") + TWINLODE_CLI +
+            " -q --force --reference ref copies '" + Out("r.json") + "' >/dev/null && { XDG_DATA_HOME='" + Out("data") +
+            "' " TWINLODE_CLI " --trash '" + Out("r.json") + "' 2>/dev/null; echo \\$?; } && " +
+            "ls copies; find .Trash* -type f 2>/dev/null | sort | tr '\\n' ' ' | sed 's/ $//'; echo; " +
+            "cat .Trash*/info/c.trashinfo .Trash/*/info/c.trashinfo 2>/dev/null | grep -v DeletionDate";
+        const std::string out = testfiles::RunCommand("unshare -m sh -c \"" + script + "\"");
+        EXPECT_EQ(out, c.expected);
+    }
+}
