@@ -29,7 +29,7 @@
 #include <wx/string.h>
 
 #include "engine/model/FileEntries.h"
-#include "engine/read/FileKey.h"
+#include "engine/model/FileKey.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/read/FileKey.h"
+#include "engine/model/FileKey.h"
 
 struct ReportedFile
 {

@@ -14,7 +14,7 @@
 
 #include "engine/compare/CopyFinder.h"
 #include "engine/model/FileEntries.h"
-#include "engine/read/FileKey.h"
+#include "engine/model/FileKey.h"
 #include "engine/read/FolderHandles.h"
 #include "engine/read/WholeReads.h"
 
