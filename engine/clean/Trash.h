@@ -1,4 +1,4 @@
-// The desktop's trash, as the freedesktop.org Trash specification lays it out: the
+// The desktop's trash, in the freedesktop.org layout that file managers share: the
 // home trash for files on its file system, else the trash at the top folder of the
 // file's own file system. A file is only ever renamed into a trash on its own file
 // system: never copied across, never deleted.

@@ -295,8 +295,8 @@ TEST_F(CleanUpTest, InterruptLeavesEachCopyWholeInOnePlace)
     const std::string trash = Out("data") + "/Trash";
     int status = -1;
     const std::string out = testfiles::RunCommand("XDG_DATA_HOME='" + Out("data") + "' python3 " TWINLODE_TEST_DIR
-                                                  "/interrupt_clean.py " TWINLODE_CLI " '" + report + "' '" + trash +
-                                                      "/info'",
+                                                  "/interrupt_cli.py SIGINT --at-entry '" + trash +
+                                                      "/info' " TWINLODE_CLI " --trash '" + report + "'",
                                                   &status);
     ASSERT_EQ(status, 0) << out;
     ASSERT_EQ(out.substr(0, 4), "130\n") << out;

@@ -196,9 +196,10 @@ TEST_F(CliTest, CtrlCAndTheTerminationSignalsCancelTheRun)
     for (const std::string signal : {"SIGINT", "SIGTERM", "SIGHUP"})
     {
         int status = -1;
-        const std::string out = testfiles::RunCommand("python3 " TWINLODE_TEST_DIR "/interrupt_cli.py " TWINLODE_CLI " " +
-                                                          big.Path() + " " + Out("r.csv") + " " + signal,
-                                                      &status);
+        const std::string out =
+            testfiles::RunCommand("python3 " TWINLODE_TEST_DIR "/interrupt_cli.py " + signal +
+                                      " --at-line 'Step 4/6' " TWINLODE_CLI " " + big.Path() + " " + Out("r.csv"),
+                                  &status);
         ASSERT_EQ(status, 0) << signal << "\n" << out;
         EXPECT_EQ(out, "130\nSearch Cancelled.\n") << signal;
         EXPECT_FALSE(testfiles::Exists(Out("r.csv"))) << signal;
