@@ -1,16 +1,23 @@
 #include "engine/clean/CleanReport.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <set>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 #include <wx/base64.h>
 
+#include "engine/os/FileDescriptor.h"
+
 namespace
 {
 using Json = nlohmann::json;
+
+const char* const kNotOurs = "not a Twinlode JSON result with file keys";
 
 // A refusal carries its reason up to the one place that reports it.
 struct Refusal
@@ -36,18 +43,43 @@ std::int64_t Signed(const Json& object, const char* key, const std::string& wher
     return Member(object, key, &Json::is_number_integer, where).get<std::int64_t>();
 }
 
-// "path_bytes" when present (the exact bytes), else "path".
+// Whether `path` is absolute and made of plain names: the path the file system will be
+// asked for is the path the report shows, with nothing to climb out through.
+bool IsPlainAbsolute(const std::string& path)
+{
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
+        return false;
+    if (path == "/")
+        return true;
+    for (std::size_t begin = 1;;)
+    {
+        const std::size_t end = std::min(path.find('/', begin), path.size());
+        const std::string_view name(path.data() + begin, end - begin);
+        if (name.empty() || name == "." || name == "..")
+            return false;
+        if (end == path.size())
+            return true;
+        begin = end + 1;
+    }
+}
+
+// "path_bytes" when present (the exact bytes), else "path"; plain and absolute.
 std::string PathOf(const Json& file, const std::string& where)
 {
+    std::string path;
     if (file.contains("path_bytes"))
     {
         const std::string text = Member(file, "path_bytes", &Json::is_string, where).get<std::string>();
         const wxMemoryBuffer bytes = wxBase64Decode(text.data(), text.size());
         if (text.empty() || bytes.IsEmpty())
             throw Refusal{where + " has no valid \"path_bytes\""};
-        return std::string(static_cast<const char*>(bytes.GetData()), bytes.GetDataLen());
+        path.assign(static_cast<const char*>(bytes.GetData()), bytes.GetDataLen());
     }
-    return Member(file, "path", &Json::is_string, where).get<std::string>();
+    else
+        path = Member(file, "path", &Json::is_string, where).get<std::string>();
+    if (!IsPlainAbsolute(path))
+        throw Refusal{where + " has no absolute path of plain names"};
+    return path;
 }
 
 ReportedFile FileOf(const Json& file, std::uint64_t size, const std::string& where)
@@ -56,8 +88,8 @@ ReportedFile FileOf(const Json& file, std::uint64_t size, const std::string& whe
         throw Refusal{where + " is not an object"};
     ReportedFile read;
     read.path = PathOf(file, where);
-    if (read.path.empty() || read.path[0] != '/' || read.path.back() == '/')
-        throw Refusal{where + " has no absolute file path"};
+    if (read.path == "/")
+        throw Refusal{where + " has no absolute path of plain names"};
     read.reference = Member(file, "reference", &Json::is_boolean, where).get<bool>();
     const Json& key = Member(file, "key", &Json::is_object, where);
     const std::string inKey = where + "'s key";
@@ -71,55 +103,142 @@ ReportedFile FileOf(const Json& file, std::uint64_t size, const std::string& whe
     return read;
 }
 
-std::vector<ReportedGroup> GroupsOf(const Json& report)
+ReportedGroup GroupOf(const Json& group, const std::string& where)
+{
+    if (!group.is_object())
+        throw Refusal{where + " is not an object"};
+    if (Member(group, "sha256", &Json::is_string, where).get<std::string>().empty())
+        throw Refusal{where + " has no valid \"sha256\""};
+    const std::uint64_t size = Unsigned(group, "size", where);
+    const Json& files = Member(group, "files", &Json::is_array, where);
+    if (files.size() < 2)
+        throw Refusal{where + " has fewer than two files"};
+    ReportedGroup read;
+    read.files.reserve(files.size());
+    for (std::size_t f = 0; f < files.size(); ++f)
+        read.files.push_back(FileOf(files[f], size, where + ", file " + std::to_string(f + 1)));
+    return read;
+}
+
+// The start folders of what remains of the report once its groups were taken.
+std::vector<std::string> StartFoldersOf(const Json& report)
 {
     if (!report.is_object() || !report.contains("version") || !report["version"].is_string() ||
         report["version"].get<std::string>().rfind("Twinlode ", 0) != 0 || !report.contains("start_folders") ||
         !report["start_folders"].is_array())
-        throw Refusal{"not a Twinlode JSON result with file keys"};
+        throw Refusal{kNotOurs};
+    // Each group object was taken and dropped as it was parsed: anything left is not one.
     const Json& groups = Member(report, "groups", &Json::is_array, "the report");
-    std::vector<ReportedGroup> read;
-    std::set<std::string> paths;
-    for (std::size_t g = 0; g < groups.size(); ++g)
+    if (!groups.empty())
+        throw Refusal{"a group is not an object"};
+    std::vector<std::string> folders;
+    const Json& listed = report["start_folders"];
+    for (std::size_t k = 0; k < listed.size(); ++k)
     {
-        const std::string where = "group " + std::to_string(g + 1);
-        if (!groups[g].is_object())
+        const std::string where = "start folder " + std::to_string(k + 1);
+        if (!listed[k].is_object())
             throw Refusal{where + " is not an object"};
-        if (Member(groups[g], "sha256", &Json::is_string, where).get<std::string>().empty())
-            throw Refusal{where + " has no valid \"sha256\""};
-        const std::uint64_t size = Unsigned(groups[g], "size", where);
-        const Json& files = Member(groups[g], "files", &Json::is_array, where);
-        if (files.size() < 2)
-            throw Refusal{where + " has fewer than two files"};
-        ReportedGroup group;
-        for (std::size_t f = 0; f < files.size(); ++f)
-        {
-            group.files.push_back(FileOf(files[f], size, where + ", file " + std::to_string(f + 1)));
-            if (!paths.insert(group.files.back().path).second)
-                throw Refusal{where + ", file " + std::to_string(f + 1) + " is listed twice"};
-        }
-        read.push_back(std::move(group));
+        folders.push_back(PathOf(listed[k], where));
     }
-    return read;
+    return folders;
+}
+
+bool IsBelow(const std::string& path, const std::string& folder)
+{
+    if (folder == "/")
+        return true;
+    return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+// Every path below a start folder, and none listed twice.
+void CheckPaths(const std::vector<ReportedGroup>& groups, const std::vector<std::string>& folders)
+{
+    struct Listed
+    {
+        const std::string* path;
+        std::size_t group, file;
+    };
+    std::vector<Listed> listed;
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        for (std::size_t f = 0; f < groups[g].files.size(); ++f)
+        {
+            const std::string& path = groups[g].files[f].path;
+            const auto below = [&path](const std::string& folder) { return IsBelow(path, folder); };
+            if (std::none_of(folders.begin(), folders.end(), below))
+                throw Refusal{"group " + std::to_string(g + 1) + ", file " + std::to_string(f + 1) +
+                              " lies in none of the report's start folders"};
+            listed.push_back({&path, g, f});
+        }
+    // Sorted pointers rather than a set of copies: a report of millions of files is
+    // checked without holding its paths twice.
+    std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return *a.path < *b.path; });
+    const auto twice = std::adjacent_find(listed.begin(), listed.end(),
+                                          [](const Listed& a, const Listed& b) { return *a.path == *b.path; });
+    if (twice == listed.end())
+        return;
+    const Listed& later = std::max(*twice, *(twice + 1), [](const Listed& a, const Listed& b) {
+        return std::make_pair(a.group, a.file) < std::make_pair(b.group, b.file);
+    });
+    throw Refusal{"group " + std::to_string(later.group + 1) + ", file " + std::to_string(later.file + 1) +
+                  " is listed twice"};
+}
+
+struct CloseFile
+{
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The report opened to read: a regular file, or nothing with `why`.
+std::unique_ptr<std::FILE, CloseFile> OpenReport(const std::string& path, std::string& why)
+{
+    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd.valid() || fstat(fd.get(), &st) != 0)
+    {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        why = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
+        return nullptr;
+    }
+    std::unique_ptr<std::FILE, CloseFile> file(fdopen(fd.get(), "rb"));
+    if (!file)
+        why = std::strerror(errno);
+    else
+        fd.release();
+    return file;
 }
 } // namespace
 
 bool ReadCleanReport(const std::string& path, std::vector<ReportedGroup>& groups, std::string& why)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-    {
-        why = std::strerror(errno);
+    const auto file = OpenReport(path, why);
+    if (!file)
         return false;
-    }
+    std::vector<ReportedGroup> read;
+    std::string memberOfReport;  // the top-level member being read
     try
     {
-        groups = GroupsOf(Json::parse(in));
+        // Each group is taken as soon as it is parsed and dropped from the document, and
+        // so is each skipped entry: the document never stands whole in memory.
+        const Json report = Json::parse(file.get(), [&](int depth, Json::parse_event_t event, Json& parsed) {
+            if (depth == 1 && event == Json::parse_event_t::key)
+                memberOfReport = parsed.get<std::string>();
+            if (depth != 2 || event != Json::parse_event_t::object_end)
+                return true;
+            if (memberOfReport == "groups")
+                read.push_back(GroupOf(parsed, "group " + std::to_string(read.size() + 1)));
+            return memberOfReport != "groups" && memberOfReport != "skipped";
+        });
+        CheckPaths(read, StartFoldersOf(report));
+        groups = std::move(read);
         return true;
     }
     catch (const Json::exception&)
     {
-        why = "not a Twinlode JSON result with file keys";
+        why = std::ferror(file.get()) ? std::strerror(errno) : kNotOurs;
     }
     catch (const Refusal& refusal)
     {

@@ -1,20 +1,27 @@
 #include "engine/model/ResultTotals.h"
 
+#include "engine/model/CopyRule.h"
 #include "engine/model/FileEntries.h"
 
 ResultTotals ComputeTotals(const FileEntries& entries)
 {
     ResultTotals totals;
     totals.duplicates = entries.size();
-    for (std::size_t i = 0; i < entries.size(); ++i)
+    for (std::size_t first = 0; first < entries.size();)
     {
-        if (entries.StartsGroup(i))
+        std::size_t end = first + 1;
+        bool hasReference = entries.IsReference(entries[first]);
+        for (; end < entries.size() && !entries.StartsGroup(end); ++end)
+            hasReference = hasReference || entries.IsReference(entries[end]);
+        ++totals.groups;
+        for (std::size_t i = first; i < end; ++i)
         {
-            ++totals.groups;
-            continue;
+            if (!IsRedundantCopy(hasReference, i - first, entries.IsReference(entries[i])))
+                continue;
+            ++totals.redundantCopies;
+            totals.reclaimableBytes += entries[i].size;  // a copy's size is its group's size
         }
-        ++totals.redundantCopies;
-        totals.reclaimableBytes += entries[i].size;  // a copy's size is its group's size
+        first = end;
     }
     return totals;
 }

@@ -11,7 +11,7 @@ struct ResultTotals
 {
     std::uint64_t groups = 0;
     std::uint64_t duplicates = 0;        // files in groups
-    std::uint64_t redundantCopies = 0;   // files beyond the first of each group
+    std::uint64_t redundantCopies = 0;   // the copies of each group, by IsRedundantCopy
     std::uint64_t reclaimableBytes = 0;  // sum over groups of size * redundant copies
 };
 

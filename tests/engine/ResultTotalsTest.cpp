@@ -49,3 +49,38 @@ TEST(ResultTotalsTest, CountsGroupsCopiesAndReclaimableBytes)
         EXPECT_EQ(totals.reclaimableBytes, c.expected.reclaimableBytes);
     }
 }
+
+// Every reference file of a group is kept, so only the others are copies; a group
+// without references keeps its first file.
+TEST(ResultTotalsTest, AGroupKeepsAllItsReferences)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<bool> references;  // one group of 100-byte files, in order
+        std::uint64_t copies;
+    };
+    const std::vector<Case> cases = {
+        {"none", {false, false, false}, 2},
+        {"one", {true, false, false}, 2},
+        {"two", {true, true, false}, 1},
+        {"all but none", {true, true, true, false, false}, 2},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FileEntries entries;
+        const auto plain = entries.AddFolder("/t");
+        const auto reference = entries.AddFolder("/r");
+        entries.MarkReferencesFrom(reference);
+        for (const bool isReference : c.references)
+        {
+            entries.AddFile(isReference ? reference : plain, "f" + std::to_string(entries.size()));
+            entries[entries.size() - 1].size = 100;
+            entries[entries.size() - 1].digest.fill(1);
+        }
+        const ResultTotals totals = ComputeTotals(entries);
+        EXPECT_EQ(totals.redundantCopies, c.copies);
+        EXPECT_EQ(totals.reclaimableBytes, c.copies * 100);
+    }
+}

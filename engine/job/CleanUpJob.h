@@ -1,0 +1,14 @@
+// What one clean-up does: the JSON result it acts from, and how. A face fills one and
+// hands it to CleanUp whole, as it does a SearchJob to a run.
+#pragma once
+
+#include <string>
+
+struct CleanUpJob
+{
+    enum class Action { Trash, HardLink };
+    std::string report;  // bytes of the JSON result's path
+    Action action = Action::Trash;
+    bool dryRun = false;     // every check made, nothing changed
+    bool keepFirst = false;  // a group without a reference keeps its first file
+};
