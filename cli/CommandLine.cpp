@@ -159,6 +159,13 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
                 problem = wxString(cleanUp) + ": the file name is empty";
                 return Request::UsageError;
             }
+            // "--trash -n r.json" would take the option for the report.
+            if (*optarg == '-')
+            {
+                problem = wxString(cleanUp) + ": " + Quoted(optarg) + " looks like an option; a report of that name is " +
+                          Quoted(std::string("./") + optarg);
+                return Request::UsageError;
+            }
             break;
         case kDryRun:
             line.cleanUp.dryRun = cleanOption = true;

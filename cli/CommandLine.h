@@ -6,7 +6,7 @@
 #include <wx/string.h>
 
 #include "engine/job/SearchJob.h"
-#include "engine/run/CleanUp.h"
+#include "engine/job/CleanUpJob.h"
 
 struct CommandLine
 {

@@ -90,38 +90,62 @@ void StopOnSignals()
         sigaction(signal, &action, nullptr);
 }
 
-wxString Shown(const std::string& path) { return zsFileCommon::DisplayNameFromBytes(path, zsFileCommon::NameForm::Terminal); }
+// One line per file whatever its name: a record a script can read line by line.
+wxString Shown(const std::string& path) { return zsFileCommon::DisplayNameFromBytes(path, zsFileCommon::NameForm::Visible); }
 
 std::string Copies(std::uint64_t count) { return GroupedNumber(count) + (count == 1 ? " copy" : " copies"); }
 
-// A clean-up from a JSON result: stdout gets what was done (in a dry run, what would
-// be), stderr the copies left alone and the totals.
-ExitStatus CleanUpFromReport(const CleanUpJob& job)
+std::string Groups(std::uint64_t count) { return GroupedNumber(count) + (count == 1 ? " group has" : " groups have"); }
+
+// A clean-up from a JSON result: stdout gets a record of what was done (in a dry run,
+// what would be), stderr the files left alone with their reasons and the totals.
+ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
 {
     StopOnSignals();
     const bool trash = job.action == CleanUpJob::Action::Trash;
     CleanUpLines lines;
-    lines.planned = [trash](const std::string& copy, const std::string& kept) {
-        WriteOut(stdout, (trash ? "trash " : "hardlink ") + Shown(copy) + " (keeps " + Shown(kept) + ")\n");
+    lines.done = [&job, trash, quiet](const std::string& copy, const std::string& kept) {
+        if (quiet)
+            return;
+        if (job.dryRun)
+            WriteOut(stdout, (trash ? "trash " : "hardlink ") + Shown(copy) + " (keeps " + Shown(kept) + ")\n");
+        else if (trash)
+            WriteOut(stdout, "trashed " + Shown(copy) + " (kept " + Shown(kept) + ")\n");
+        else
+            WriteOut(stdout, "linked " + Shown(copy) + " to " + Shown(kept) + "\n");
     };
-    lines.leftAlone = [](const std::string& copy, const std::string& reason) {
+    lines.leftAlone = [](const std::string& file, const std::string& reason) {
         fflush(stdout);
-        WriteOut(stderr, Shown(copy) + ": " + wxString::FromUTF8(reason) + "\n");
+        WriteOut(stderr, Shown(file) + ": " + wxString::FromUTF8(reason) + "\n");
     };
-    const CleanUpOutcome outcome = CleanUp(job, g_cancelRequested, lines);
+    lines.trashToMake = [quiet](const std::string& folder) {
+        if (!quiet)
+            WriteOut(stdout, "would make the trash " + Shown(folder) + "\n");
+    };
+    TerminalReceiver receiver(g_cancelRequested);
+    const CleanUpOutcome outcome = CleanUp(job, receiver, lines);
     if (outcome.kind == CleanUpOutcome::Kind::Refused)
     {
         wxLogError("Report refused: %s: %s", zsFileCommon::DisplayNameFromBytes(job.report, zsFileCommon::NameForm::Visible),
                    wxString::FromUTF8(outcome.refusal));
         return kFailed;
     }
+    fflush(stdout);
+    if (outcome.groupsWithoutReference > 0)
+        WriteOut(stderr, wxString::FromUTF8(Groups(outcome.groupsWithoutReference) +
+                                            " no reference file and were left alone; --keep-first keeps each "
+                                            "group's first file\n"));
+    if (outcome.groupsInTrash > 0)
+        WriteOut(stderr, wxString::FromUTF8(Groups(outcome.groupsInTrash) +
+                                            " fewer than two files outside a trash and were left alone\n"));
     const std::string totals = Copies(outcome.handled) + ", " + ByteSizeText(outcome.handledBytes) + "; " +
                                GroupedNumber(outcome.leftAlone) + " left alone\n";
     if (job.dryRun)
         WriteOut(stdout, wxString::FromUTF8(totals));
     else
     {
-        WriteOut(stderr, wxString::FromUTF8(totals));
+        if (!quiet)
+            WriteOut(stderr, wxString::FromUTF8(totals));
         fflush(stderr);
         WriteOut(stdout, wxString::FromUTF8((trash ? "Moved " : "Replaced ") + Copies(outcome.handled) +
                                             (trash ? " to the trash.\n" : " by hard links.\n")));
@@ -164,7 +188,7 @@ int main(int argc, char** argv)
     case Request::Help: WriteOut(stdout, HelpText()); return kSummary;
     case Request::Version: WriteOut(stdout, AppTexts::VersionText() + "\n"); return kSummary;
     case Request::UsageError: ReportUsageError(problem); return kUsage;
-    case Request::CleanUp: return CleanUpFromReport(line.cleanUp);
+    case Request::CleanUp: return CleanUpFromReport(line.cleanUp, line.quiet);
     case Request::Run: break;
     }
 

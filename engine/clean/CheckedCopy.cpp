@@ -1,5 +1,7 @@
 #include "engine/clean/CheckedCopy.h"
 
+#include <sys/file.h>
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -7,17 +9,23 @@
 #include "engine/os/OpenBelow.h"
 
 const char* const kChangedSinceReport = "changed since the report";
+const char* const kKeptChanged = "the kept file changed since the report";
+const char* const kBeingWritten = "is being written by another program";
+const char* const kKeptBeingWritten = "the kept file is being written by another program";
+const char* const kKeptGone = "the kept file no longer exists";
+const char* const kStopRequested = "stopped before it was acted on";
 
 namespace
 {
-const char* const kKeptChanged = "the kept file changed since the report";
+const char* const kGone = "no longer exists";
 
-// The folder of the absolute path `path`, opened name by name from the root.
+// The folder of the absolute path `path`, opened name by name from the root; the last
+// folder opened to read, so that its flags can be asked.
 FileDescriptor OpenFolderOf(const std::string& path, std::string& name)
 {
     const std::size_t slash = path.rfind('/');
     name = path.substr(slash + 1);
-    FileDescriptor root(open("/", (slash == 0 ? O_RDONLY : O_PATH) | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor root(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (slash == 0 || !root.valid())
         return root;
     return OpenBelow(root.get(), std::string_view(path).substr(1, slash - 1));
@@ -25,60 +33,93 @@ FileDescriptor OpenFolderOf(const std::string& path, std::string& name)
 
 bool Matches(const struct stat& st, const FileKey& key) { return S_ISREG(st.st_mode) && FileKey::FromStat(st) == key; }
 
-// Opens `file` and checks it against its key.
-bool Hold(const ReportedFile& file, HeldFile& held)
+// Opens `path` and measures it: empty, or why not, in the words for the copy or the kept file.
+std::string Hold(const std::string& path, HeldFile& held, bool isKept)
 {
-    held.folder = OpenFolderOf(file.path, held.name);
-    if (!held.folder.valid())
-        return false;
-    held.file = FileDescriptor(OpenToRead(held.folder.get(), held.name.c_str()));
-    return held.file.valid() && fstat(held.file.get(), &held.st) == 0 && Matches(held.st, file.key);
+    held.folder = OpenFolderOf(path, held.name);
+    if (held.folder.valid())
+        held.file = FileDescriptor(OpenToRead(held.folder.get(), held.name.c_str()));
+    if (held.file.valid() && fstat(held.file.get(), &held.st) == 0)
+        return {};
+    if (errno == ENOENT || errno == ENOTDIR)
+        return isKept ? kKeptGone : kGone;
+    if (errno == ELOOP)
+        return isKept ? kKeptChanged : kChangedSinceReport;
+    return std::string(isKept ? "the kept file cannot be opened: " : "cannot be opened: ") + std::strerror(errno);
 }
 
-bool StillMatches(const HeldFile& held, const FileKey& key)
+// Takes the read lease, or says why the file cannot be held against writers.
+std::string Lease(HeldFile& held, bool isKept)
 {
-    struct stat st;
-    return fstat(held.file.get(), &st) == 0 && Matches(st, key);
+    const int error = held.lease.Take(held.file.get());
+    if (error == 0)
+        return {};
+    if (error == EAGAIN)
+        return isKept ? kKeptBeingWritten : kBeingWritten;
+    return std::string(isKept ? "the kept file cannot be held against writers: " : "cannot be held against writers: ") +
+           std::strerror(error);
 }
 
-// Whether the two open files hold the same bytes, up to `size`; errno set on a failed read.
-bool SameBytes(int a, int b, std::uint64_t size, bool& failed)
+// Measures the held file again now that the lease holds: it must still be what the key says.
+bool StillMatches(HeldFile& held, const FileKey& key)
+{
+    return fstat(held.file.get(), &held.st) == 0 && Matches(held.st, key);
+}
+
+// Whether the two open files hold the same bytes, up to `size`. A read error gives its
+// reason, a writer or a stop request ends the compare early.
+std::string CompareBytes(const CheckedCopy& checked, std::uint64_t size, const std::function<bool()>& stop)
 {
     std::vector<char> one(1 << 20), two(1 << 20);
+    const int a = checked.copy.file.get();
+    const int b = checked.kept.file.get();
     for (std::uint64_t at = 0; at < size;)
     {
+        if (stop())
+            return kStopRequested;
+        if (checked.copy.lease.Broken())
+            return kBeingWritten;
+        if (checked.kept.lease.Broken())
+            return kKeptBeingWritten;
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(one.size(), size - at));
         const ssize_t n = pread(a, one.data(), want, static_cast<off_t>(at));
         const ssize_t m = n > 0 ? pread(b, two.data(), static_cast<std::size_t>(n), static_cast<off_t>(at)) : -1;
-        if (n <= 0 || m != n)
-        {
-            failed = n < 0 || m < 0;
-            return false;
-        }
-        if (std::memcmp(one.data(), two.data(), static_cast<std::size_t>(n)) != 0)
-            return false;
+        if (n < 0 || (n > 0 && m < 0))
+            return std::string("cannot be compared: ") + std::strerror(errno);
+        if (n == 0 || m != n || std::memcmp(one.data(), two.data(), static_cast<std::size_t>(n)) != 0)
+            return "differs from the kept file";
         at += static_cast<std::uint64_t>(n);
     }
-    return true;
+    return {};
 }
 } // namespace
 
-std::string CheckCopy(const PlannedCopy& planned, CheckedCopy& checked)
+std::string CheckCopy(const PlannedCopy& planned, const FileKey& keptKey, const std::function<bool()>& stop,
+                      CheckedCopy& checked)
 {
-    if (!Hold(planned.copy, checked.copy))
+    std::string reason = Hold(planned.copy->path, checked.copy, false);
+    if (!reason.empty())
+        return reason;
+    if (!Matches(checked.copy.st, planned.copy->key))
         return kChangedSinceReport;
-    if (!Hold(planned.kept, checked.kept))
-        return kKeptChanged;
+    // Another clean-up of this file (another report, or the same one twice) waits its
+    // turn: both would act on the one name.
+    if (flock(checked.copy.file.get(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? "is being cleaned up by another run"
+                                    : std::string("cannot be locked: ") + std::strerror(errno);
+    reason = Hold(planned.kept->path, checked.kept, true);
+    if (!reason.empty())
+        return reason;
     if (checked.copy.st.st_dev == checked.kept.st.st_dev && checked.copy.st.st_ino == checked.kept.st.st_ino)
         return "is the same file as the kept one";
-    bool failed = false;
-    if (!SameBytes(checked.copy.file.get(), checked.kept.file.get(), planned.copy.key.size, failed))
-        return failed ? std::string("cannot be compared: ") + std::strerror(errno) : "differs from the kept file";
-    if (!StillMatches(checked.copy, planned.copy.key))
+    if (!(reason = Lease(checked.copy, false)).empty() || !(reason = Lease(checked.kept, true)).empty())
+        return reason;
+    // Measured again under the leases: what matched now cannot change unseen.
+    if (!StillMatches(checked.copy, planned.copy->key))
         return kChangedSinceReport;
-    if (!StillMatches(checked.kept, planned.kept.key))
+    if (!StillMatches(checked.kept, keptKey))
         return kKeptChanged;
-    return {};
+    return CompareBytes(checked, planned.copy->key.size, stop);
 }
 
 bool StillNamed(const HeldFile& held)
@@ -86,4 +127,27 @@ bool StillNamed(const HeldFile& held)
     struct stat st;
     return fstatat(held.folder.get(), held.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
            st.st_dev == held.st.st_dev && st.st_ino == held.st.st_ino;
+}
+
+std::string KeptStillWhole(const HeldFile& kept, const FileKey& keptKey, struct stat& now)
+{
+    if (kept.lease.Broken())
+        return kKeptBeingWritten;
+    struct stat named;
+    if (fstatat(kept.folder.get(), kept.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? kKeptGone : kKeptChanged;
+    if (named.st_dev != kept.st.st_dev || named.st_ino != kept.st.st_ino || fstat(kept.file.get(), &now) != 0 ||
+        static_cast<std::uint64_t>(now.st_size) != keptKey.size || FileKey::FromStat(now).mtimeNs != keptKey.mtimeNs)
+        return kKeptChanged;
+    return {};
+}
+
+std::string StillAsChecked(const CheckedCopy& checked, const FileKey& keptKey)
+{
+    if (checked.copy.lease.Broken())
+        return kBeingWritten;
+    if (!StillNamed(checked.copy))
+        return kChangedSinceReport;
+    struct stat now;
+    return KeptStillWhole(checked.kept, keptKey, now);
 }

@@ -1,22 +1,52 @@
 #include "engine/clean/CleanPlan.h"
 
 #include <algorithm>
+#include <unordered_set>
 
-std::vector<PlannedCopy> PlanCleanUp(const std::vector<ReportedGroup>& groups, bool keepFirst)
+#include "engine/model/CopyRule.h"
+
+const char* const kInTrash = "lies in a trash folder";
+const char* const kListedBefore = "is the same file as one listed before";
+
+CleanPlan PlanCleanUp(const std::vector<ReportedGroup>& groups, bool keepFirst,
+                      const std::function<bool(const std::string& path)>& inTrash)
 {
-    std::vector<PlannedCopy> plan;
+    CleanPlan plan;
+    std::unordered_set<FileId> seen;
     for (const ReportedGroup& group : groups)
     {
-        const auto isReference = [](const ReportedFile& file) { return file.reference; };
-        auto kept = std::find_if(group.files.begin(), group.files.end(), isReference);
-        const bool anyReference = kept != group.files.end();
-        if (!anyReference && !keepFirst)
+        std::vector<const ReportedFile*> live;
+        bool trashed = false;
+        for (const ReportedFile& file : group.files)
+        {
+            const char* reason = nullptr;
+            if (inTrash(file.path))
+                reason = kInTrash;
+            else if (!seen.insert(file.key.id).second)
+                reason = kListedBefore;
+            if (reason)
+                plan.setAside.push_back({&file, reason});
+            else
+                live.push_back(&file);
+            trashed = trashed || reason == kInTrash;
+        }
+        if (live.size() < 2)
+        {
+            plan.groupsInTrash += trashed;
             continue;
-        if (!anyReference)
-            kept = group.files.begin();
-        for (auto file = group.files.begin(); file != group.files.end(); ++file)
-            if (file != kept && (anyReference ? !file->reference : true))
-                plan.push_back({*file, *kept});
+        }
+        const auto isReference = [](const ReportedFile* file) { return file->reference; };
+        const auto firstReference = std::find_if(live.begin(), live.end(), isReference);
+        const bool hasReference = firstReference != live.end();
+        if (!hasReference && !keepFirst)
+        {
+            ++plan.groupsWithoutReference;
+            continue;
+        }
+        const ReportedFile* kept = hasReference ? *firstReference : live.front();
+        for (std::size_t k = 0; k < live.size(); ++k)
+            if (IsRedundantCopy(hasReference, k, live[k]->reference))
+                plan.copies.push_back({live[k], kept});
     }
     return plan;
 }

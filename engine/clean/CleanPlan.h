@@ -2,17 +2,42 @@
 // against and kept in its place.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/clean/CleanReport.h"
 
 struct PlannedCopy
 {
-    ReportedFile copy;
-    ReportedFile kept;
+    const ReportedFile* copy;
+    const ReportedFile* kept;
 };
 
-// In each group the reference files are kept, and every other file is a copy of the
-// first of them. A group without a reference is left alone, unless `keepFirst`: then
-// its first file is kept. Copies in the order listed.
-std::vector<PlannedCopy> PlanCleanUp(const std::vector<ReportedGroup>& groups, bool keepFirst);
+// A file of the report that is neither kept nor acted on, and why.
+struct SetAside
+{
+    const ReportedFile* file;
+    const char* reason;
+};
+
+struct CleanPlan
+{
+    std::vector<PlannedCopy> copies;  // in the order listed
+    std::vector<SetAside> setAside;   // in the order listed
+    std::uint64_t groupsWithoutReference = 0;  // left alone: nothing says which file to keep
+    std::uint64_t groupsInTrash = 0;  // left alone: fewer than two files outside a trash
+};
+
+// The reasons a file is set aside.
+extern const char* const kInTrash;
+extern const char* const kListedBefore;
+
+// A file that lies in a trash folder is neither kept nor a copy, and a file listed
+// again under another path (the same device and inode) is taken once, where first
+// listed. In each group the reference files are kept, and every other file is a copy
+// of the first of them (IsRedundantCopy). A group without a reference is left alone
+// unless `keepFirst`: then its first file is kept. The plan points into `groups`.
+CleanPlan PlanCleanUp(const std::vector<ReportedGroup>& groups, bool keepFirst,
+                      const std::function<bool(const std::string& path)>& inTrash);

@@ -1,49 +1,39 @@
 #include "engine/clean/HardLink.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "engine/os/MountId.h"
+
 namespace
 {
-// A name made in a folder for a while; removed again unless kept.
-class TemporaryName
+std::string Failed(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+bool Leads(int folder, const std::string& name, const struct stat& to)
 {
-public:
-    explicit TemporaryName(int folder) : m_folder(folder) {}
-    ~TemporaryName()
-    {
-        if (!m_name.empty() && !m_kept)
-            unlinkat(m_folder, m_name.c_str(), 0);
-    }
-    TemporaryName(const TemporaryName&) = delete;
-    TemporaryName& operator=(const TemporaryName&) = delete;
+    struct stat st;
+    return fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == to.st_dev &&
+           st.st_ino == to.st_ino;
+}
 
-    // Links the open file `file` to a new name in the folder; false with errno set.
-    bool Link(int file)
-    {
-        const std::string source = "/proc/self/fd/" + std::to_string(file);
-        for (unsigned n = 0;; ++n)
-        {
-            const std::string name = ".twinlode-link-" + std::to_string(getpid()) + "-" + std::to_string(n);
-            if (linkat(AT_FDCWD, source.c_str(), m_folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-            {
-                m_name = name;
-                return true;
-            }
-            if (errno != EEXIST)
-                return false;
-        }
-    }
-    const std::string& Name() const { return m_name; }
-    void Keep() { m_kept = true; }
+// The temporary name of the kept file beside one copy. It is named after the copy, so
+// that a clean-up of that copy (which holds the copy's lock) meets what an interrupted
+// one left behind, and two clean-ups never share it.
+std::string TemporaryNameFor(const HeldFile& copy) { return ".twinlode-link-" + std::to_string(copy.st.st_ino); }
 
-private:
-    int m_folder;
-    std::string m_name;
-    bool m_kept = false;
-};
+// Whether the folder lets names be removed and replaced (not append-only, not immutable):
+// where it does not, a temporary name made there could never go again.
+bool FolderTakesRemovals(int folder)
+{
+    int flags = 0;
+    if (ioctl(folder, FS_IOC_GETFLAGS, &flags) != 0)
+        return true;  // a file system without these flags has neither
+    return !(flags & (FS_APPEND_FL | FS_IMMUTABLE_FL));
+}
 } // namespace
 
 std::string HardLinkAllowed(const CheckedCopy& checked)
@@ -52,24 +42,58 @@ std::string HardLinkAllowed(const CheckedCopy& checked)
     const struct stat& kept = checked.kept.st;
     if (copy.st_dev != kept.st_dev)
         return "on another file system than the kept file";
+    if (MountIdOf(checked.copy.folder.get()) != MountIdOf(checked.kept.file.get()))
+        return "on another mount than the kept file";
     if (copy.st_uid != kept.st_uid || copy.st_gid != kept.st_gid || copy.st_mode != kept.st_mode)
         return "owner, group or mode differ from the kept file's";
+    if (!FolderTakesRemovals(checked.copy.folder.get()))
+        return "its folder is append-only or immutable";
     return {};
 }
 
-std::string ReplaceByHardLink(const CheckedCopy& checked)
+std::string ReplaceByHardLink(const CheckedCopy& checked, const FileKey& keptKey, struct stat& keptNow)
 {
-    const std::string allowed = HardLinkAllowed(checked);
-    if (!allowed.empty())
-        return allowed;
+    std::string reason = HardLinkAllowed(checked);
+    if (!reason.empty())
+        return reason;
     const int folder = checked.copy.folder.get();
-    TemporaryName link(folder);
-    if (!link.Link(checked.kept.file.get()))
-        return std::string("cannot link: ") + std::strerror(errno);
-    if (!StillNamed(checked.copy))
-        return kChangedSinceReport;
-    if (renameat(folder, link.Name().c_str(), folder, checked.copy.name.c_str()) != 0)
-        return std::string("cannot link: ") + std::strerror(errno);
-    link.Keep();
-    return {};
+    const std::string& name = checked.copy.name;
+    const std::string temporary = TemporaryNameFor(checked.copy);
+    // Only this clean-up may hold the copy's lock now: a temporary name that leads to the
+    // kept file is an interrupted clean-up's extra name of it.
+    if (Leads(folder, temporary, checked.kept.st) && unlinkat(folder, temporary.c_str(), 0) != 0)
+        return Failed("cannot remove an earlier temporary name");
+    const std::string source = "/proc/self/fd/" + std::to_string(checked.kept.file.get());
+    if (linkat(AT_FDCWD, source.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return errno == EEXIST ? "an earlier clean-up left the name " + temporary + " in its folder"
+                               : Failed("cannot link");
+    reason = StillAsChecked(checked, keptKey);
+    if (reason.empty() && renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0)
+        reason = Failed("cannot link");
+    else if (reason.empty())
+    {
+        // The proof: the name taken off is the copy checked, nobody opened either file to
+        // write meanwhile, and the kept file is whole under its name.
+        if (!Leads(folder, temporary, checked.copy.st))
+            reason = kChangedSinceReport;
+        else if (checked.copy.lease.Broken())
+            reason = kBeingWritten;
+        else
+            reason = KeptStillWhole(checked.kept, keptKey, keptNow);
+        if (reason.empty())
+        {
+            if (unlinkat(folder, temporary.c_str(), 0) != 0)
+                return Failed("linked, but the copy's old name " + temporary + " could not be removed");
+            return {};
+        }
+        // Undo, but only while the copy's name still holds our link: a file someone put
+        // there since is theirs, and the name taken off keeps what it held.
+        if (!Leads(folder, name, checked.kept.st) ||
+            renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0)
+            return reason + "; what its name held is kept as " + temporary;
+    }
+    // The temporary name is the kept file's again: an extra name of it, nothing more.
+    if (Leads(folder, temporary, checked.kept.st))
+        unlinkat(folder, temporary.c_str(), 0);
+    return reason;
 }

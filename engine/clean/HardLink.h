@@ -5,12 +5,16 @@
 
 #include "engine/clean/CheckedCopy.h"
 
-// Whether the copy may become a link to the kept file: on one file system, with the
-// same owner, group and mode. Empty when it may; else the reason.
+// Whether the copy may become a link to the kept file: in a folder that lets names be
+// removed, on one file system and one mount, with the same owner, group and mode.
+// Empty when it may; else the reason.
 std::string HardLinkAllowed(const CheckedCopy& checked);
 
-// Links the kept file (the one checked, through its descriptor) to a new name in the
-// copy's folder and renames that over the copy, if the copy's name still leads to the
-// copy checked. The copy is never unlinked first: on any failure the new name is
-// removed and the copy is as it was. Empty when replaced; else the reason.
-std::string ReplaceByHardLink(const CheckedCopy& checked);
+// Links the kept file (the one checked, through its descriptor) to a temporary name in
+// the copy's folder and exchanges that name with the copy's in one step; then proves
+// that the name taken off is the copy checked, that no writer came to either file and
+// that the kept file is whole (`keptKey`), and only then removes the temporary name.
+// When the proof fails the names are exchanged back. The copy is never unlinked before
+// its replacement stands. Empty when replaced, `keptNow` then the kept file's measure;
+// else the reason.
+std::string ReplaceByHardLink(const CheckedCopy& checked, const FileKey& keptKey, struct stat& keptNow);

@@ -10,16 +10,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/os/MountId.h"
+
 namespace
 {
 const char* const kNoTrash = "no trash on its file system";
-
-// Where a trash is, and the folder its Path= lines are relative to ("" for absolute).
-struct TrashPlace
-{
-    std::string folder;  // the trash folder (holding files/ and info/)
-    std::string pathsBelow;
-};
 
 std::string DataHome()
 {
@@ -42,16 +37,7 @@ bool OnDevice(const std::string& path, dev_t device)
     return stat(path.c_str(), &st) == 0 && st.st_dev == device;
 }
 
-// Whether `path`, or the folder it would be made in when missing, is on `device`.
-bool MadeOnDevice(std::string path, dev_t device)
-{
-    struct stat st;
-    while (lstat(path.c_str(), &st) != 0 && errno == ENOENT && path != "/")
-        path = Parent(path);
-    return lstat(path.c_str(), &st) == 0 && st.st_dev == device;
-}
-
-// The top folder of the file system holding the folder `start` (on `device`).
+// The top folder of the file system holding the folder `folder` (on `device`).
 std::string TopFolder(std::string folder, dev_t device)
 {
     while (folder != "/" && OnDevice(Parent(folder), device))
@@ -59,75 +45,151 @@ std::string TopFolder(std::string folder, dev_t device)
     return folder;
 }
 
-// Whether `path` is a real folder (not a link) owned by this user, or missing.
-bool UsableOrMissing(const std::string& path, bool& missing)
+bool OwnFolder(const struct stat& st) { return S_ISDIR(st.st_mode) && st.st_uid == getuid(); }
+
+// One level of a trash: the folder `name` below the open folder `at`, never through a
+// link unless `ownLink` allows the user's own link to the user's own folder. Missing,
+// it is made (mode 0700) when `make`; else `missing` is set and nothing is opened.
+FileDescriptor OpenLevel(int at, const std::string& name, bool make, bool ownLink, bool& missing)
 {
     struct stat st;
-    missing = lstat(path.c_str(), &st) != 0 && errno == ENOENT;
-    return missing || (S_ISDIR(st.st_mode) && st.st_uid == getuid());
+    if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    {
+        missing = errno == ENOENT;
+        if (!missing || !make || (mkdirat(at, name.c_str(), 0700) != 0 && errno != EEXIST))
+            return FileDescriptor();
+        missing = false;
+    }
+    else if (S_ISLNK(st.st_mode) && !(ownLink && st.st_uid == getuid()))
+        return FileDescriptor();
+    const int follow = ownLink ? 0 : O_NOFOLLOW;
+    return FileDescriptor(openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | follow));
 }
 
-// The trash for a file on `device` at `path`: the home trash when on its file system,
-// else the top folder's .Trash/$uid (only in a real, sticky .Trash) or .Trash-$uid.
-bool FindTrash(dev_t device, const std::string& path, TrashPlace& place)
+// The folder `path` opened, following the links of the user's own setup (the data home
+// may live elsewhere); each missing level made when `make`, else the first missing one
+// is told in `missing` and the deepest existing one is opened.
+FileDescriptor OpenDataHome(const std::string& path, bool make, std::string& missing)
+{
+    FileDescriptor at(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (std::size_t begin = 1; at.valid() && begin < path.size();)
+    {
+        const std::size_t end = std::min(path.find('/', begin), path.size());
+        const std::string name = path.substr(begin, end - begin);
+        begin = end + 1;
+        if (name.empty())
+            continue;
+        FileDescriptor next(openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!next.valid() && errno == ENOENT && make && (mkdirat(at.get(), name.c_str(), 0700) == 0 || errno == EEXIST))
+            next = FileDescriptor(openat(at.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        else if (!next.valid() && errno == ENOENT)
+        {
+            missing = path.substr(0, end);
+            return at;
+        }
+        at = std::move(next);
+    }
+    return at;
+}
+
+// Whether the folder open as `fd` is on the copy's file system and mount.
+bool WithCopy(int fd, const HeldFile& copy)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && st.st_dev == copy.st.st_dev && MountIdOf(fd) == MountIdOf(copy.folder.get());
+}
+
+// Opens files/ and info/ of the trash folder `folder` (open as `fd`, unless missing).
+std::string OpenInside(FileDescriptor fd, bool missing, const HeldFile& copy, bool make, TrashFolder& trash)
+{
+    if (missing)
+    {
+        trash.toBeMade = trash.folder;
+        return {};
+    }
+    struct stat st;
+    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !OwnFolder(st))
+        return kNoTrash;
+    if (!WithCopy(fd.get(), copy))
+        return "its trash is on another mount";
+    bool filesMissing = false, infoMissing = false;
+    trash.files = OpenLevel(fd.get(), "files", make, false, filesMissing);
+    trash.info = OpenLevel(fd.get(), "info", make, false, infoMissing);
+    if (filesMissing || infoMissing)
+        trash.toBeMade = trash.folder + (filesMissing ? "/files" : "/info");
+    if ((!filesMissing && !trash.files.valid()) || (!infoMissing && !trash.info.valid()))
+        return kNoTrash;
+    if (trash.files.valid() && !WithCopy(trash.files.get(), copy))
+        return "its trash is on another mount";
+    return {};
+}
+
+// The home trash, when on the copy's file system: its link, if it is one, followed only
+// when it is the user's own link to the user's own folder.
+bool HomeTrash(const HeldFile& copy, bool make, TrashFolder& trash, std::string& reason)
 {
     const std::string dataHome = DataHome();
-    if (!dataHome.empty() && MadeOnDevice(dataHome + "/Trash", device))
+    if (dataHome.empty())
+        return false;
+    std::string missing;
+    // Where the trash is or would be made decides whether it is on the copy's file system.
+    FileDescriptor above = OpenDataHome(dataHome, false, missing);
+    bool trashMissing = !missing.empty();
+    FileDescriptor folder;
+    if (above.valid() && missing.empty())
+        folder = OpenLevel(above.get(), "Trash", false, true, trashMissing);
+    const int deepest = folder.valid() ? folder.get() : above.get();
+    struct stat st;
+    if (deepest < 0 || fstat(deepest, &st) != 0 || st.st_dev != copy.st.st_dev)
+        return false;
+    trash.folder = dataHome + "/Trash";
+    if (trashMissing && make)
     {
-        place = {dataHome + "/Trash", ""};
+        missing.clear();
+        above = OpenDataHome(dataHome, true, missing);
+        folder = above.valid() ? OpenLevel(above.get(), "Trash", true, true, trashMissing) : FileDescriptor();
+    }
+    else if (trashMissing && !WithCopy(deepest, copy))
+    {
+        reason = "its trash is on another mount";
         return true;
     }
-    const std::string top = TopFolder(Parent(path), device);
-    const std::string base = top == "/" ? "" : top;
-    const std::string uid = std::to_string(getuid());
-    bool missing = false;
-    struct stat shared;
-    if (lstat((base + "/.Trash").c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX) &&
-        UsableOrMissing(base + "/.Trash/" + uid, missing))
-        place = {base + "/.Trash/" + uid, top};
-    else if (UsableOrMissing(base + "/.Trash-" + uid, missing))
-        place = {base + "/.Trash-" + uid, top};
-    else
-        return false;
+    reason = OpenInside(std::move(folder), trashMissing, copy, make, trash);
     return true;
 }
 
-// A folder below the open folder `at`, made 0700 when missing; never a link.
-FileDescriptor OpenMade(int at, const char* name)
+// The trash at the top folder of the copy's file system: .Trash/$uid in a real, sticky
+// .Trash, else .Trash-$uid; no link followed.
+std::string TopFolderTrash(const HeldFile& copy, const std::string& path, bool make, TrashFolder& trash)
 {
-    if (mkdirat(at, name, 0700) != 0 && errno != EEXIST)
-        return FileDescriptor();
-    return FileDescriptor(openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
-// The trash's files/ and info/ folders, made when missing, on `device` only.
-struct OpenTrash
-{
-    FileDescriptor files, info;
-};
-
-bool Open(const TrashPlace& place, dev_t device, OpenTrash& trash)
-{
-    // The data home may be a link of the user's; a top folder's .Trash may not.
-    const int noLink = place.pathsBelow.empty() ? 0 : O_NOFOLLOW;
-    const std::string above = Parent(place.folder);
-    FileDescriptor parent(open(above.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | noLink));
-    if (!parent.valid() && errno == ENOENT && place.pathsBelow.empty())
+    const std::string top = TopFolder(Parent(path), copy.st.st_dev);
+    FileDescriptor topFd(open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!topFd.valid())
+        return kNoTrash;
+    const std::string base = top == "/" ? "" : top;
+    const std::string uid = std::to_string(getuid());
+    trash.pathsBelow = top;
+    struct stat shared;
+    if (fstatat(topFd.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
+        (shared.st_mode & S_ISVTX))
     {
-        // The data home itself may be missing on a fresh account.
-        if (mkdir(above.c_str(), 0700) == 0)
-            parent = FileDescriptor(open(above.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        bool missingShared = false, missing = false;
+        FileDescriptor sharedFd = OpenLevel(topFd.get(), ".Trash", false, false, missingShared);
+        if (sharedFd.valid())
+        {
+            FileDescriptor own = OpenLevel(sharedFd.get(), uid, make, false, missing);
+            struct stat st;
+            if (missing || (own.valid() && fstat(own.get(), &st) == 0 && OwnFolder(st)))
+            {
+                trash.folder = base + "/.Trash/" + uid;
+                return OpenInside(std::move(own), missing, copy, make, trash);
+            }
+        }
     }
-    if (!parent.valid())
-        return false;
-    const std::string name = place.folder.substr(above.size() + (above == "/" ? 0 : 1));
-    FileDescriptor folder = OpenMade(parent.get(), name.c_str());
-    struct stat st;
-    if (!folder.valid() || fstat(folder.get(), &st) != 0 || st.st_dev != device || st.st_uid != getuid())
-        return false;
-    trash.files = OpenMade(folder.get(), "files");
-    trash.info = OpenMade(folder.get(), "info");
-    return trash.files.valid() && trash.info.valid() && fstat(trash.files.get(), &st) == 0 && st.st_dev == device;
+    bool missing = false;
+    FileDescriptor own = OpenLevel(topFd.get(), ".Trash-" + uid, make, false, missing);
+    trash.folder = base + "/.Trash-" + uid;
+    return OpenInside(std::move(own), missing, copy, make, trash);
 }
 
 // An information file written for a name in the trash; removed again unless kept.
@@ -163,6 +225,21 @@ private:
     bool m_kept = false;
 };
 
+// Whether the information file `name` in info/ was left by an interrupted move of the
+// file at `pathLine` (a clean-up killed between the two steps): it names that very
+// file, and files/ holds nothing under its name. Only the caller, who holds the file's
+// lock, may then remove it.
+bool LeftByInterruptedMove(const TrashFolder& trash, const std::string& name, const std::string& pathLine)
+{
+    struct stat st;
+    if (fstatat(trash.files.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+        return false;
+    FileDescriptor fd(openat(trash.info.get(), (name + ".trashinfo").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    char text[8192];
+    const ssize_t n = fd.valid() ? read(fd.get(), text, sizeof text) : -1;
+    return n > 0 && std::string(text, static_cast<std::size_t>(n)).find("\n" + pathLine + "\n") != std::string::npos;
+}
+
 std::string Now()
 {
     const std::time_t now = std::time(nullptr);
@@ -173,7 +250,7 @@ std::string Now()
     return text;
 }
 
-std::string Failed(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string Failed(const std::string& what) { return what + ": " + std::strerror(errno); }
 } // namespace
 
 std::string TrashInfoPath(const std::string& path)
@@ -192,40 +269,71 @@ std::string TrashInfoPath(const std::string& path)
     return escaped;
 }
 
-std::string TrashFor(const HeldFile& copy, const std::string& path)
+std::string FindTrash(const HeldFile& copy, const std::string& path, bool make, TrashFolder& trash)
 {
-    TrashPlace place;
-    return FindTrash(copy.st.st_dev, path, place) && MadeOnDevice(place.folder, copy.st.st_dev) ? std::string()
-                                                                                                : kNoTrash;
+    std::string reason;
+    if (HomeTrash(copy, make, trash, reason))
+        return reason;
+    trash = TrashFolder();
+    return TopFolderTrash(copy, path, make, trash);
 }
 
-std::string MoveToTrash(const HeldFile& copy, const std::string& path)
+std::string MoveToTrash(const CheckedCopy& checked, const std::string& path, const FileKey& keptKey,
+                        const TrashFolder& trash)
 {
-    TrashPlace place;
-    OpenTrash trash;
-    if (!FindTrash(copy.st.st_dev, path, place) || !Open(place, copy.st.st_dev, trash))
-        return kNoTrash;
+    const HeldFile& copy = checked.copy;
     // In a top folder's trash, Path= is relative to that folder.
-    const std::size_t below = place.pathsBelow.empty() ? 0 : place.pathsBelow.size() + (place.pathsBelow == "/" ? 0 : 1);
-    const std::string info = "[Trash Info]\nPath=" + TrashInfoPath(path.substr(below)) + "\nDeletionDate=" + Now() + "\n";
+    const std::string& top = trash.pathsBelow;
+    const std::size_t below = top.empty() ? 0 : top.size() + (top == "/" ? 0 : 1);
+    const std::string pathLine = "Path=" + TrashInfoPath(path.substr(below));
+    const std::string info = "[Trash Info]\n" + pathLine + "\nDeletionDate=" + Now() + "\n";
     for (unsigned n = 1;; ++n)
     {
         const std::string name = n == 1 ? copy.name : copy.name + "." + std::to_string(n);
         InfoFile written(trash.info.get(), name + ".trashinfo");
         if (!written.Write(info))
         {
+            if (errno != EEXIST)
+                return Failed("cannot write the trash information");
+            // A name taken by an interrupted move of this very file is taken back.
+            const bool freed = LeftByInterruptedMove(trash, name, pathLine) &&
+                               unlinkat(trash.info.get(), (name + ".trashinfo").c_str(), 0) == 0;
+            if (!freed)
+                continue;
+            if (!written.Write(info))
+                return Failed("cannot write the trash information");
+        }
+        std::string reason = StillAsChecked(checked, keptKey);
+        if (!reason.empty())
+            return reason;
+        if (renameat2(copy.folder.get(), copy.name.c_str(), trash.files.get(), name.c_str(), RENAME_NOREPLACE) != 0)
+        {
             if (errno == EEXIST)
                 continue;
-            return Failed("cannot write the trash information");
+            return Failed("cannot move to the trash");
         }
-        if (!StillNamed(copy))
-            return kChangedSinceReport;
-        if (renameat2(copy.folder.get(), copy.name.c_str(), trash.files.get(), name.c_str(), RENAME_NOREPLACE) == 0)
+        // The proof: the name moved is the copy checked, nobody opened either file to
+        // write meanwhile, and the kept file is whole under its name.
+        struct stat moved, keptNow;
+        if (fstatat(trash.files.get(), name.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
+            moved.st_dev != copy.st.st_dev || moved.st_ino != copy.st.st_ino)
+            reason = kChangedSinceReport;
+        else if (copy.lease.Broken())
+            reason = kBeingWritten;
+        else
+            reason = KeptStillWhole(checked.kept, keptKey, keptNow);
+        if (reason.empty())
         {
             written.Keep();
             return {};
         }
-        if (errno != EEXIST)
-            return Failed("cannot move to the trash");
+        // Undo: whatever was moved goes back to its name, which nothing may have taken since.
+        if (renameat2(trash.files.get(), name.c_str(), copy.folder.get(), copy.name.c_str(), RENAME_NOREPLACE) != 0)
+        {
+            const std::string why = std::strerror(errno);
+            written.Keep();
+            return reason + "; it was moved to the trash and cannot be moved back (" + why + "), so it stays there";
+        }
+        return reason;
     }
 }

@@ -1,22 +1,35 @@
 // The desktop's trash, in the freedesktop.org layout that file managers share: the
 // home trash for files on its file system, else the trash at the top folder of the
 // file's own file system. A file is only ever renamed into a trash on its own file
-// system: never copied across, never deleted.
+// system and mount: never copied across, never deleted.
 #pragma once
 
 #include <string>
 
 #include "engine/clean/CheckedCopy.h"
 
-// Whether `copy` (checked, at the absolute `path`) has a trash on its file system:
-// empty when it has, else the reason to leave it alone. Creates nothing.
-std::string TrashFor(const HeldFile& copy, const std::string& path);
+// The trash a copy goes to, opened; or, where it is still to be made, where.
+struct TrashFolder
+{
+    std::string folder;      // holds files/ and info/
+    std::string pathsBelow;  // the top folder that Path= lines are relative to; empty: absolute
+    FileDescriptor files, info;
+    std::string toBeMade;    // the first folder a dry run found missing; empty: it all exists
+};
 
-// Moves `copy` into the trash of its file system: the information file first, written
-// and flushed, then the file renamed into the trash without replacing anything, if its
-// name still leads to the file checked. Empty when moved; else the reason, and
-// nothing of it is left in the trash.
-std::string MoveToTrash(const HeldFile& copy, const std::string& path);
+// Finds the trash for `copy` (checked, at the absolute `path`), on its file system and
+// mount, and opens it; with `make`, the folders of a missing trash are made (mode
+// 0700, every missing level of the home trash), else only said in toBeMade. Empty when
+// there is one; else the reason to leave the copy alone.
+std::string FindTrash(const HeldFile& copy, const std::string& path, bool make, TrashFolder& trash);
+
+// Moves the checked copy into `trash`: the information file first, written and
+// flushed, then the file renamed into the trash without replacing anything. Then proves
+// that the name in the trash is the copy checked, that no writer came to either file
+// and that the kept file is whole under its name (`keptKey`); else moves the file back
+// to its name and removes the information file. Empty when moved; else the reason.
+std::string MoveToTrash(const CheckedCopy& checked, const std::string& path, const FileKey& keptKey,
+                        const TrashFolder& trash);
 
 // `path` escaped as the information file's Path= holds it.
 std::string TrashInfoPath(const std::string& path);

@@ -1,5 +1,8 @@
 #include "engine/run/CleanUp.h"
 
+#include <set>
+#include <unordered_map>
+
 #include "engine/clean/CheckedCopy.h"
 #include "engine/clean/CleanPlan.h"
 #include "engine/clean/CleanReport.h"
@@ -8,27 +11,56 @@
 
 namespace
 {
-// Checks one copy and acts on it (or, in a dry run, says what it would do): empty when
-// done, else the reason it was left alone.
-std::string CleanOne(const CleanUpJob& job, const PlannedCopy& planned, const CleanUpLines& lines)
+class CleanUpRun
 {
-    CheckedCopy checked;
-    std::string reason = CheckCopy(planned, checked);
-    if (!reason.empty())
-        return reason;
-    const bool trash = job.action == CleanUpJob::Action::Trash;
-    if (job.dryRun)
+public:
+    CleanUpRun(const CleanUpJob& job, RunObserver& observer, const CleanUpLines& lines)
+        : m_job(job), m_observer(observer), m_lines(lines)
     {
-        reason = trash ? TrashFor(checked.copy, planned.copy.path) : HardLinkAllowed(checked);
+    }
+
+    // Checks one copy and acts on it (or, in a dry run, says what it would do): empty
+    // when done, else the reason it was left alone, or kStopRequested.
+    std::string CleanOne(const PlannedCopy& planned)
+    {
+        // A kept file that this clean-up linked copies to changed its link count and
+        // change time by our own hand: the next copy is checked against it as it now is.
+        const auto own = m_keptAsLinked.find(planned.kept->key.id);
+        const FileKey& keptKey = own != m_keptAsLinked.end() ? own->second : planned.kept->key;
+        CheckedCopy checked;
+        std::string reason = CheckCopy(planned, keptKey, [this] { return m_observer.IsCancelRequested(); }, checked);
+        if (!reason.empty())
+            return reason;
+        if (m_job.action == CleanUpJob::Action::HardLink)
+            return m_job.dryRun ? HardLinkAllowed(checked) : HardLink(checked, keptKey, planned.kept->key.id);
+        TrashFolder trash;
+        reason = FindTrash(checked.copy, planned.copy->path, !m_job.dryRun, trash);
+        if (!reason.empty() || !m_job.dryRun)
+            return reason.empty() ? MoveToTrash(checked, planned.copy->path, keptKey, trash) : reason;
+        if (!trash.toBeMade.empty() && m_toBeMade.insert(trash.toBeMade).second && m_lines.trashToMake)
+            m_lines.trashToMake(trash.toBeMade);
+        return {};
+    }
+
+private:
+    std::string HardLink(const CheckedCopy& checked, const FileKey& keptKey, const FileId& keptId)
+    {
+        struct stat keptNow;
+        std::string reason = ReplaceByHardLink(checked, keptKey, keptNow);
         if (reason.empty())
-            lines.planned(planned.copy.path, planned.kept.path);
+            m_keptAsLinked[keptId] = FileKey::FromStat(keptNow);
         return reason;
     }
-    return trash ? MoveToTrash(checked.copy, planned.copy.path) : ReplaceByHardLink(checked);
-}
+
+    const CleanUpJob& m_job;
+    RunObserver& m_observer;
+    const CleanUpLines& m_lines;
+    std::unordered_map<FileId, FileKey> m_keptAsLinked;
+    std::set<std::string> m_toBeMade;
+};
 } // namespace
 
-CleanUpOutcome CleanUp(const CleanUpJob& job, const std::atomic<bool>& stop, const CleanUpLines& lines)
+CleanUpOutcome CleanUp(const CleanUpJob& job, RunObserver& observer, const CleanUpLines& lines)
 {
     CleanUpOutcome outcome;
     std::vector<ReportedGroup> groups;
@@ -37,23 +69,36 @@ CleanUpOutcome CleanUp(const CleanUpJob& job, const std::atomic<bool>& stop, con
         outcome.kind = CleanUpOutcome::Kind::Refused;
         return outcome;
     }
-    for (const PlannedCopy& planned : PlanCleanUp(groups, job.keepFirst))
+    const CleanPlan plan = PlanCleanUp(groups, job.keepFirst, [](const std::string&) { return false; });
+    outcome.groupsWithoutReference = plan.groupsWithoutReference;
+    outcome.groupsInTrash = plan.groupsInTrash;
+    for (const SetAside& aside : plan.setAside)
     {
-        if (stop)
+        ++outcome.leftAlone;
+        lines.leftAlone(aside.file->path, aside.reason);
+    }
+    CleanUpRun run(job, observer, lines);
+    RunProgress progress{Step::CleanUp, 0, plan.copies.size()};
+    for (const PlannedCopy& planned : plan.copies)
+    {
+        observer.SetWorkerProgress(progress);
+        ++progress.done;
+        const std::string reason = observer.IsCancelRequested() ? kStopRequested : run.CleanOne(planned);
+        if (reason == kStopRequested)
         {
             outcome.kind = CleanUpOutcome::Kind::Interrupted;
             break;
         }
-        const std::string reason = CleanOne(job, planned, lines);
         if (reason.empty())
         {
             ++outcome.handled;
-            outcome.handledBytes += planned.copy.key.size;
+            outcome.handledBytes += planned.copy->key.size;
+            lines.done(planned.copy->path, planned.kept->path);
         }
         else
         {
             ++outcome.leftAlone;
-            lines.leftAlone(planned.copy.path, reason);
+            lines.leftAlone(planned.copy->path, reason);
         }
     }
     return outcome;

@@ -1,26 +1,23 @@
 // A clean-up from a JSON result: each copy checked immediately before it is moved to
-// the trash or replaced by a hard link to the file kept, one by one, all or nothing.
+// the trash or replaced by a hard link to the file kept, the act proven afterwards and
+// undone when the proof fails, one copy at a time.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-struct CleanUpJob
-{
-    enum class Action { Trash, HardLink };
-    std::string report;  // bytes of the JSON result's path
-    Action action = Action::Trash;
-    bool dryRun = false;    // check everything, change nothing
-    bool keepFirst = false;  // a group without a reference keeps its first file
-};
+#include "engine/job/CleanUpJob.h"
+#include "engine/run/WorkerReceiver.h"
 
 // What the face shows, as it happens; paths as bytes.
 struct CleanUpLines
 {
-    std::function<void(const std::string& copy, const std::string& kept)> planned;  // dry run only
-    std::function<void(const std::string& copy, const std::string& reason)> leftAlone;
+    // A copy acted on (in a dry run: that would be), and the file kept in its place.
+    std::function<void(const std::string& copy, const std::string& kept)> done;
+    std::function<void(const std::string& file, const std::string& reason)> leftAlone;
+    // Dry run only, once per folder: a trash folder the real run would make.
+    std::function<void(const std::string& folder)> trashToMake;
 };
 
 struct CleanUpOutcome
@@ -28,10 +25,14 @@ struct CleanUpOutcome
     enum class Kind { Done, Refused, Interrupted };
     Kind kind = Kind::Done;
     std::string refusal;  // why the report was refused
-    std::uint64_t handled = 0;  // copies acted on (or that would be, in a dry run)
+    std::uint64_t handled = 0;  // copies acted on and proven (in a dry run: that would be)
     std::uint64_t handledBytes = 0;
-    std::uint64_t leftAlone = 0;
+    std::uint64_t leftAlone = 0;  // files with a leftAlone line
+    std::uint64_t groupsWithoutReference = 0;  // left alone: no file to keep was named
+    std::uint64_t groupsInTrash = 0;  // left alone: fewer than two files outside a trash
 };
 
-// `stop` is polled between copies.
-CleanUpOutcome CleanUp(const CleanUpJob& job, const std::atomic<bool>& stop, const CleanUpLines& lines);
+// Runs `job` on this thread. Progress goes to `observer` as the clean-up step, one unit
+// per copy; its cancel request is polled per copy and per block compared, and a copy
+// being checked when it comes stays where it is.
+CleanUpOutcome CleanUp(const CleanUpJob& job, RunObserver& observer, const CleanUpLines& lines);

@@ -15,6 +15,7 @@ enum class Step
     HashFiles,      // 4: digest the same-size files
     CompareHashes,  // 5: keep digests that occur twice
     SaveResult,     // 6: write the result file
+    CleanUp,        // not a step of a search: a clean-up from a result, one unit per copy
 };
 
 // Where a run is: `done` of the step's `total` units (files, groups). A total of 0

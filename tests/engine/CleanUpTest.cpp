@@ -6,64 +6,13 @@
 
 #include <functional>
 
-#include "tests/engine/EngineFixture.h"
+#include "tests/engine/CleanUpFixture.h"
 #include "tests/support/Privileges.h"
 #include "tests/support/ReadBack.h"
 
 using namespace enginetest;
 using testfiles::WriteFile;
 
-namespace
-{
-class CleanUpTest : public EngineTest
-{
-protected:
-    struct Streams
-    {
-        int status = -1;
-        std::string out, err;
-    };
-    Streams Cli(const std::string& args)
-    {
-        Streams s;
-        const std::string errFile = Out("stderr.txt");
-        s.out = testfiles::RunCommand("XDG_DATA_HOME='" + Out("data") + "' " TWINLODE_CLI " " + args + " 2>'" +
-                                          errFile + "'",
-                                      &s.status);
-        s.err = testfiles::ReadFile(errFile);
-        return s;
-    }
-    // The report of a search of `tree`/ref (references) and `tree`/copies.
-    std::string Report(const std::string& tree)
-    {
-        const std::string report = tree + ".json";
-        EXPECT_EQ(Cli("-q --reference '" + tree + "/ref' '" + tree + "/copies' '" + report + "'").status, 0);
-        return report;
-    }
-};
-
-struct stat Lstat(const std::string& path)
-{
-    struct stat st = {};
-    lstat(path.c_str(), &st);
-    return st;
-}
-
-std::string KeyText(const struct stat& st)
-{
-    const auto ns = [](const timespec& t) { return std::to_string(std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec); };
-    return "\"key\": {\"device\": " + std::to_string(st.st_dev) + ", \"inode\": " + std::to_string(st.st_ino) +
-           ", \"size\": " + std::to_string(st.st_size) + ", \"mtime_ns\": " + ns(st.st_mtim) +
-           ", \"ctime_ns\": " + ns(st.st_ctim) + "}";
-}
-
-void Replace(std::string& text, const std::string& from, const std::string& to)
-{
-    const std::size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    text.replace(at, from.size(), to);
-}
-} // namespace
 
 // Each way a copy or its kept file can change between the report and the clean-up.
 TEST_F(CleanUpTest, ACopyChangedSinceTheReportIsLeftAlone)
@@ -101,7 +50,13 @@ TEST_F(CleanUpTest, ACopyChangedSinceTheReportIsLeftAlone)
         {"kept changed", [](const std::string& t, const std::string&) {
              WriteFile(t + "/ref/k", "same bytes, and more");
          }, keptChanged},
-        {"kept deleted", [](const std::string& t, const std::string&) { unlink((t + "/ref/k").c_str()); }, keptChanged},
+        {"kept deleted", [](const std::string& t, const std::string&) { unlink((t + "/ref/k").c_str()); },
+         "the kept file no longer exists"},
+        {"deleted", [](const std::string& t, const std::string&) { unlink((t + "/copies/c").c_str()); },
+         "no longer exists"},
+        {"folder deleted", [](const std::string& t, const std::string&) {
+             testfiles::RunCommand("rm -r '" + t + "/copies'");
+         }, "no longer exists"},
         {"hard-linked to the kept file", [](const std::string& t, const std::string&) {
              unlink((t + "/copies/c").c_str());
              ASSERT_EQ(link((t + "/ref/k").c_str(), (t + "/copies/c").c_str()), 0);
@@ -125,10 +80,13 @@ TEST_F(CleanUpTest, ACopyChangedSinceTheReportIsLeftAlone)
         c.tamper(tree, report);
         const std::string target = c.reason == "differs from the kept file" ? "/copies/other" : "/copies/c";
         const struct stat before = Lstat(tree + target);
+        const bool gone = access((tree + target).c_str(), F_OK) != 0;
         const Streams run = Cli("--trash '" + report + "'");
         EXPECT_EQ(run.status, 3);
         EXPECT_EQ(run.err, tree + target + ": " + c.reason + "\n0 copies, 0 B; 1 left alone\n");
         EXPECT_EQ(run.out, "Moved 0 copies to the trash.\n");
+        if (gone)
+            continue;
         const struct stat after = Lstat(tree + target);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
@@ -147,7 +105,9 @@ TEST_F(CleanUpTest, TrashHoldsEachCopyWithItsInformation)
     const std::string report = Report(tree);
     const Streams run = Cli("--trash '" + report + "'");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "Moved 2 copies to the trash.\n");
+    const std::string shown = "a b%\\u000A\\xFF";
+    EXPECT_EQ(run.out, "trashed " + tree + "/copies/" + shown + " (kept " + tree + "/ref/k)\ntrashed " + tree +
+                           "/copies/x/" + shown + " (kept " + tree + "/ref/k)\nMoved 2 copies to the trash.\n");
     const std::string trash = Out("data") + "/Trash";
     const std::string escaped = testfiles::ReadFile(trash + "/info/" + odd + ".trashinfo");
     const std::string second = testfiles::ReadFile(trash + "/info/" + odd + ".2.trashinfo");
@@ -178,8 +138,10 @@ TEST_F(CleanUpTest, DryRunChangesNothing)
         const Streams run = Cli(std::string(action) + " '" + report + "' --dry-run");
         EXPECT_EQ(run.status, 0);
         const std::string verb = action == std::string("--trash") ? "trash " : "hardlink ";
-        EXPECT_EQ(run.out, verb + tree + "/copies/c (keeps " + tree + "/ref/k)\n" + verb + tree + "/copies/e (keeps " +
-                               tree + "/ref/k)\n2 copies, 8 B; 0 left alone\n");
+        // The real run would make the missing trash, so the dry run says so.
+        const std::string made = verb == "trash " ? "would make the trash " + Out("data") + "/Trash\n" : "";
+        EXPECT_EQ(run.out, made + verb + tree + "/copies/c (keeps " + tree + "/ref/k)\n" + verb + tree +
+                               "/copies/e (keeps " + tree + "/ref/k)\n2 copies, 8 B; 0 left alone\n");
     }
     int k = 0;
     for (const char* name : {"/ref/k", "/copies/c", "/copies/e"})
@@ -270,7 +232,8 @@ TEST_F(CleanUpTest, HardLinkReplacesTheCopyOrLeavesItWhole)
         const Streams run = Cli("--hardlink '" + report + "'");
         ASSERT_EQ(chmod((tree + "/copies").c_str(), 0755), 0);
         EXPECT_EQ(run.status, writable ? 0 : 3);
-        EXPECT_EQ(run.out, writable ? "Replaced 1 copy by hard links.\n" : "Replaced 0 copies by hard links.\n");
+        EXPECT_EQ(run.out, writable ? "linked " + tree + "/copies/c to " + tree + "/ref/k\nReplaced 1 copy by hard links.\n"
+                                    : "Replaced 0 copies by hard links.\n");
         EXPECT_EQ(run.err, writable ? "1 copy, 4 B; 0 left alone\n"
                                     : tree + "/copies/c: cannot link: Permission denied\n0 copies, 0 B; 1 left alone\n");
         EXPECT_EQ(Lstat(tree + "/copies/c").st_ino, writable ? Lstat(tree + "/ref/k").st_ino : copy.st_ino);
@@ -313,7 +276,12 @@ TEST_F(CleanUpTest, InterruptLeavesEachCopyWholeInOnePlace)
     }
     EXPECT_GE(moved, 1u);
     EXPECT_LT(moved, names.size() - 1);
-    EXPECT_EQ(out.substr(4), "Moved " + std::to_string(moved) + (moved == 1 ? " copy" : " copies") + " to the trash.\n");
+    std::string record;
+    for (std::size_t k = 1; k < names.size(); ++k)
+        if (access((trash + "/files/" + names[k]).c_str(), F_OK) == 0)
+            record += "trashed " + tree + "/copies/" + names[k] + " (kept " + tree + "/ref/k)\n";
+    EXPECT_EQ(out.substr(4),
+              record + "Moved " + std::to_string(moved) + (moved == 1 ? " copy" : " copies") + " to the trash.\n");
 }
 
 // A copy on another file system than the home trash goes to the trash of its own top
@@ -328,18 +296,19 @@ TEST_F(CleanUpTest, ACopyElsewhereGoesToItsTopFolderTrash)
         std::string prepare, expected;
     };
     const std::string info = "[Trash Info]\nPath=copies/c\n";
+    const std::string m = Out("m");
+    const std::string moved = "trashed " + m + "/copies/c (kept " + m + "/ref/k)\nMoved 1 copy to the trash.\n0\n";
     const std::vector<Case> cases = {
-        {"", "Moved 1 copy to the trash.\n0\n.Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info},
-        {"mkdir -m 1777 .Trash", "Moved 1 copy to the trash.\n0\n.Trash/0/files/c .Trash/0/info/c.trashinfo\n" + info},
-        {"mkdir -m 0777 .Trash", "Moved 1 copy to the trash.\n0\n.Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info},
+        {"", moved + ".Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info},
+        {"mkdir -m 1777 .Trash", moved + ".Trash/0/files/c .Trash/0/info/c.trashinfo\n" + info},
+        {"mkdir -m 0777 .Trash", moved + ".Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info},
         {"mkdir -m 1777 real && ln -s real .Trash",
-         "Moved 1 copy to the trash.\n0\n.Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info},
+         moved + ".Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info},
         {"touch .Trash-0", "Moved 0 copies to the trash.\n3\nc\n.Trash-0\n"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.prepare);
-        const std::string m = Out("m");
         testfiles::MakeDirs(m);
         const std::string script =
             "mount -t tmpfs none '" + m + "' && cd '" + m + "' && mkdir ref copies && printf same >ref/k && " +

@@ -1,0 +1,46 @@
+#include "tests/engine/CleanUpFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace enginetest
+{
+CleanUpTest::Streams CleanUpTest::Cli(const std::string& args, const std::string& environment)
+{
+    Streams s;
+    const std::string errFile = Out("stderr.txt");
+    s.out = testfiles::RunCommand(environment + " XDG_DATA_HOME='" + Out("data") + "' " TWINLODE_CLI " " + args +
+                                      " 2>'" + errFile + "'",
+                                  &s.status);
+    s.err = testfiles::ReadFile(errFile);
+    return s;
+}
+
+std::string CleanUpTest::Report(const std::string& tree)
+{
+    const std::string report = tree + ".json";
+    EXPECT_EQ(Cli("-q --reference '" + tree + "/ref' '" + tree + "/copies' '" + report + "'").status, 0);
+    return report;
+}
+
+struct stat Lstat(const std::string& path)
+{
+    struct stat st = {};
+    lstat(path.c_str(), &st);
+    return st;
+}
+
+std::string KeyText(const struct stat& st)
+{
+    const auto ns = [](const timespec& t) { return std::to_string(std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec); };
+    return "\"key\": {\"device\": " + std::to_string(st.st_dev) + ", \"inode\": " + std::to_string(st.st_ino) +
+           ", \"size\": " + std::to_string(st.st_size) + ", \"mtime_ns\": " + ns(st.st_mtim) +
+           ", \"ctime_ns\": " + ns(st.st_ctim) + "}";
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to)
+{
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+} // namespace enginetest

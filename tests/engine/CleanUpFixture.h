@@ -1,0 +1,33 @@
+// Shared pieces of the clean-up tests: twinlode-cli run with the test's own trash, and
+// a report made by a real search.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "tests/engine/EngineFixture.h"
+
+namespace enginetest
+{
+class CleanUpTest : public EngineTest
+{
+protected:
+    struct Streams
+    {
+        int status = -1;
+        std::string out, err;
+    };
+    // twinlode-cli with `args`, its home trash below the test's folder; `environment`
+    // (NAME=value words) goes before it.
+    Streams Cli(const std::string& args, const std::string& environment = "");
+    // The report of a search of `tree`/ref (references) and `tree`/copies.
+    std::string Report(const std::string& tree);
+    std::string Trash() const { return Out("data") + "/Trash"; }
+};
+
+struct stat Lstat(const std::string& path);
+// The "key" member of a JSON result for a file measured as `st`.
+std::string KeyText(const struct stat& st);
+void Replace(std::string& text, const std::string& from, const std::string& to);
+} // namespace enginetest

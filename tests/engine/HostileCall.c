@@ -1,0 +1,109 @@
+/* Preloaded into twinlode-cli by the clean-up race tests: runs another program's
+ * action (a shell command) exactly at one system call of the clean-up, before or
+ * after it, once, so that a race is put in its window every time.
+ *   TWINLODE_HOSTILE_CALL  renameat2, linkat, info (the open that creates a trash
+ *                          information file) or pread (a block of the compare)
+ *   TWINLODE_HOSTILE_WHEN  before (default) or after
+ *   TWINLODE_HOSTILE_DO    the command, run with sh -c; it runs without this library
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static char call[32], when[16], action[8192];
+static int done;
+
+__attribute__((constructor)) static void ReadSettings(void)
+{
+    const char* c = getenv("TWINLODE_HOSTILE_CALL");
+    const char* w = getenv("TWINLODE_HOSTILE_WHEN");
+    const char* a = getenv("TWINLODE_HOSTILE_DO");
+    snprintf(call, sizeof call, "%s", c ? c : "");
+    snprintf(when, sizeof when, "%s", w ? w : "before");
+    snprintf(action, sizeof action, "%s", a ? a : "");
+    unsetenv("LD_PRELOAD");
+}
+
+static void Hostile(const char* name, const char* moment)
+{
+    if (done || !action[0] || strcmp(name, call) != 0 || strcmp(moment, when) != 0)
+        return;
+    done = 1;
+    if (system(action) != 0)
+        fprintf(stderr, "hostile action failed: %s\n", action);
+}
+
+int renameat2(int olddir, const char* oldname, int newdir, const char* newname, unsigned flags)
+{
+    static int (*real)(int, const char*, int, const char*, unsigned);
+    if (!real)
+        real = (int (*)(int, const char*, int, const char*, unsigned))dlsym(RTLD_NEXT, "renameat2");
+    Hostile("renameat2", "before");
+    const int result = real(olddir, oldname, newdir, newname, flags);
+    Hostile("renameat2", "after");
+    return result;
+}
+
+int linkat(int olddir, const char* oldname, int newdir, const char* newname, int flags)
+{
+    static int (*real)(int, const char*, int, const char*, int);
+    if (!real)
+        real = (int (*)(int, const char*, int, const char*, int))dlsym(RTLD_NEXT, "linkat");
+    Hostile("linkat", "before");
+    const int result = real(olddir, oldname, newdir, newname, flags);
+    Hostile("linkat", "after");
+    return result;
+}
+
+ssize_t pread64(int fd, void* buffer, size_t size, off_t offset)
+{
+    static ssize_t (*real)(int, void*, size_t, off_t);
+    if (!real)
+        real = (ssize_t(*)(int, void*, size_t, off_t))dlsym(RTLD_NEXT, "pread64");
+    Hostile("pread", "before");
+    const ssize_t result = real(fd, buffer, size, offset);
+    Hostile("pread", "after");
+    return result;
+}
+
+static int Open(const char* symbol, int dir, const char* name, int flags, mode_t mode)
+{
+    int (*real)(int, const char*, int, ...) = (int (*)(int, const char*, int, ...))dlsym(RTLD_NEXT, symbol);
+    const size_t length = strlen(name);
+    const int info = (flags & O_CREAT) && length > 10 && strcmp(name + length - 10, ".trashinfo") == 0;
+    if (info)
+        Hostile("info", "before");
+    const int result = real(dir, name, flags, mode);
+    if (info)
+        Hostile("info", "after");
+    return result;
+}
+
+static mode_t ModeOf(int flags, va_list args)
+{
+    return (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0;
+}
+
+/* Parts of the program are built with 64-bit file offsets and call the *64 names. */
+int openat(int dir, const char* name, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = ModeOf(flags, args);
+    va_end(args);
+    return Open("openat", dir, name, flags, mode);
+}
+
+int openat64(int dir, const char* name, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = ModeOf(flags, args);
+    va_end(args);
+    return Open("openat64", dir, name, flags, mode);
+}
