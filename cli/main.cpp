@@ -95,7 +95,12 @@ wxString Shown(const std::string& path) { return zsFileCommon::DisplayNameFromBy
 
 std::string Copies(std::uint64_t count) { return GroupedNumber(count) + (count == 1 ? " copy" : " copies"); }
 
-std::string Groups(std::uint64_t count) { return GroupedNumber(count) + (count == 1 ? " group has" : " groups have"); }
+// "1 group has WHAT and was left alone", "2 groups have WHAT and were left alone".
+std::string GroupsLeftAlone(std::uint64_t count, const std::string& what)
+{
+    return GroupedNumber(count) + (count == 1 ? " group has " : " groups have ") + what +
+           (count == 1 ? " and was left alone" : " and were left alone");
+}
 
 // A clean-up from a JSON result: stdout gets a record of what was done (in a dry run,
 // what would be), stderr the files left alone with their reasons and the totals.
@@ -132,12 +137,11 @@ ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
     }
     fflush(stdout);
     if (outcome.groupsWithoutReference > 0)
-        WriteOut(stderr, wxString::FromUTF8(Groups(outcome.groupsWithoutReference) +
-                                            " no reference file and were left alone; --keep-first keeps each "
-                                            "group's first file\n"));
+        WriteOut(stderr, wxString::FromUTF8(GroupsLeftAlone(outcome.groupsWithoutReference, "no reference file") +
+                                            "; --keep-first keeps each group's first file\n"));
     if (outcome.groupsInTrash > 0)
-        WriteOut(stderr, wxString::FromUTF8(Groups(outcome.groupsInTrash) +
-                                            " fewer than two files outside a trash and were left alone\n"));
+        WriteOut(stderr, wxString::FromUTF8(GroupsLeftAlone(outcome.groupsInTrash, "fewer than two files outside a trash") +
+                                            "\n"));
     const std::string totals = Copies(outcome.handled) + ", " + ByteSizeText(outcome.handledBytes) + "; " +
                                GroupedNumber(outcome.leftAlone) + " left alone\n";
     if (job.dryRun)

@@ -33,6 +33,14 @@ FileDescriptor OpenFolderOf(const std::string& path, std::string& name)
 
 bool Matches(const struct stat& st, const FileKey& key) { return S_ISREG(st.st_mode) && FileKey::FromStat(st) == key; }
 
+// The kept file's change time is not asked: this clean-up's own links move it (and an
+// interrupted one's did), and its bytes are compared with the copy's under the leases.
+bool MatchesKept(const struct stat& st, const FileKey& key)
+{
+    const FileKey now = FileKey::FromStat(st);
+    return S_ISREG(st.st_mode) && now.id == key.id && now.size == key.size && now.mtimeNs == key.mtimeNs;
+}
+
 // Opens `path` and measures it: empty, or why not, in the words for the copy or the kept file.
 std::string Hold(const std::string& path, HeldFile& held, bool isKept)
 {
@@ -61,9 +69,9 @@ std::string Lease(HeldFile& held, bool isKept)
 }
 
 // Measures the held file again now that the lease holds: it must still be what the key says.
-bool StillMatches(HeldFile& held, const FileKey& key)
+bool StillMatches(HeldFile& held, const FileKey& key, bool (*matches)(const struct stat&, const FileKey&))
 {
-    return fstat(held.file.get(), &held.st) == 0 && Matches(held.st, key);
+    return fstat(held.file.get(), &held.st) == 0 && matches(held.st, key);
 }
 
 // Whether the two open files hold the same bytes, up to `size`. A read error gives its
@@ -90,16 +98,20 @@ std::string CompareBytes(const CheckedCopy& checked, std::uint64_t size, const s
             return "differs from the kept file";
         at += static_cast<std::uint64_t>(n);
     }
-    return {};
+    return stop() ? kStopRequested : std::string();
 }
 } // namespace
 
-std::string CheckCopy(const PlannedCopy& planned, const FileKey& keptKey, const std::function<bool()>& stop,
-                      CheckedCopy& checked)
+std::string CheckCopy(const PlannedCopy& planned, const std::function<bool()>& stop, CheckedCopy& checked)
 {
     std::string reason = Hold(planned.copy->path, checked.copy, false);
+    if (reason.empty())
+        reason = Hold(planned.kept->path, checked.kept, true);
     if (!reason.empty())
         return reason;
+    // A copy linked to its kept file already (by an earlier clean-up of this report).
+    if (checked.copy.st.st_dev == checked.kept.st.st_dev && checked.copy.st.st_ino == checked.kept.st.st_ino)
+        return "is the same file as the kept one";
     if (!Matches(checked.copy.st, planned.copy->key))
         return kChangedSinceReport;
     // Another clean-up of this file (another report, or the same one twice) waits its
@@ -107,17 +119,12 @@ std::string CheckCopy(const PlannedCopy& planned, const FileKey& keptKey, const 
     if (flock(checked.copy.file.get(), LOCK_EX | LOCK_NB) != 0)
         return errno == EWOULDBLOCK ? "is being cleaned up by another run"
                                     : std::string("cannot be locked: ") + std::strerror(errno);
-    reason = Hold(planned.kept->path, checked.kept, true);
-    if (!reason.empty())
-        return reason;
-    if (checked.copy.st.st_dev == checked.kept.st.st_dev && checked.copy.st.st_ino == checked.kept.st.st_ino)
-        return "is the same file as the kept one";
     if (!(reason = Lease(checked.copy, false)).empty() || !(reason = Lease(checked.kept, true)).empty())
         return reason;
     // Measured again under the leases: what matched now cannot change unseen.
-    if (!StillMatches(checked.copy, planned.copy->key))
+    if (!StillMatches(checked.copy, planned.copy->key, Matches))
         return kChangedSinceReport;
-    if (!StillMatches(checked.kept, keptKey))
+    if (!StillMatches(checked.kept, planned.kept->key, MatchesKept))
         return kKeptChanged;
     return CompareBytes(checked, planned.copy->key.size, stop);
 }
@@ -129,15 +136,16 @@ bool StillNamed(const HeldFile& held)
            st.st_dev == held.st.st_dev && st.st_ino == held.st.st_ino;
 }
 
-std::string KeptStillWhole(const HeldFile& kept, const FileKey& keptKey, struct stat& now)
+std::string KeptStillWhole(const HeldFile& kept, const FileKey& keptKey)
 {
+    struct stat now;
     if (kept.lease.Broken())
         return kKeptBeingWritten;
     struct stat named;
     if (fstatat(kept.folder.get(), kept.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? kKeptGone : kKeptChanged;
     if (named.st_dev != kept.st.st_dev || named.st_ino != kept.st.st_ino || fstat(kept.file.get(), &now) != 0 ||
-        static_cast<std::uint64_t>(now.st_size) != keptKey.size || FileKey::FromStat(now).mtimeNs != keptKey.mtimeNs)
+        !MatchesKept(now, keptKey))
         return kKeptChanged;
     return {};
 }
@@ -148,6 +156,5 @@ std::string StillAsChecked(const CheckedCopy& checked, const FileKey& keptKey)
         return kBeingWritten;
     if (!StillNamed(checked.copy))
         return kChangedSinceReport;
-    struct stat now;
-    return KeptStillWhole(checked.kept, keptKey, now);
+    return KeptStillWhole(checked.kept, keptKey);
 }

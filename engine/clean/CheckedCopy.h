@@ -41,20 +41,19 @@ extern const char* const kStopRequested;
 
 // Opens both files of `planned` (folders name by name, no link followed), locks the
 // copy against another clean-up, takes read leases on both, and checks that each is
-// the regular file of its key (the kept one of `keptKey`, which is the report's, or as
-// this clean-up's own links left it), that they are two files and that their bytes are
-// equal. `stop` is polled per block. Empty when all holds; else the reason to leave
-// the copy alone, or kStopRequested.
-std::string CheckCopy(const PlannedCopy& planned, const FileKey& keptKey, const std::function<bool()>& stop,
-                      CheckedCopy& checked);
+// the regular file of its key (the kept one but for its change time, which links to
+// it move), that they are two files and that their bytes are equal. `stop` is polled
+// per block. Empty when all holds; else the reason to leave the copy alone, or
+// kStopRequested.
+std::string CheckCopy(const PlannedCopy& planned, const std::function<bool()>& stop, CheckedCopy& checked);
 
 // Whether the name of `held` in its folder still leads to the file checked.
 bool StillNamed(const HeldFile& held);
 
 // The proof that the act lost nothing of the kept file: its name still leads to it, it
 // has the size and modification time of `keptKey` and no writer came. Empty when it
-// holds, else the reason; `now` gets its measure.
-std::string KeptStillWhole(const HeldFile& kept, const FileKey& keptKey, struct stat& now);
+// holds, else the reason.
+std::string KeptStillWhole(const HeldFile& kept, const FileKey& keptKey);
 
 // Why both files cannot be acted on now (a name moved, a writer came), or empty.
 std::string StillAsChecked(const CheckedCopy& checked, const FileKey& keptKey);

@@ -51,7 +51,7 @@ std::string HardLinkAllowed(const CheckedCopy& checked)
     return {};
 }
 
-std::string ReplaceByHardLink(const CheckedCopy& checked, const FileKey& keptKey, struct stat& keptNow)
+std::string ReplaceByHardLink(const CheckedCopy& checked, const FileKey& keptKey)
 {
     std::string reason = HardLinkAllowed(checked);
     if (!reason.empty())
@@ -79,7 +79,7 @@ std::string ReplaceByHardLink(const CheckedCopy& checked, const FileKey& keptKey
         else if (checked.copy.lease.Broken())
             reason = kBeingWritten;
         else
-            reason = KeptStillWhole(checked.kept, keptKey, keptNow);
+            reason = KeptStillWhole(checked.kept, keptKey);
         if (reason.empty())
         {
             if (unlinkat(folder, temporary.c_str(), 0) != 0)

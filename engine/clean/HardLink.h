@@ -15,6 +15,5 @@ std::string HardLinkAllowed(const CheckedCopy& checked);
 // that the name taken off is the copy checked, that no writer came to either file and
 // that the kept file is whole (`keptKey`), and only then removes the temporary name.
 // When the proof fails the names are exchanged back. The copy is never unlinked before
-// its replacement stands. Empty when replaced, `keptNow` then the kept file's measure;
-// else the reason.
-std::string ReplaceByHardLink(const CheckedCopy& checked, const FileKey& keptKey, struct stat& keptNow);
+// its replacement stands. Empty when replaced; else the reason.
+std::string ReplaceByHardLink(const CheckedCopy& checked, const FileKey& keptKey);

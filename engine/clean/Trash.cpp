@@ -226,18 +226,23 @@ private:
 };
 
 // Whether the information file `name` in info/ was left by an interrupted move of the
-// file at `pathLine` (a clean-up killed between the two steps): it names that very
-// file, and files/ holds nothing under its name. Only the caller, who holds the file's
-// lock, may then remove it.
+// file at `pathLine` (a clean-up killed between its two steps, or while it wrote it):
+// files/ holds nothing under its name, and it names that very file, or holds no more
+// than the start of what would name it. Only the caller, who holds the file's lock,
+// may then remove it.
 bool LeftByInterruptedMove(const TrashFolder& trash, const std::string& name, const std::string& pathLine)
 {
     struct stat st;
     if (fstatat(trash.files.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
         return false;
     FileDescriptor fd(openat(trash.info.get(), (name + ".trashinfo").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    char text[8192];
-    const ssize_t n = fd.valid() ? read(fd.get(), text, sizeof text) : -1;
-    return n > 0 && std::string(text, static_cast<std::size_t>(n)).find("\n" + pathLine + "\n") != std::string::npos;
+    char buffer[8192];
+    const ssize_t n = fd.valid() ? read(fd.get(), buffer, sizeof buffer) : -1;
+    if (n < 0)
+        return false;
+    const std::string text(buffer, static_cast<std::size_t>(n));
+    const std::string named = "[Trash Info]\n" + pathLine + "\n";
+    return named.compare(0, text.size(), text) == 0 || text.rfind(named, 0) == 0;
 }
 
 std::string Now()
@@ -314,14 +319,14 @@ std::string MoveToTrash(const CheckedCopy& checked, const std::string& path, con
         }
         // The proof: the name moved is the copy checked, nobody opened either file to
         // write meanwhile, and the kept file is whole under its name.
-        struct stat moved, keptNow;
+        struct stat moved;
         if (fstatat(trash.files.get(), name.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
             moved.st_dev != copy.st.st_dev || moved.st_ino != copy.st.st_ino)
             reason = kChangedSinceReport;
         else if (copy.lease.Broken())
             reason = kBeingWritten;
         else
-            reason = KeptStillWhole(checked.kept, keptKey, keptNow);
+            reason = KeptStillWhole(checked.kept, keptKey);
         if (reason.empty())
         {
             written.Keep();

@@ -1,7 +1,6 @@
 #include "engine/run/CleanUp.h"
 
 #include <set>
-#include <unordered_map>
 
 #include "engine/clean/CheckedCopy.h"
 #include "engine/clean/CleanPlan.h"
@@ -23,16 +22,13 @@ public:
     // when done, else the reason it was left alone, or kStopRequested.
     std::string CleanOne(const PlannedCopy& planned)
     {
-        // A kept file that this clean-up linked copies to changed its link count and
-        // change time by our own hand: the next copy is checked against it as it now is.
-        const auto own = m_keptAsLinked.find(planned.kept->key.id);
-        const FileKey& keptKey = own != m_keptAsLinked.end() ? own->second : planned.kept->key;
         CheckedCopy checked;
-        std::string reason = CheckCopy(planned, keptKey, [this] { return m_observer.IsCancelRequested(); }, checked);
+        std::string reason = CheckCopy(planned, [this] { return m_observer.IsCancelRequested(); }, checked);
         if (!reason.empty())
             return reason;
+        const FileKey& keptKey = planned.kept->key;
         if (m_job.action == CleanUpJob::Action::HardLink)
-            return m_job.dryRun ? HardLinkAllowed(checked) : HardLink(checked, keptKey, planned.kept->key.id);
+            return m_job.dryRun ? HardLinkAllowed(checked) : ReplaceByHardLink(checked, keptKey);
         TrashFolder trash;
         reason = FindTrash(checked.copy, planned.copy->path, !m_job.dryRun, trash);
         if (!reason.empty() || !m_job.dryRun)
@@ -43,19 +39,9 @@ public:
     }
 
 private:
-    std::string HardLink(const CheckedCopy& checked, const FileKey& keptKey, const FileId& keptId)
-    {
-        struct stat keptNow;
-        std::string reason = ReplaceByHardLink(checked, keptKey, keptNow);
-        if (reason.empty())
-            m_keptAsLinked[keptId] = FileKey::FromStat(keptNow);
-        return reason;
-    }
-
     const CleanUpJob& m_job;
     RunObserver& m_observer;
     const CleanUpLines& m_lines;
-    std::unordered_map<FileId, FileKey> m_keptAsLinked;
     std::set<std::string> m_toBeMade;
 };
 } // namespace

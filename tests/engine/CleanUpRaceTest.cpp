@@ -4,6 +4,7 @@
 // content is lost and none is left only in the trash.
 #include <dirent.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +135,147 @@ TEST_F(CleanUpRaceTest, AnotherProgramsActionInTheWindowLosesNothing)
         // Nothing in the trash, no name of ours left beside the copy.
         EXPECT_EQ(Names(Trash() + "/files") + Names(Trash() + "/info"), "");
         EXPECT_EQ(Names(tree + "/copies"), "c ");
+        testfiles::RunCommand("rm -rf '" + Trash() + "'");
+    }
+}
+
+// A file that another program holds open for writing (or mapped to write) cannot be
+// held against its writes, and a copy another clean-up holds is its business: each is
+// left alone, by both actions, and nothing changes.
+TEST_F(CleanUpRaceTest, AFileHeldByAnotherProgramIsLeftAlone)
+{
+    struct Held
+    {
+        const char* name;
+        bool kept;  // the kept file rather than the copy
+        std::function<int(const std::string& path)> hold;  // a descriptor to close afterwards
+        std::string reason;
+    };
+    const auto openToWrite = [](const std::string& path) { return open(path.c_str(), O_WRONLY | O_APPEND); };
+    const auto mapToWrite = [](const std::string& path) {
+        const int fd = open(path.c_str(), O_RDWR);
+        void* map = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);  // the mapping alone keeps the file open for writing
+        return map == MAP_FAILED ? -1 : dup(0);
+    };
+    const auto lock = [](const std::string& path) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        return flock(fd, LOCK_EX) == 0 ? fd : -1;
+    };
+    const std::vector<Held> cases = {
+        {"copy open to write", false, openToWrite, kWritten},
+        {"kept open to write", true, openToWrite, kKeptWritten},
+        {"copy mapped to write", false, mapToWrite, kWritten},
+        {"copy in another clean-up", false, lock, "is being cleaned up by another run"},
+    };
+    int n = 0;
+    for (const Held& c : cases)
+        for (const char* action : {"--trash", "--hardlink"})
+        {
+            SCOPED_TRACE(std::string(c.name) + " " + action);
+            const std::string tree = Out("held" + std::to_string(++n));
+            WriteFile(tree + "/ref/k", kSame);
+            WriteFile(tree + "/copies/c", kSame);
+            const std::string report = Report(tree);
+            const struct stat before = Lstat(tree + "/copies/c");
+            const int fd = c.hold(tree + (c.kept ? "/ref/k" : "/copies/c"));
+            ASSERT_GE(fd, 0);
+            const Streams run = Cli(std::string(action) + " '" + report + "'");
+            close(fd);
+            EXPECT_EQ(run.status, 3);
+            EXPECT_EQ(run.err, tree + "/copies/c: " + c.reason + "\n0 copies, 0 B; 1 left alone\n");
+            EXPECT_EQ(Lstat(tree + "/copies/c").st_ino, before.st_ino);
+            EXPECT_EQ(Lstat(tree + "/copies/c").st_nlink, 1u);
+            EXPECT_EQ(Names(Trash() + "/files"), "");
+        }
+}
+
+// Two clean-ups with opposite roles at once (each keeps what the other would trash),
+// the second one run whole inside the first one's window: one file of the pair stays.
+TEST_F(CleanUpRaceTest, OppositeCleanUpsAtOnceKeepOneFileOfThePair)
+{
+    for (const char* when : {"before", "after"})
+    {
+        SCOPED_TRACE(when);
+        const std::string tree = Out(std::string("pair-") + when);
+        WriteFile(tree + "/ref/k", kSame);
+        WriteFile(tree + "/copies/c", kSame);
+        const std::string keepK = Report(tree);
+        const std::string keepC = tree + "-other.json";
+        ASSERT_EQ(Cli("-q --reference '" + tree + "/copies' '" + tree + "/ref' '" + keepC + "'").status, 0);
+        const Streams first = Hostile("--trash '" + keepK + "'", "renameat2", when,
+                                      "XDG_DATA_HOME='" + Out("data") + "' " TWINLODE_CLI " --trash '" + keepC +
+                                          "' >/dev/null 2>&1");
+        const bool kLive = access((tree + "/ref/k").c_str(), F_OK) == 0;
+        const bool cLive = access((tree + "/copies/c").c_str(), F_OK) == 0;
+        EXPECT_TRUE(kLive || cLive) << first.err;
+        EXPECT_NE(kLive, cLive) << "one of the two runs acts";
+        EXPECT_EQ(first.status, cLive ? 3 : 0) << first.err;
+    }
+}
+
+// Ctrl-C, a closed terminal or a polite kill in the middle of a compare: the copy
+// stays where it was.
+TEST_F(CleanUpRaceTest, AStopRequestedDuringTheCompareLeavesTheCopy)
+{
+    for (const char* signal : {"INT", "TERM", "HUP"})
+        for (const char* action : {"--trash", "--hardlink"})
+        {
+            SCOPED_TRACE(std::string(signal) + " " + action);
+            const std::string tree = Out(std::string("stop-") + signal + action);
+            WriteFile(tree + "/ref/k", kSame);
+            WriteFile(tree + "/copies/c", kSame);
+            const std::string report = Report(tree);
+            const struct stat before = Lstat(tree + "/copies/c");
+            const Streams run = Hostile(std::string(action) + " '" + report + "'", "pread", "before",
+                                        std::string("kill -") + signal + " $TWINLODE_HOSTILE_PID");
+            EXPECT_EQ(run.status, 130);
+            EXPECT_EQ(Lstat(tree + "/copies/c").st_ino, before.st_ino);
+            EXPECT_EQ(Lstat(tree + "/copies/c").st_nlink, 1u);
+            EXPECT_EQ(Names(Trash() + "/files"), "");
+            testfiles::RunCommand("rm -rf '" + Trash() + "'");
+        }
+}
+
+// A clean-up killed at each step leaves nothing that the next clean-up of the report
+// does not clear up: the copy ends in one place, with no temporary name and no
+// information file without its file.
+TEST_F(CleanUpRaceTest, AKilledCleanUpIsFinishedByTheNextOne)
+{
+    struct Kill
+    {
+        const char* action;
+        const char* call;
+        const char* when;
+        std::string secondErr;  // what the second run says
+        bool inTrash;           // where the copy ends
+    };
+    const std::vector<Kill> kills = {
+        {"--trash", "info", "after", "1 copy, 10 B; 0 left alone\n", true},
+        {"--trash", "renameat2", "after", "/copies/c: no longer exists\n0 copies, 0 B; 1 left alone\n", true},
+        {"--hardlink", "linkat", "after", "1 copy, 10 B; 0 left alone\n", false},
+    };
+    int n = 0;
+    for (const Kill& kill : kills)
+    {
+        SCOPED_TRACE(std::string(kill.action) + " " + kill.call + " " + kill.when);
+        const std::string tree = Out("kill" + std::to_string(++n));
+        WriteFile(tree + "/ref/k", kSame);
+        WriteFile(tree + "/copies/c", kSame);
+        const std::string report = Report(tree);
+        const Streams killed =
+            Hostile(std::string(kill.action) + " '" + report + "'", kill.call, kill.when, "kill -9 $TWINLODE_HOSTILE_PID");
+        EXPECT_EQ(killed.status, 128 + 9);
+        const Streams next = Cli(std::string(kill.action) + " '" + report + "'");
+        const std::string err = kill.secondErr[0] == '/' ? tree + kill.secondErr : kill.secondErr;
+        EXPECT_EQ(next.err, err);
+        EXPECT_EQ(Names(tree + "/copies"), kill.inTrash ? "" : "c ");
+        EXPECT_EQ(Names(Trash() + "/files"), kill.inTrash ? "c " : "");
+        EXPECT_EQ(Names(Trash() + "/info"), kill.inTrash ? "c.trashinfo " : "");
+        if (!kill.inTrash)
+        {
+            EXPECT_EQ(Lstat(tree + "/copies/c").st_ino, Lstat(tree + "/ref/k").st_ino);
+        }
         testfiles::RunCommand("rm -rf '" + Trash() + "'");
     }
 }

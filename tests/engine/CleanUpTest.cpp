@@ -60,7 +60,7 @@ TEST_F(CleanUpTest, ACopyChangedSinceTheReportIsLeftAlone)
         {"hard-linked to the kept file", [](const std::string& t, const std::string&) {
              unlink((t + "/copies/c").c_str());
              ASSERT_EQ(link((t + "/ref/k").c_str(), (t + "/copies/c").c_str()), 0);
-         }, changed},
+         }, "is the same file as the kept one"},
         {"paired with a different file", [](const std::string& t, const std::string& report) {
              std::string text = testfiles::ReadFile(report);
              Replace(text, t + "/copies/c\"", t + "/copies/other\"");

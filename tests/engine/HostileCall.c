@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 static char call[32], when[16], action[8192];
@@ -27,6 +28,10 @@ __attribute__((constructor)) static void ReadSettings(void)
     snprintf(when, sizeof when, "%s", w ? w : "before");
     snprintf(action, sizeof action, "%s", a ? a : "");
     unsetenv("LD_PRELOAD");
+    /* The action may signal the program: kill -INT $TWINLODE_HOSTILE_PID */
+    char pid[32];
+    snprintf(pid, sizeof pid, "%d", (int)getpid());
+    setenv("TWINLODE_HOSTILE_PID", pid, 1);
 }
 
 static void Hostile(const char* name, const char* moment)
@@ -34,7 +39,17 @@ static void Hostile(const char* name, const char* moment)
     if (done || !action[0] || strcmp(name, call) != 0 || strcmp(moment, when) != 0)
         return;
     done = 1;
-    if (system(action) != 0)
+    /* Not system(): it ignores SIGINT in the caller, and the action may send one. */
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        execl("/bin/sh", "sh", "-c", action, (char*)NULL);
+        _exit(127);
+    }
+    int status = 0;
+    while (child > 0 && waitpid(child, &status, 0) < 0)
+        ;
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         fprintf(stderr, "hostile action failed: %s\n", action);
 }
 
