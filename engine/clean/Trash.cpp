@@ -143,16 +143,16 @@ bool HomeTrash(const HeldFile& copy, bool make, TrashFolder& trash, std::string&
     if (deepest < 0 || fstat(deepest, &st) != 0 || st.st_dev != copy.st.st_dev)
         return false;
     trash.folder = dataHome + "/Trash";
+    if (trashMissing && !WithCopy(deepest, copy))
+    {
+        reason = "its trash is on another mount";
+        return true;
+    }
     if (trashMissing && make)
     {
         missing.clear();
         above = OpenDataHome(dataHome, true, missing);
         folder = above.valid() ? OpenLevel(above.get(), "Trash", true, true, trashMissing) : FileDescriptor();
-    }
-    else if (trashMissing && !WithCopy(deepest, copy))
-    {
-        reason = "its trash is on another mount";
-        return true;
     }
     reason = OpenInside(std::move(folder), trashMissing, copy, make, trash);
     return true;

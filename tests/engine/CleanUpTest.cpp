@@ -321,3 +321,199 @@ TEST_F(CleanUpTest, ACopyElsewhereGoesToItsTopFolderTrash)
         EXPECT_EQ(out, c.expected);
     }
 }
+
+// Linking a copy moves the kept file's link count and change time: the other copies of
+// the group are linked in the same run all the same, as the dry run promised.
+TEST_F(CleanUpTest, EveryCopyOfAGroupIsLinkedInOneRun)
+{
+    const std::string tree = Out("g");
+    WriteFile(tree + "/ref/k", "same");
+    for (const char* name : {"c1", "c2", "c3", "c4"})
+        WriteFile(tree + "/copies/" + name, "same");
+    const std::string report = Report(tree);
+    const Streams dry = Cli("--hardlink '" + report + "' --dry-run");
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    const Streams run = Cli("--hardlink '" + report + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "4 copies, 16 B; 0 left alone\n");
+    for (const char* name : {"c1", "c2", "c3", "c4"})
+        EXPECT_EQ(Lstat(tree + "/copies/" + name).st_ino, Lstat(tree + "/ref/k").st_ino) << name;
+    EXPECT_EQ(Lstat(tree + "/ref/k").st_nlink, 5u);
+    // A second run finds nothing left to do, and says why.
+    const Streams again = Cli("--hardlink '" + report + "'");
+    EXPECT_EQ(again.status, 3);
+    EXPECT_EQ(again.err.substr(0, again.err.find('\n')), tree + "/copies/c1: is the same file as the kept one");
+}
+
+// A report is held inside its start folders: every path absolute, of plain names, and
+// below one of them; else it is refused whole and nothing is touched.
+TEST_F(CleanUpTest, AReportReachingOutOfItsFoldersIsRefusedWhole)
+{
+    const std::string tree = Out("h");
+    WriteFile(tree + "/ref/k", "same");
+    WriteFile(tree + "/copies/c", "same");
+    WriteFile(Out("outside/c"), "same");
+    const std::string report = Report(tree);
+    const std::string text = testfiles::ReadFile(report);
+    const std::string copy = "\"path\": \"" + tree + "/copies/c\"";
+    const auto bytes = [](const std::string& path) {
+        return "\"path\": \"x\", \"path_bytes\": \"" + testfiles::RunCommand("printf '%s' '" + path + "' | base64 -w0") + "\"";
+    };
+    struct Case
+    {
+        std::string to, why;
+    };
+    const std::string plain = "group 1, file 2 has no absolute path of plain names";
+    const std::vector<Case> cases = {
+        {"\"path\": \"" + tree + "/copies/../../outside/c\"", plain},
+        {"\"path\": \"" + tree + "/copies/./c\"", plain},
+        {"\"path\": \"" + tree + "/copies//c\"", plain},
+        {"\"path\": \"copies/c\"", plain},
+        {"\"path\": \"" + Out("outside/c") + "\"", "group 1, file 2 lies in none of the report's start folders"},
+        {"\"path\": \"" + tree + "/copiesX/c\"", "group 1, file 2 lies in none of the report's start folders"},
+        {"\"path\": \"x\", \"path_bytes\": \"" +
+             testfiles::RunCommand("printf '" + tree + "/copies/c\\0x' | base64 -w0") + "\"",
+         plain},
+        {bytes(tree + "/copies/c/.."), plain},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.to);
+        std::string edited = text;
+        Replace(edited, copy, c.to);
+        WriteFile(Out("edited.json"), edited);
+        for (const char* dry : {"", " --dry-run"})
+        {
+            const Streams run = Cli("--trash '" + Out("edited.json") + "'" + dry);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "twinlode-cli: Report refused: " + Out("edited.json") + ": " + c.why + "\n");
+        }
+        EXPECT_EQ(testfiles::ReadFile(Out("outside/c")), "same");
+        EXPECT_EQ(testfiles::ReadFile(tree + "/copies/c"), "same");
+    }
+}
+
+// A report that is no regular file is refused with one line, never read.
+TEST_F(CleanUpTest, AReportThatIsNoFileIsRefused)
+{
+    testfiles::MakeDirs(Out("folder.json"));
+    ASSERT_EQ(mkfifo(Out("fifo.json").c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {Out("folder.json"), "is a folder"},
+        {Out("fifo.json"), "not a regular file"},
+        {Out("missing.json"), "No such file or directory"},
+    };
+    for (const auto& [path, why] : cases)
+    {
+        const Streams run = Cli("--trash '" + path + "'");
+        EXPECT_EQ(run.status, 1) << path;
+        EXPECT_EQ(run.err, "twinlode-cli: Report refused: " + path + ": " + why + "\n");
+    }
+    const Streams option = Cli("--trash -n r.json");
+    EXPECT_EQ(option.status, 2);
+    EXPECT_EQ(option.err, "twinlode-cli: --trash: '-n' looks like an option; a report of that name is './-n'\n"
+                          "Try 'twinlode-cli --help'.\n");
+}
+
+// What is left alone is said and counted: a group without a reference (with the way
+// out), and a file listed again under another name of the same file. -q keeps only
+// those messages and the summary.
+TEST_F(CleanUpTest, WhatIsLeftAloneIsSaid)
+{
+    const std::string tree = Out("s");
+    WriteFile(tree + "/ref/k", "same");
+    WriteFile(tree + "/copies/c", "same");
+    WriteFile(tree + "/copies/a1", "other");
+    WriteFile(tree + "/copies/a2", "other");
+    WriteFile(tree + "/copies/b1", "third");
+    WriteFile(tree + "/copies/b2", "third");
+    const std::string report = Report(tree);
+    // The copy's other name listed too, with its key: one file, acted on once.
+    const std::string keyBefore = KeyText(Lstat(tree + "/copies/c"));
+    ASSERT_EQ(link((tree + "/copies/c").c_str(), (tree + "/copies/c-again").c_str()), 0);
+    std::string text = testfiles::ReadFile(report);
+    Replace(text, keyBefore, KeyText(Lstat(tree + "/copies/c")));
+    const std::size_t at = text.find("{\"path\": \"" + tree + "/copies/c\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string entry = text.substr(at, text.find("}}", at) + 2 - at);
+    std::string again = entry;
+    Replace(again, "/copies/c\"", "/copies/c-again\"");
+    Replace(text, entry, entry + ", " + again);
+    WriteFile(report, text);
+    const std::string lines = tree + "/copies/c-again: is the same file as one listed before\n" +
+                              "2 groups have no reference file and were left alone; --keep-first keeps each group's "
+                              "first file\n";
+    const Streams dry = Cli("--trash '" + report + "' --dry-run");
+    EXPECT_EQ(dry.status, 3);
+    EXPECT_EQ(dry.err, lines);
+    const Streams quiet = Cli("-q --trash '" + report + "'");
+    EXPECT_EQ(quiet.status, 3);
+    EXPECT_EQ(quiet.err, lines);
+    EXPECT_EQ(quiet.out, "Moved 1 copy to the trash.\n");
+    EXPECT_EQ(testfiles::ReadFile(tree + "/copies/c-again"), "same");
+}
+
+// The dry run makes every check the real run makes: a missing home trash is one it
+// would make, whole; a home trash that is the user's own link is followed.
+TEST_F(CleanUpTest, TheDryRunPredictsTheRealRun)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string& home)> prepare;
+        std::string trash;  // relative to home
+    };
+    const std::vector<Case> cases = {
+        {"no .local", [](const std::string& home) { testfiles::MakeDirs(home); }, ".local/share/Trash"},
+        {"Trash an own link", [](const std::string& home) {
+             testfiles::MakeDirs(home + "/elsewhere/Trash");
+             testfiles::MakeDirs(home + "/.local/share");
+             ASSERT_EQ(symlink("../../elsewhere/Trash", (home + "/.local/share/Trash").c_str()), 0);
+         }, "elsewhere/Trash"},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string home = Out("home" + std::to_string(++n));
+        c.prepare(home);
+        const std::string tree = Out("p" + std::to_string(n));
+        WriteFile(tree + "/ref/k", "same");
+        WriteFile(tree + "/copies/c", "same");
+        const std::string report = Report(tree);
+        const std::string env = "env -u XDG_DATA_HOME HOME='" + home + "' ";
+        int status = -1;
+        const std::string dry = testfiles::RunCommand(env + TWINLODE_CLI " --trash '" + report + "' --dry-run 2>&1", &status);
+        EXPECT_EQ(status, 0) << dry;
+        const bool made = c.trash == ".local/share/Trash";
+        EXPECT_EQ(dry, "would make the trash " + home + "/.local/share/Trash" + (made ? "" : "/files") + "\ntrash " +
+                           tree + "/copies/c (keeps " + tree + "/ref/k)\n1 copy, 4 B; 0 left alone\n");
+        const std::string real = testfiles::RunCommand(env + TWINLODE_CLI " --trash '" + report + "' 2>&1", &status);
+        EXPECT_EQ(status, 0) << real;
+        EXPECT_EQ(testfiles::ReadFile(home + "/" + c.trash + "/files/c"), "same");
+        for (const char* level : {"/.local", "/.local/share", "/.local/share/Trash"})
+            EXPECT_TRUE(!made || (Lstat(home + level).st_mode & 07777) == 0700u) << level;
+    }
+}
+
+// A copy reached through a bind mount shares its device with the home trash and the
+// kept file, but no rename or link crosses mounts: both runs leave it alone.
+TEST_F(CleanUpTest, ACopyThroughABindMountIsLeftAloneInBothRuns)
+{
+    if (!testfiles::CanUnshareMounts())
+        GTEST_SKIP() << "needs root to mount a file system of its own";
+    const std::string m = Out("bm");
+    testfiles::MakeDirs(m);
+    const std::string script =
+        "mount -t tmpfs none '" + m + "' && cd '" + m + "' && mkdir -p ref copies alias data && printf same >ref/k && " +
+        "printf same >copies/c && mount --bind copies alias && " + TWINLODE_CLI +
+        " -q --reference ref alias r.json >/dev/null && for a in '--trash' '--hardlink'; do for d in '' '--dry-run'; do "
+        "XDG_DATA_HOME='" + m + "/data' " TWINLODE_CLI " \\$a r.json \\$d 2>&1 >/dev/null; echo \\$?; done; done; "
+        "ls copies; ls -A data";
+    const std::string out = testfiles::RunCommand("unshare -m sh -c \"" + script + "\"");
+    const std::string trashLine = m + "/alias/c: its trash is on another mount\n0 copies, 0 B; 1 left alone\n3\n";
+    const std::string linkLine = m + "/alias/c: on another mount than the kept file\n0 copies, 0 B; 1 left alone\n3\n";
+    EXPECT_EQ(out, trashLine + trashLine.substr(0, trashLine.find('\n') + 1) + "3\n" + linkLine +
+                       linkLine.substr(0, linkLine.find('\n') + 1) + "3\nc\n");
+}
