@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "engine/os/OpenBelow.h"
 
@@ -76,9 +75,11 @@ bool StillMatches(HeldFile& held, const FileKey& key, bool (*matches)(const stru
 
 // Whether the two open files hold the same bytes, up to `size`. A read error gives its
 // reason, a writer or a stop request ends the compare early.
-std::string CompareBytes(const CheckedCopy& checked, std::uint64_t size, const std::function<bool()>& stop)
+std::string CompareBytes(const CheckedCopy& checked, std::uint64_t size, const std::function<bool()>& stop,
+                         CompareBlocks& blocks)
 {
-    std::vector<char> one(1 << 20), two(1 << 20);
+    std::vector<char>& one = blocks.one;
+    std::vector<char>& two = blocks.two;
     const int a = checked.copy.file.get();
     const int b = checked.kept.file.get();
     for (std::uint64_t at = 0; at < size;)
@@ -102,7 +103,8 @@ std::string CompareBytes(const CheckedCopy& checked, std::uint64_t size, const s
 }
 } // namespace
 
-std::string CheckCopy(const PlannedCopy& planned, const std::function<bool()>& stop, CheckedCopy& checked)
+std::string CheckCopy(const PlannedCopy& planned, const std::function<bool()>& stop, CompareBlocks& blocks,
+                      CheckedCopy& checked)
 {
     std::string reason = Hold(planned.copy->path, checked.copy, false);
     if (reason.empty())
@@ -126,7 +128,7 @@ std::string CheckCopy(const PlannedCopy& planned, const std::function<bool()>& s
         return kChangedSinceReport;
     if (!StillMatches(checked.kept, planned.kept->key, MatchesKept))
         return kKeptChanged;
-    return CompareBytes(checked, planned.copy->key.size, stop);
+    return CompareBytes(checked, planned.copy->key.size, stop, blocks);
 }
 
 bool StillNamed(const HeldFile& held)

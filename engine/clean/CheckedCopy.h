@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/clean/CleanPlan.h"
 #include "engine/os/FileDescriptor.h"
@@ -30,6 +31,14 @@ struct CheckedCopy
     HeldFile kept;
 };
 
+// Two blocks to compare files in, kept for a whole clean-up: fresh ones per copy cost
+// more than the compare of a small file.
+struct CompareBlocks
+{
+    std::vector<char> one = std::vector<char>(1 << 20);
+    std::vector<char> two = std::vector<char>(1 << 20);
+};
+
 // The reasons to leave a copy alone that more than one step gives.
 extern const char* const kChangedSinceReport;
 extern const char* const kKeptChanged;
@@ -45,7 +54,8 @@ extern const char* const kStopRequested;
 // it move), that they are two files and that their bytes are equal. `stop` is polled
 // per block. Empty when all holds; else the reason to leave the copy alone, or
 // kStopRequested.
-std::string CheckCopy(const PlannedCopy& planned, const std::function<bool()>& stop, CheckedCopy& checked);
+std::string CheckCopy(const PlannedCopy& planned, const std::function<bool()>& stop, CompareBlocks& blocks,
+                      CheckedCopy& checked);
 
 // Whether the name of `held` in its folder still leads to the file checked.
 bool StillNamed(const HeldFile& held);

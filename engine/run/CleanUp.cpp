@@ -23,7 +23,7 @@ public:
     std::string CleanOne(const PlannedCopy& planned)
     {
         CheckedCopy checked;
-        std::string reason = CheckCopy(planned, [this] { return m_observer.IsCancelRequested(); }, checked);
+        std::string reason = CheckCopy(planned, [this] { return m_observer.IsCancelRequested(); }, m_blocks, checked);
         if (!reason.empty())
             return reason;
         const FileKey& keptKey = planned.kept->key;
@@ -43,6 +43,7 @@ private:
     RunObserver& m_observer;
     const CleanUpLines& m_lines;
     std::set<std::string> m_toBeMade;
+    CompareBlocks m_blocks;
 };
 } // namespace
 
