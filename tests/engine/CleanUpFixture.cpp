@@ -4,12 +4,12 @@
 
 namespace enginetest
 {
-CleanUpTest::Streams CleanUpTest::Cli(const std::string& args, const std::string& environment)
+CleanUpTest::Streams CleanUpTest::Cli(const std::string& args, const std::string& environment, const std::string& asUser)
 {
     Streams s;
     const std::string errFile = Out("stderr.txt");
-    s.out = testfiles::RunCommand(environment + " XDG_DATA_HOME='" + Out("data") + "' " TWINLODE_CLI " " + args +
-                                      " 2>'" + errFile + "'",
+    s.out = testfiles::RunCommand(asUser + " env XDG_DATA_HOME='" + Out("data") + "' " + environment + " " TWINLODE_CLI " " +
+                                      args + " 2>'" + errFile + "'",
                                   &s.status);
     s.err = testfiles::ReadFile(errFile);
     return s;

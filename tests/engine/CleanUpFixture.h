@@ -18,9 +18,9 @@ protected:
         int status = -1;
         std::string out, err;
     };
-    // twinlode-cli with `args`, its home trash below the test's folder; `environment`
-    // (NAME=value words) goes before it.
-    Streams Cli(const std::string& args, const std::string& environment = "");
+    // twinlode-cli with `args`, its home trash below the test's folder, with the
+    // environment's NAME=value words, started by `asUser` (see AsNobody) when given.
+    Streams Cli(const std::string& args, const std::string& environment = "", const std::string& asUser = "");
     // The report of a search of `tree`/ref (references) and `tree`/copies.
     std::string Report(const std::string& tree);
     std::string Trash() const { return Out("data") + "/Trash"; }

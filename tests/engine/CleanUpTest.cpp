@@ -517,3 +517,27 @@ TEST_F(CleanUpTest, ACopyThroughABindMountIsLeftAloneInBothRuns)
     EXPECT_EQ(out, trashLine + trashLine.substr(0, trashLine.find('\n') + 1) + "3\n" + linkLine +
                        linkLine.substr(0, linkLine.find('\n') + 1) + "3\nc\n");
 }
+
+// Another user's file cannot be held against its writers (leases are the owner's): the
+// copy is left alone with that reason rather than acted on unguarded.
+TEST_F(CleanUpTest, AFileThatCannotBeHeldIsLeftAlone)
+{
+    const std::string asUser = testfiles::AsNobody();
+    if (asUser.empty())
+        GTEST_SKIP() << "needs root to give the files to another user than the one cleaning up";
+    const std::string tree = Out("u");
+    WriteFile(tree + "/ref/k", "same");
+    WriteFile(tree + "/copies/c", "same");
+    ASSERT_EQ(testfiles::RunCommand("chmod -R a+rX '" + tmp.Path() + "' && chmod 0777 '" + tmp.Path() + "' && echo ok"),
+              "ok\n");
+    const std::string report = Report(tree);
+    ASSERT_EQ(chmod(report.c_str(), 0644), 0);
+    for (const char* dry : {" --dry-run", ""})
+    {
+        const Streams run = Cli("--trash '" + report + "'" + dry, "", asUser);
+        EXPECT_EQ(run.status, 3) << dry;
+        EXPECT_EQ(run.err, tree + "/copies/c: cannot be held against writers: Permission denied\n" +
+                               (*dry ? "" : "0 copies, 0 B; 1 left alone\n"));
+    }
+    EXPECT_EQ(testfiles::ReadFile(tree + "/copies/c"), "same");
+}
