@@ -25,6 +25,7 @@ enum OptionId
     kMinSize,
     kMaxSize,
     kOneFileSystem,
+    kIncludeTrash,
     kCache,
     kCacheFile,
     kLandscape,
@@ -43,6 +44,7 @@ const option kOptions[] = {
     {"min-size", required_argument, nullptr, kMinSize},
     {"max-size", required_argument, nullptr, kMaxSize},
     {"one-file-system", no_argument, nullptr, kOneFileSystem},
+    {"include-trash", no_argument, nullptr, kIncludeTrash},
     {"cache", no_argument, nullptr, kCache},
     {"cache-file", required_argument, nullptr, kCacheFile},
     {"landscape", no_argument, nullptr, kLandscape},
@@ -130,6 +132,8 @@ wxString CleanUpProblem(const char* given, const option* searchOption, int opera
 Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& problem)
 {
     SearchJob& job = line.job;
+    // A file thrown away is no copy to report: the desktop's trash is searched only when asked.
+    job.searchTrash = false;
     optind = 0;  // glibc: start afresh
     opterr = 0;
     int id;
@@ -174,6 +178,7 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
         case kNoHidden: job.includeHidden = false; break;
         case kLandscape: job.pdfOrientation = PageOrientation::Landscape; break;
         case kOneFileSystem: job.oneFileSystem = true; break;
+        case kIncludeTrash: job.searchTrash = true; break;
         case kCache: line.defaultCache = true; break;
         case kFilespec:
             job.useFilespec = true;
@@ -277,6 +282,10 @@ wxString HelpText()
            "      --max-size SIZE      skip files larger than SIZE\n"
            "      --one-file-system    do not enter folders on another file system than\n"
            "                             that of the given FOLDER they are below\n"
+           "      --include-trash      search the desktop's trash folders below a FOLDER\n"
+           "                             too (the home trash, and .Trash and .Trash-UID\n"
+           "                             at the top of a file system); a FOLDER in a\n"
+           "                             trash is searched anyway\n"
            "      --cache              keep the digests of files over 64 KiB between\n"
            "                             runs, in $XDG_CACHE_HOME/twinlode/digests.sqlite3\n"
            "      --cache-file FILE    keep file digests between runs, in FILE; a file\n"

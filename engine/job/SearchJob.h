@@ -41,6 +41,9 @@ struct SearchJob
     std::vector<wxString> excludes;  // globs; a name, or with '/' a path below the start folder
     SizeRange sizeRange;             // files of other sizes are not searched
     bool oneFileSystem = false;      // folders on another file system are not entered
+    // The desktop's trash folders met below a searched folder are entered (see
+    // TrashFolders); the window's search has always looked into them.
+    bool searchTrash = true;
     wxString digestCacheFile;        // the digest cache's database; empty: no cache
     // A run that finds no duplicates writes its result all the same (headings, no groups),
     // for a script that reads it; the window opens no result then, so it writes none.
