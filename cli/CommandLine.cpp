@@ -340,9 +340,9 @@ wxString HelpText()
            "  twinlode-cli --trash dups.json\n"
            "\n"
            "Exit status:\n"
-           "  0    a summary was produced\n"
+           "  0    a summary was produced (also when no file was searched)\n"
            "  1    the run failed or was refused (a clean-up: the report was refused)\n"
-           "  2    usage error\n"
+           "  2    usage error, or a FOLDER that does not exist or cannot be read\n"
            "  3    a summary was produced, but some files or folders could not be read;\n"
            "       a clean-up left some copies alone\n"
            "  130  cancelled (Ctrl-C, SIGTERM or SIGHUP)\n";

@@ -70,7 +70,12 @@ void ReportRun(const RunOutcome& outcome, bool quiet)
 {
     for (const RunOutcome::Message& message : outcome.logged)
         DiagnoseRunMessage(message);
-    if (quiet || outcome.kind != RunOutcome::Kind::Summary)
+    if (outcome.kind != RunOutcome::Kind::Summary)
+        return;
+    // Not a failure (the result is written), but seldom what was meant.
+    if (outcome.filesSearched == 0)
+        Diagnose(wxLOG_Message, "no file was searched");
+    if (quiet)
         return;
     std::string totals = TotalsLine(outcome.totals);
     if (outcome.digestsFromCache)
@@ -91,6 +96,8 @@ void StopOnSignals()
 }
 
 wxString Shown(const std::string& path) { return zsFileCommon::DisplayNameFromBytes(path, zsFileCommon::NameForm::Terminal); }
+
+wxString Quoted(const wxString& path) { return "'" + zsFileCommon::DisplayName(path, zsFileCommon::NameForm::Visible) + "'"; }
 
 std::string Copies(std::uint64_t count) { return GroupedNumber(count) + (count == 1 ? " copy" : " copies"); }
 
@@ -176,6 +183,14 @@ int main(int argc, char** argv)
         wxLogError(job.outputFile.empty() ? "Error - OUTPUT_FILE is empty." : "Error - START_FOLDER is empty.");
         return kFailed;
     }
+    // A folder that cannot be searched is a mistake in the command: nothing runs, and
+    // an existing output stays as it is.
+    for (const SearchFolder& folder : given)
+        if (const int error = FolderOpenError(folder.path))
+        {
+            ReportUsageError("cannot access " + Quoted(folder.path) + ": " + wxSysErrorMsgStr(error));
+            return kUsage;
+        }
     // A script reads the result whatever the run found.
     job.writeEmptyResult = true;
     job.startFolder = Absolute(job.startFolder);
@@ -186,8 +201,7 @@ int main(int argc, char** argv)
     job.outputFile = Absolute(job.outputFile);
     if (const std::optional<wxString> twice = FolderGivenTwice(job))
     {
-        ReportUsageError("folder '" + zsFileCommon::DisplayName(*twice, zsFileCommon::NameForm::Visible) +
-                         "' given twice");
+        ReportUsageError("folder " + Quoted(*twice) + " given twice");
         return kUsage;
     }
     if (line.defaultCache)
@@ -207,7 +221,10 @@ int main(int argc, char** argv)
                        zsFileCommon::DisplayName(job.outputFile, zsFileCommon::NameForm::Visible));
         return line.force;
     };
-    if (!OutputChecks::PrepareOutput(job, mayReplace))
+    const auto insideSearch = [&job](const wxString& folder) {
+        wxLogError("the output file %s lies in the searched folder %s", Quoted(job.outputFile), Quoted(folder));
+    };
+    if (!OutputChecks::PrepareOutput(job, mayReplace, insideSearch))
         return kFailed;
 
     StopOnSignals();
