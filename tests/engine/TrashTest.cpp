@@ -36,11 +36,11 @@ const std::vector<std::string> kOnUsb = {"usb/g.txt", "usb/.Trash-x/h.txt", "usb
 const std::vector<std::string> kInUsbTrash = {"usb/.Trash-0/files/k.txt", "usb/.Trash-1000/files/l.txt",
                                               "usb/.Trash/0/files/m.txt"};
 
-std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts)
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> lists)
 {
     std::vector<std::string> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
+    for (const auto& list : lists)
+        all.insert(all.end(), list.begin(), list.end());
     std::sort(all.begin(), all.end());
     return all;
 }
@@ -50,8 +50,8 @@ class TrashTest : public EngineTest
 protected:
     void SetUp() override
     {
-        for (const auto& part : {kOrdinary, kInHomeTrash})
-            for (const std::string& name : part)
+        for (const auto& list : {kOrdinary, kInHomeTrash})
+            for (const std::string& name : list)
                 WriteFile(Tree() + "/" + name, "same");
     }
 
@@ -62,8 +62,8 @@ protected:
         m_usb.emplace(Tree() + "/usb");
         if (!m_usb->Mounted())
             return false;
-        for (const auto& part : {kOnUsb, kInUsbTrash})
-            for (const std::string& name : part)
+        for (const auto& list : {kOnUsb, kInUsbTrash})
+            for (const std::string& name : list)
                 WriteFile(Tree() + "/" + name, "same");
         return true;
     }
