@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Common/FileNameBytes.h"
-#include "Common/zwxFileCommon.h"
+#include "cli/TerminalOutput.h"
 #include "engine/job/HumanUnits.h"
 
 namespace
@@ -61,11 +61,6 @@ const option kOptions[] = {
 };
 // The leading ':' makes getopt quiet and tell a missing argument apart.
 const char* const kShortOptions = ":hnqV";
-
-wxString Quoted(std::string_view bytes)
-{
-    return "'" + zsFileCommon::DisplayNameFromBytes(bytes, zsFileCommon::NameForm::Visible) + "'";
-}
 
 // getopt only says '?'. A letter of ours in optopt is a long option's value (--quiet=1);
 // any other letter is a short option it did not know. The word of a long option is the

@@ -97,8 +97,6 @@ void StopOnSignals()
 
 wxString Shown(const std::string& path) { return zsFileCommon::DisplayNameFromBytes(path, zsFileCommon::NameForm::Terminal); }
 
-wxString Quoted(const wxString& path) { return "'" + zsFileCommon::DisplayName(path, zsFileCommon::NameForm::Visible) + "'"; }
-
 std::string Copies(std::uint64_t count) { return GroupedNumber(count) + (count == 1 ? " copy" : " copies"); }
 
 // A clean-up from a JSON result: stdout gets what was done (in a dry run, what would
@@ -188,7 +186,7 @@ int main(int argc, char** argv)
     for (const SearchFolder& folder : given)
         if (const int error = FolderOpenError(folder.path))
         {
-            ReportUsageError("cannot access " + Quoted(folder.path) + ": " + wxSysErrorMsgStr(error));
+            ReportUsageError("cannot access " + Quoted(FileNameToBytes(folder.path)) + ": " + wxSysErrorMsgStr(error));
             return kUsage;
         }
     // A script reads the result whatever the run found.
@@ -201,7 +199,7 @@ int main(int argc, char** argv)
     job.outputFile = Absolute(job.outputFile);
     if (const std::optional<wxString> twice = FolderGivenTwice(job))
     {
-        ReportUsageError("folder " + Quoted(*twice) + " given twice");
+        ReportUsageError("folder " + Quoted(FileNameToBytes(*twice)) + " given twice");
         return kUsage;
     }
     if (line.defaultCache)
@@ -222,7 +220,8 @@ int main(int argc, char** argv)
         return line.force;
     };
     const auto insideSearch = [&job](const wxString& folder) {
-        wxLogError("the output file %s lies in the searched folder %s", Quoted(job.outputFile), Quoted(folder));
+        wxLogError("the output file %s lies in the searched folder %s", Quoted(FileNameToBytes(job.outputFile)),
+                   Quoted(FileNameToBytes(folder)));
     };
     if (!OutputChecks::PrepareOutput(job, mayReplace, insideSearch))
         return kFailed;

@@ -379,6 +379,7 @@ TEST_F(CliTest, FolderOperandsAreCheckedBeforeTheRun)
         {Tree() + " " + Out("Pictrues"), 2, "", cannot(Out("Pictrues"), "No such file or directory"), older},
         {"--reference " + Out("missing") + " " + Tree(), 2, "", cannot(Out("missing"), "No such file or directory"),
          older},
+        {"'" + Out("gone\x1B[2J") + "'", 2, "", cannot(Out("gone\\u001B[2J"), "No such file or directory"), older},
         {Tree() + "/a", 2, "", cannot(Tree() + "/a", "Not a directory"), older},
         {Out("locked"), 2, "", cannot(Out("locked"), "Permission denied"), older},
         {Out("empty"), 0, none, noFile, noGroups},
