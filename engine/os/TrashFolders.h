@@ -1,8 +1,7 @@
 // The desktop's trash folders, where the freedesktop.org layout puts them: the home
 // trash ($XDG_DATA_HOME/Trash, else $HOME/.local/share/Trash) and, at the top folder of
 // a file system, the shared .Trash (holding .Trash/$uid) and each user's .Trash-$uid.
-// A file in one of them is one a person has thrown away: it is neither searched nor
-// kept in place of a copy.
+// A file in one of them is one a person has thrown away, no copy worth reporting.
 #pragma once
 
 #include <string>
