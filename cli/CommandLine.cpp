@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Common/FileNameBytes.h"
-#include "Common/zwxFileCommon.h"
+#include "cli/TerminalOutput.h"
 #include "engine/job/HumanUnits.h"
 
 namespace
@@ -25,6 +25,7 @@ enum OptionId
     kMinSize,
     kMaxSize,
     kOneFileSystem,
+    kIncludeTrash,
     kCache,
     kCacheFile,
     kLandscape,
@@ -43,6 +44,7 @@ const option kOptions[] = {
     {"min-size", required_argument, nullptr, kMinSize},
     {"max-size", required_argument, nullptr, kMaxSize},
     {"one-file-system", no_argument, nullptr, kOneFileSystem},
+    {"include-trash", no_argument, nullptr, kIncludeTrash},
     {"cache", no_argument, nullptr, kCache},
     {"cache-file", required_argument, nullptr, kCacheFile},
     {"landscape", no_argument, nullptr, kLandscape},
@@ -59,11 +61,6 @@ const option kOptions[] = {
 };
 // The leading ':' makes getopt quiet and tell a missing argument apart.
 const char* const kShortOptions = ":hnqV";
-
-wxString Quoted(std::string_view bytes)
-{
-    return "'" + zsFileCommon::DisplayNameFromBytes(bytes, zsFileCommon::NameForm::Visible) + "'";
-}
 
 // getopt only says '?'. A letter of ours in optopt is a long option's value (--quiet=1);
 // any other letter is a short option it did not know. The word of a long option is the
@@ -130,6 +127,8 @@ wxString CleanUpProblem(const char* given, const option* searchOption, int opera
 Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& problem)
 {
     SearchJob& job = line.job;
+    // A file thrown away is no copy to report: the desktop's trash is searched only when asked.
+    job.searchTrash = false;
     optind = 0;  // glibc: start afresh
     opterr = 0;
     int id;
@@ -181,6 +180,7 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
         case kNoHidden: job.includeHidden = false; break;
         case kLandscape: job.pdfOrientation = PageOrientation::Landscape; break;
         case kOneFileSystem: job.oneFileSystem = true; break;
+        case kIncludeTrash: job.searchTrash = true; break;
         case kCache: line.defaultCache = true; break;
         case kFilespec:
             job.useFilespec = true;
@@ -284,6 +284,10 @@ wxString HelpText()
            "      --max-size SIZE      skip files larger than SIZE\n"
            "      --one-file-system    do not enter folders on another file system than\n"
            "                             that of the given FOLDER they are below\n"
+           "      --include-trash      search the desktop's trash folders below a FOLDER\n"
+           "                             too (the home trash, and .Trash and .Trash-UID\n"
+           "                             at the top of a file system); a FOLDER in a\n"
+           "                             trash is searched anyway\n"
            "      --cache              keep the digests of files over 64 KiB between\n"
            "                             runs, in $XDG_CACHE_HOME/twinlode/digests.sqlite3\n"
            "      --cache-file FILE    keep file digests between runs, in FILE; a file\n"
@@ -344,9 +348,9 @@ wxString HelpText()
            "  twinlode-cli --trash dups.json\n"
            "\n"
            "Exit status:\n"
-           "  0    a summary was produced\n"
+           "  0    a summary was produced (also when no file was searched)\n"
            "  1    the run failed or was refused (a clean-up: the report was refused)\n"
-           "  2    usage error\n"
+           "  2    usage error, or a FOLDER that does not exist or cannot be read\n"
            "  3    a summary was produced, but some files or folders could not be read;\n"
            "       a clean-up left some copies alone\n"
            "  130  cancelled (Ctrl-C, SIGTERM or SIGHUP)\n";

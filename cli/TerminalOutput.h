@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include <wx/log.h>
 #include <wx/string.h>
@@ -10,6 +11,9 @@
 #include "engine/run/RunOutcome.h"
 
 void WriteOut(FILE* stream, const wxString& text);
+
+// A name (bytes) between quotes, as a message shows it: 'name'.
+wxString Quoted(std::string_view bytes);
 
 // "twinlode-cli: message" on stderr, on one line ("warning: " before a warning).
 void Diagnose(wxLogLevel level, const wxString& message);

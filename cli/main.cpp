@@ -70,7 +70,12 @@ void ReportRun(const RunOutcome& outcome, bool quiet)
 {
     for (const RunOutcome::Message& message : outcome.logged)
         DiagnoseRunMessage(message);
-    if (quiet || outcome.kind != RunOutcome::Kind::Summary)
+    if (outcome.kind != RunOutcome::Kind::Summary)
+        return;
+    // Not a failure (the result is written), but seldom what was meant.
+    if (outcome.filesSearched == 0)
+        Diagnose(wxLOG_Message, "no file was searched");
+    if (quiet)
         return;
     std::string totals = TotalsLine(outcome.totals);
     if (outcome.digestsFromCache)
@@ -204,6 +209,14 @@ int main(int argc, char** argv)
         wxLogError(job.outputFile.empty() ? "Error - OUTPUT_FILE is empty." : "Error - START_FOLDER is empty.");
         return kFailed;
     }
+    // A folder that cannot be searched is a mistake in the command: nothing runs, and
+    // an existing output stays as it is.
+    for (const SearchFolder& folder : given)
+        if (const int error = FolderOpenError(folder.path))
+        {
+            ReportUsageError("cannot access " + Quoted(FileNameToBytes(folder.path)) + ": " + wxSysErrorMsgStr(error));
+            return kUsage;
+        }
     // A script reads the result whatever the run found.
     job.writeEmptyResult = true;
     job.startFolder = Absolute(job.startFolder);
@@ -214,8 +227,7 @@ int main(int argc, char** argv)
     job.outputFile = Absolute(job.outputFile);
     if (const std::optional<wxString> twice = FolderGivenTwice(job))
     {
-        ReportUsageError("folder '" + zsFileCommon::DisplayName(*twice, zsFileCommon::NameForm::Visible) +
-                         "' given twice");
+        ReportUsageError("folder " + Quoted(FileNameToBytes(*twice)) + " given twice");
         return kUsage;
     }
     if (line.defaultCache)
@@ -235,7 +247,11 @@ int main(int argc, char** argv)
                        zsFileCommon::DisplayName(job.outputFile, zsFileCommon::NameForm::Visible));
         return line.force;
     };
-    if (!OutputChecks::PrepareOutput(job, mayReplace))
+    const auto insideSearch = [&job](const wxString& folder) {
+        wxLogError("the output file %s lies in the searched folder %s", Quoted(FileNameToBytes(job.outputFile)),
+                   Quoted(FileNameToBytes(folder)));
+    };
+    if (!OutputChecks::PrepareOutput(job, mayReplace, insideSearch))
         return kFailed;
 
     StopOnSignals();

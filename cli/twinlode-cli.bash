@@ -33,7 +33,7 @@ _twinlode_cli()
     local cur=${words[cword]} prev=${words[cword - 1]}
     # Options that take a value, then the others (as in twinlode-cli --help).
     local valued='--trash --hardlink --reference --filespec --exclude --min-size --max-size --cache-file'
-    local switches='--dry-run --keep-first --no-subfolders --no-hidden --one-file-system --cache --landscape --force --quiet --help --version'
+    local switches='--dry-run --keep-first --no-subfolders --no-hidden --one-file-system --include-trash --cache --landscape --force --quiet --help --version'
 
     case $cur in
         --filespec=* | --exclude=* | --min-size=* | --max-size=*) return ;; # free text

@@ -32,7 +32,8 @@ bool SameFolder(const struct stat& a, const std::string& path)
 
 namespace OutputChecks
 {
-bool OutsideSearch(const wxString& startFolder, const wxString& outputFile, bool searchSubFolders)
+bool OutsideSearch(const wxString& startFolder, const wxString& outputFile, bool searchSubFolders,
+                   const InsideSearchRefusal& refuse)
 {
     const std::string output = FileNameToBytes(outputFile);
     const std::size_t slash = output.rfind('/');
@@ -50,7 +51,9 @@ bool OutsideSearch(const wxString& startFolder, const wxString& outputFile, bool
         end = folder.rfind('/', end - 1);
         inside = SameFolder(start, end == 0 ? std::string("/") : folder.substr(0, end));
     }
-    if (inside)
+    if (inside && refuse)
+        refuse(startFolder);
+    else if (inside)
         wxLogError("Error: Cannot write into the folders we are searching.\nPlease choose another Output Folder.\n");
     return !inside;
 }
@@ -67,11 +70,12 @@ bool RegularOrAbsent(const wxString& outputFile)
     return false;
 }
 
-bool PrepareOutput(const SearchJob& job, const std::function<bool()>& mayReplace)
+bool PrepareOutput(const SearchJob& job, const std::function<bool()>& mayReplace,
+                   const InsideSearchRefusal& refuseInside)
 {
     const wxString& outputFile = job.outputFile;
     for (const SearchFolder& folder : job.FoldersSearched())
-        if (!OutsideSearch(folder.path, outputFile, job.searchSubFolders))
+        if (!OutsideSearch(folder.path, outputFile, job.searchSubFolders, refuseInside))
             return false;
     if (!RegularOrAbsent(outputFile) ||
         !zsFileCommon::CanWriteFile(wxFileName(outputFile)))

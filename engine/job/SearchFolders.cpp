@@ -1,11 +1,28 @@
 #include "engine/job/SearchFolders.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <vector>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include "Common/FileNameBytes.h"
+
+namespace
+{
+struct CloseFolder
+{
+    void operator()(DIR* folder) const { closedir(folder); }
+};
+} // namespace
+
+int FolderOpenError(const wxString& path)
+{
+    const std::unique_ptr<DIR, CloseFolder> folder(opendir(FileNameToBytes(path).c_str()));
+    return folder ? 0 : errno;
+}
 
 std::optional<FileId> FolderId(const wxString& path)
 {

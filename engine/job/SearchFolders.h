@@ -9,6 +9,10 @@
 #include "engine/job/SearchJob.h"
 #include "engine/model/FileId.h"
 
+// 0 when `path` opens as a folder to read (following links, as a walk opens its start
+// folder); else the errno that says why not.
+int FolderOpenError(const wxString& path);
+
 // The folder's device and inode, following links; none when it cannot be examined.
 std::optional<FileId> FolderId(const wxString& path);
 

@@ -41,9 +41,13 @@ struct SearchJob
     std::vector<wxString> excludes;  // globs; a name, or with '/' a path below the start folder
     SizeRange sizeRange;             // files of other sizes are not searched
     bool oneFileSystem = false;      // folders on another file system are not entered
+    // The desktop's trash folders met below a searched folder are entered (see
+    // TrashFolders); the window's search has always looked into them.
+    bool searchTrash = true;
     wxString digestCacheFile;        // the digest cache's database; empty: no cache
-    // A run that finds no duplicates writes its result all the same (headings, no groups),
-    // for a script that reads it; the window opens no result then, so it writes none.
+    // A run that finds no duplicates, or no file to search, writes its result all the same
+    // (headings, no groups) and ends with a summary, for a script that reads it; the
+    // window opens no result then, so it writes none, and nothing to search is a failure.
     bool writeEmptyResult = false;
     // The folders as given, when there are several or some are references; empty:
     // startFolder alone, searched for copies.

@@ -108,7 +108,9 @@ void WorkerThread::FindFiles()
     CompareSizes();
     if (CancelRequested())
         return;
-    if (m_filesFound == 0)
+    // Nothing to search is a failure unless the face reads the result whatever the run
+    // found: then it is a result without groups.
+    if (m_filesFound == 0 && !m_job.writeEmptyResult)
     {
         wxLogError("No Files Found.");
         return;

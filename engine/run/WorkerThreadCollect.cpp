@@ -13,7 +13,11 @@
 std::uint64_t WorkerThread::CollectFiles()
 {
     m_entries.Clear();
-    WalkOptions options{m_job.searchSubFolders, m_job.includeHidden, {}, m_job.oneFileSystem, {}, {}};
+    WalkOptions options;
+    options.searchSubFolders = m_job.searchSubFolders;
+    options.includeHidden = m_job.includeHidden;
+    options.oneFileSystem = m_job.oneFileSystem;
+    options.skipTrash = !m_job.searchTrash;
     for (const wxString& glob : m_job.excludes)
         options.excludes.push_back(FileNameToBytes(glob));
     if (m_job.useFilespec && !m_job.filespec.empty())

@@ -149,8 +149,9 @@ class TreeWalk
 {
 public:
     TreeWalk(const WalkOptions& options, ExcludeGlobs& excludes, const NamePatterns& patterns,
-             const std::function<bool()>& cancelled, const std::string& start, FileEntries& out)
-        : m_options(options), m_excludes(excludes), m_patterns(patterns), m_cancelled(cancelled),
+             const TrashFolders* trash, const std::function<bool()>& cancelled, const std::string& start,
+             FileEntries& out)
+        : m_options(options), m_excludes(excludes), m_patterns(patterns), m_trash(trash), m_cancelled(cancelled),
           m_relativeStart(RelativeStart(start)), m_out(out), m_files(out, patterns.Lists()),
           m_pending{{std::string(WithoutTrailingSeparators(start)), 0, kNone, nullptr}}
     {
@@ -281,7 +282,8 @@ private:
             case Kind::Folder:
                 if (m_options.searchSubFolders &&
                     (!m_options.oneFileSystem || OnDevice(dirFd, entry->d_name, m_startDevice)) &&
-                    (m_options.walkedApart.empty() || !OneOf(dirFd, entry->d_name, m_options.walkedApart)))
+                    (m_options.walkedApart.empty() || !OneOf(dirFd, entry->d_name, m_options.walkedApart)) &&
+                    (!m_trash || !m_trash->IsTrash(dirFd, entry->d_name, entry->d_ino)))
                     m_subFolders.emplace_back(name);
                 break;
             case Kind::Other:
@@ -323,6 +325,7 @@ private:
     const WalkOptions& m_options;
     ExcludeGlobs& m_excludes;
     const NamePatterns& m_patterns;
+    const TrashFolders* m_trash;  // none: the trash is walked like any folder
     const std::function<bool()>& m_cancelled;
     const std::size_t m_relativeStart;
     FileEntries& m_out;
@@ -345,9 +348,11 @@ DirectoryWalker::DirectoryWalker(WalkOptions options, std::function<bool()> canc
     : m_options(std::move(options)), m_excludes(m_options.excludes), m_patterns(m_options.patterns),
       m_cancelled(std::move(cancelled))
 {
+    if (m_options.skipTrash)
+        m_trash.emplace();
 }
 
 DirectoryWalker::Result DirectoryWalker::Walk(const std::string& start, FileEntries& out)
 {
-    return TreeWalk(m_options, m_excludes, m_patterns, m_cancelled, start, out).Run();
+    return TreeWalk(m_options, m_excludes, m_patterns, m_trash ? &*m_trash : nullptr, m_cancelled, start, out).Run();
 }

@@ -13,11 +13,13 @@
 //
 // Filters, all off by default: exclude globs (a matching file is not collected, a
 // matching folder is not entered at all), staying on the start folder's file system,
-// and name patterns (a file is collected when its name matches any of them).
+// leaving out the desktop's trash folders, and name patterns (a file is collected when
+// its name matches any of them).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,7 @@
 
 #include "engine/model/FileEntries.h"
 #include "engine/model/FileId.h"
+#include "engine/os/TrashFolders.h"
 #include "engine/walk/ExcludeGlobs.h"
 #include "engine/walk/NamePatterns.h"
 
@@ -41,6 +44,9 @@ struct WalkOptions
     // A folder on another device than the start folder is not entered (mounts, and
     // the like, below the start folder are left out).
     bool oneFileSystem = false;
+    // A trash folder of the desktop (see TrashFolders) met below the start folder is not
+    // entered. A start folder in a trash is walked all the same: it was asked for.
+    bool skipTrash = false;
     // The patterns of a file specification (see NamePatterns); none: every file. The
     // tree is walked once for all of them, and a file whose name matches several is
     // collected once. The files are listed pattern by pattern, by the first pattern
@@ -78,5 +84,6 @@ private:
     WalkOptions m_options;
     ExcludeGlobs m_excludes;
     NamePatterns m_patterns;
+    std::optional<TrashFolders> m_trash;  // with skipTrash
     std::function<bool()> m_cancelled;
 };

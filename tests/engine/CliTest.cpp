@@ -63,8 +63,6 @@ const std::string kTryHelp = "Try 'twinlode-cli --help'.\n";
 TEST_F(CliTest, ExitStatusSaysHowTheRunEnded)
 {
     WriteFile(Out("existing.csv"), "keep me");
-    const std::string refusal = "twinlode-cli: Error: Cannot write into the folders we are searching. "
-                                "Please choose another Output Folder.\n";
     struct Case
     {
         std::string args;
@@ -77,10 +75,12 @@ TEST_F(CliTest, ExitStatusSaysHowTheRunEnded)
         {"--no-such-option " + Tree() + " " + Out("r.csv"), 2, "",
          "twinlode-cli: unrecognized option '--no-such-option'\n" + kTryHelp},
         {"-q " + Tree() + " " + Out("r.csv"), 0, "Searched 2 Files.\nFound 2 duplicates.\n", ""},
-        {"-q " + Out("empty") + " " + Out("r2.csv"), 1, "Search Failed.\n", "twinlode-cli: No Files Found.\n"},
+        {"-q " + Out("empty") + " " + Out("r2.csv"), 0, "Searched 0 Files.\nFound 0 duplicates.\n",
+         "twinlode-cli: no file was searched\n"},
         {"-q " + Tree() + " " + Out("existing.csv"), 1, "",
          "twinlode-cli: File already exists: " + Out("existing.csv") + " (use --force to overwrite it)\n"},
-        {"-q " + Tree() + " " + Tree() + "/inside.csv", 1, "", refusal},
+        {"-q " + Tree() + " " + Tree() + "/inside.csv", 1, "",
+         "twinlode-cli: the output file '" + Tree() + "/inside.csv' lies in the searched folder '" + Tree() + "'\n"},
         {"-q " + Tree() + " " + Out("missing/r.csv"), 1, "",
          "twinlode-cli: Error - folder does not exist: " + Out("missing/r.csv") + "\n"},
     };
@@ -93,7 +93,7 @@ TEST_F(CliTest, ExitStatusSaysHowTheRunEnded)
     }
     EXPECT_EQ(testfiles::ReadFile(Out("existing.csv")), "keep me");
     EXPECT_FALSE(testfiles::Exists(Tree() + "/inside.csv"));
-    EXPECT_FALSE(testfiles::Exists(Out("r2.csv")));
+    EXPECT_TRUE(testfiles::Exists(Out("r2.csv")));
 
     const Streams forced = Run2("-q --force " + Tree() + " " + Out("existing.csv"));
     EXPECT_EQ(forced.status, 0) << forced.err;
@@ -303,8 +303,10 @@ TEST_F(CliTest, OperandsAreCheckedAsTheFileSystemSeesThem)
     const std::string inTmp = "cd " + Out("") + " &&";
     const std::string inTree = "cd " + Tree() + " &&";
     const std::string found = "Searched 2 Files.\nFound 2 duplicates.\n";
-    const std::string refusal = "twinlode-cli: Error: Cannot write into the folders we are searching. "
-                                "Please choose another Output Folder.\n";
+    // The output and the folder as given, made absolute.
+    const auto refusal = [this](const std::string& output) {
+        return "twinlode-cli: the output file '" + output + "' lies in the searched folder '" + Tree() + "'\n";
+    };
     struct Case
     {
         std::string where, args;
@@ -316,10 +318,10 @@ TEST_F(CliTest, OperandsAreCheckedAsTheFileSystemSeesThem)
         {inTmp, "tree r2.csv", 0, found, ""},
         {inTmp, "./tree/ ./r3.csv", 0, found, ""},
         {"", Tree() + " " + Tree() + "10.csv", 0, found, ""},
-        {inTmp, "tree tree/r.csv", 1, "", refusal},
-        {inTree, ". r.csv", 1, "", refusal},
-        {inTmp, "tree link/r.csv", 1, "", refusal},
-        {"", Tree() + " " + Out("empty/../tree/r.csv"), 1, "", refusal},
+        {inTmp, "tree tree/r.csv", 1, "", refusal(Tree() + "/r.csv")},
+        {inTree, ". r.csv", 1, "", refusal(Tree() + "/r.csv")},
+        {inTmp, "tree link/r.csv", 1, "", refusal(Out("link/r.csv"))},
+        {"", Tree() + " " + Out("empty/../tree/r.csv"), 1, "", refusal(Out("empty/../tree/r.csv"))},
         {"", "'' " + Out("r.csv"), 1, "", "twinlode-cli: Error - START_FOLDER is empty.\n"},
         {"", Tree() + " ''", 1, "", "twinlode-cli: Error - OUTPUT_FILE is empty.\n"},
         {"", Tree() + " " + Out("empty"), 1, "", "twinlode-cli: Error - the output file is a folder: " + Out("empty") + "\n"},
@@ -342,6 +344,63 @@ TEST_F(CliTest, OperandsAreCheckedAsTheFileSystemSeesThem)
     EXPECT_TRUE(testfiles::Exists(Tree() + "10.csv"));
     for (const char* refused : {"tree/r.csv", "r.csv"})
         EXPECT_FALSE(testfiles::Exists(Out(refused))) << refused;
+}
+
+// A folder that cannot be searched is a usage error, found before anything is searched
+// or written (an older result stays, --force or not); a folder with nothing to search
+// gives a result without groups. Under root (as in CI) the program runs as nobody, who
+// really lacks the rights on the locked folder.
+TEST_F(CliTest, FolderOperandsAreCheckedBeforeTheRun)
+{
+    ASSERT_EQ(chmod(tmp.Path().c_str(), 0755), 0);
+    testfiles::MakeDirs(Out("locked"));
+    ASSERT_EQ(chmod(Out("locked").c_str(), 0), 0);
+    testfiles::MakeDirs(Out("out"));
+    ASSERT_EQ(chmod(Out("out").c_str(), 0777), 0);
+    WriteFile(Out("logs/x.log"), "same");
+    WriteFile(Out("logs/y.log"), "same");
+    const std::string output = Out("out/r.csv");
+    const std::string older = "an older result";
+    const std::string none = "Searched 0 Files.\nFound 0 duplicates.\n";
+    const std::string noFile = "twinlode-cli: no file was searched\n";
+    const std::string noGroups = kBom + "File Hash (SHA256),File Size,Path,File Name\n\n";
+    const auto cannot = [](const std::string& folder, const std::string& why) {
+        return "twinlode-cli: cannot access '" + folder + "': " + why + "\n" + kTryHelp;
+    };
+    struct Case
+    {
+        std::string args;
+        int status;
+        std::string out, err;
+        std::string result;  // what the output holds after the run
+    };
+    const std::vector<Case> cases = {
+        {Out("missing"), 2, "", cannot(Out("missing"), "No such file or directory"), older},
+        {Tree() + " " + Out("Pictrues"), 2, "", cannot(Out("Pictrues"), "No such file or directory"), older},
+        {"--reference " + Out("missing") + " " + Tree(), 2, "", cannot(Out("missing"), "No such file or directory"),
+         older},
+        {"'" + Out("gone\x1B[2J") + "'", 2, "", cannot(Out("gone\\u001B[2J"), "No such file or directory"), older},
+        {Tree() + "/a", 2, "", cannot(Tree() + "/a", "Not a directory"), older},
+        {Out("locked"), 2, "", cannot(Out("locked"), "Permission denied"), older},
+        {Out("empty"), 0, none, noFile, noGroups},
+        {"--filespec '*.txt' " + Out("logs"), 0, none, noFile,
+         kBom + "File Hash (SHA256),File Size,Path,File Name,Filespec:,\"*.txt\"\n\n"},
+        {"--min-size 1K " + Out("logs"), 0, none, noFile, noGroups},
+        {Out("out"), 1, "",
+         "twinlode-cli: the output file '" + output + "' lies in the searched folder '" + Out("out") + "'\n", older},
+        {"--reference " + Out("out") + " " + Tree(), 1, "",
+         "twinlode-cli: the output file '" + output + "' lies in the searched folder '" + Out("out") + "'\n", older},
+    };
+    for (const Case& c : cases)
+    {
+        WriteFile(output, older);
+        ASSERT_EQ(chmod(output.c_str(), 0666), 0);
+        const Streams run = Run2("-q --force " + c.args + " " + output, testfiles::AsNobody());
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.err;
+        EXPECT_EQ(run.out, c.out) << c.args;
+        EXPECT_EQ(run.err, c.err) << c.args;
+        EXPECT_EQ(testfiles::ReadFile(output), c.result) << c.args;
+    }
 }
 
 TEST_F(CliTest, TwoRunsWritingOneOutputEachLeaveAWholeFile)

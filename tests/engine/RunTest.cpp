@@ -179,6 +179,33 @@ TEST_F(RunTest, ResultWithoutDuplicatesIsWrittenOnlyWhenAsked)
         }
 }
 
+// Nothing to search is the window's "No Files Found." failure; a face that reads the
+// result whatever the run found gets a summary of no files and a result without groups.
+TEST_F(RunTest, NothingToSearchFailsUnlessEveryResultIsWritten)
+{
+    testfiles::TempDir empty;
+    for (const bool asked : {false, true})
+    {
+        SCOPED_TRACE(asked);
+        const std::string output = Out(asked ? "asked.csv" : "default.csv");
+        SearchJob job = testfiles::JobFor(empty.Path(), output);
+        job.writeEmptyResult = asked;
+        const auto result = testfiles::RunJob(job);
+        if (asked)
+        {
+            EXPECT_TRUE(testfiles::IsSummary(result.outcome, 0, 0));
+            EXPECT_TRUE(result.outcome.logged.empty());
+            EXPECT_EQ(testfiles::ReadFile(output), kBom + "File Hash (SHA256),File Size,Path,File Name\n\n");
+        }
+        else
+        {
+            EXPECT_EQ(result.outcome.kind, RunOutcome::Kind::Failed);
+            EXPECT_EQ(testfiles::LoggedErrors(result.outcome), std::vector<std::string>{"No Files Found."});
+            EXPECT_FALSE(testfiles::Exists(output));
+        }
+    }
+}
+
 TEST_F(RunTest, ExtensionChoosesTheWriter)
 {
     // Only the exact lower-case extensions select CSV; everything else is plain text.

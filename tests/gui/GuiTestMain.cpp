@@ -38,13 +38,12 @@ int main(int argc, char** argv)
 
     testfiles::TempDir scratch;
     testfiles::MakeDirs(scratch / "home");
-    testfiles::MakeDirs(scratch / "bin");
     setenv("HOME", (scratch / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
     setenv("TWINLODE_TEST_OPENED", (scratch / "opened.txt").c_str(), 1);
     // Notifications then fail at once and are logged instead.
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/twinlode-test-bus", 1);
-    guitest::InstallFakeViewer(scratch / "bin");
+    guitest::InstallFakeViewer(scratch / "viewer");
 
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit())

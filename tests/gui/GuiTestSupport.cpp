@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/dialog.h>
@@ -115,11 +116,39 @@ bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds)
     return done();
 }
 
-void InstallFakeViewer(const std::string& binFolder)
+void InstallFakeViewer(const std::string& folder)
 {
-    testfiles::WriteFile(binFolder + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$TWINLODE_TEST_OPENED\"\n");
-    testfiles::RunCommand("chmod +x '" + binFolder + "/xdg-open'");
+    const std::string bin = folder + "/bin";
+    const std::string viewer = bin + "/xdg-open";
+    testfiles::WriteFile(viewer, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$TWINLODE_TEST_OPENED\"\n");
+    chmod(viewer.c_str(), 0755);
+    // What xdg-open itself, or a toolkit that does without it, would run for a page.
+    for (const char* command : {"x-www-browser", "www-browser", "sensible-browser", "gio", "gnome-open", "kde-open"})
+        symlink("xdg-open", (bin + "/" + command).c_str());
     const char* path = std::getenv("PATH");
-    setenv("PATH", (binFolder + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    setenv("PATH", (bin + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+    setenv("BROWSER", viewer.c_str(), 1);
+
+    // GTK opens a page through GIO before any command (wxLaunchDefaultBrowser calls
+    // gtk_show_uri first), and GIO runs the desktop's default application for its type:
+    // any installed browser unless one is chosen. The fake viewer is chosen for every type
+    // of result, for pages and for file links, ahead of the system's choices.
+    const char* const types[] = {"text/html", "application/xhtml+xml", "text/csv", "text/plain", "application/json",
+                                 "application/pdf", "x-scheme-handler/http", "x-scheme-handler/https",
+                                 "x-scheme-handler/file"};
+    const std::string entry = "twinlode-test-viewer.desktop";
+    std::string mimeTypes, defaults = "[Default Applications]\n";
+    for (const char* type : types)
+    {
+        mimeTypes += std::string(type) + ";";
+        defaults += std::string(type) + "=" + entry + "\n";
+    }
+    testfiles::WriteFile(folder + "/share/applications/" + entry,
+                         "[Desktop Entry]\nType=Application\nName=Twinlode test viewer\nNoDisplay=true\nExec=\"" + viewer +
+                             "\" %f\nMimeType=" + mimeTypes + "\n");
+    testfiles::WriteFile(folder + "/xdg/mimeapps.list", defaults);
+    setenv("XDG_DATA_HOME", (folder + "/share").c_str(), 1);
+    const char* configDirs = std::getenv("XDG_CONFIG_DIRS");
+    setenv("XDG_CONFIG_DIRS", (folder + "/xdg:" + (configDirs && *configDirs ? configDirs : "/etc/xdg")).c_str(), 1);
 }
 } // namespace guitest

@@ -50,7 +50,10 @@ int ChildProcesses();
 // returns done().
 bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds = 20000);
 
-// The fake xdg-open writes the path it was given to $TWINLODE_TEST_OPENED.
-// Puts it first on PATH; call once, before the toolkit starts.
-void InstallFakeViewer(const std::string& binFolder);
+// A fake viewer, made in `folder`, that writes the path it was given to
+// $TWINLODE_TEST_OPENED, and every way of opening a file or a page led to it, so that
+// no test starts a real program of the machine: it is xdg-open and each browser command
+// first on PATH, $BROWSER, and the desktop's default application for the results'
+// types and for pages. Call once, before the toolkit starts.
+void InstallFakeViewer(const std::string& folder);
 } // namespace guitest

@@ -70,6 +70,26 @@ TmpfsMount::~TmpfsMount()
         umount2(m_path.c_str(), MNT_DETACH);
 }
 
+namespace
+{
+void SetOrUnset(const std::string& name, const std::optional<std::string>& value)
+{
+    if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+    else
+        unsetenv(name.c_str());
+}
+} // namespace
+
+EnvironmentSetting::EnvironmentSetting(const char* name, const std::optional<std::string>& value) : m_name(name)
+{
+    if (const char* previous = std::getenv(name))
+        m_previous = previous;
+    SetOrUnset(m_name, value);
+}
+
+EnvironmentSetting::~EnvironmentSetting() { SetOrUnset(m_name, m_previous); }
+
 std::string RandomBytes(std::size_t size, unsigned seed)
 {
     std::mt19937 rng(seed);

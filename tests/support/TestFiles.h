@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <sys/resource.h>
@@ -44,6 +45,21 @@ public:
 private:
     std::string m_path;
     bool m_mounted = false;
+};
+
+// An environment variable of this process set to `value` (none: unset) while it
+// lives, then put back as it was.
+class EnvironmentSetting
+{
+public:
+    EnvironmentSetting(const char* name, const std::optional<std::string>& value);
+    ~EnvironmentSetting();
+    EnvironmentSetting(const EnvironmentSetting&) = delete;
+    EnvironmentSetting& operator=(const EnvironmentSetting&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_previous;
 };
 
 // A full disk, for this process while it lives: writes past `bytes` in any file

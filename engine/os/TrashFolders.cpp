@@ -1,0 +1,94 @@
+#include "engine/os/TrashFolders.h"
+
+#include <fcntl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "engine/os/FileDescriptor.h"
+
+namespace
+{
+// .Trash or .Trash-<digits>: the names of a trash at the top folder of a file system.
+bool TopFolderTrashName(std::string_view name)
+{
+    constexpr std::string_view kShared = ".Trash";
+    if (name.substr(0, kShared.size()) != kShared)
+        return false;
+    const std::string_view rest = name.substr(kShared.size());
+    return rest.empty() || (rest.size() > 1 && rest[0] == '-' &&
+                            rest.find_first_not_of("0123456789", 1) == std::string_view::npos);
+}
+
+// Whether the open folder `fd` is the top folder of its file system: its parent is on
+// another device, or it is its own parent (/).
+bool TopOfFileSystem(int fd)
+{
+    struct stat self, parent;
+    if (fstat(fd, &self) != 0 || fstatat(fd, "..", &parent, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
+} // namespace
+
+TrashFolders::TrashFolders()
+{
+    const std::string home = HomeTrash();
+    struct stat st;
+    // The data home may lie behind a link of the user's: the trash is the folder it leads to.
+    m_hasHome = !home.empty() && stat(home.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (m_hasHome)
+    {
+        m_homeDevice = st.st_dev;
+        m_homeInode = st.st_ino;
+    }
+}
+
+std::string TrashFolders::HomeTrash()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/')
+        return std::string(data) + "/Trash";
+    const char* home = std::getenv("HOME");
+    return home && home[0] == '/' ? std::string(home) + "/.local/share/Trash" : std::string();
+}
+
+bool TrashFolders::IsTrash(int parentFd, const char* name, ino_t listedInode) const
+{
+    const bool topFolderName = TopFolderTrashName(name);
+    // A home trash that is itself a mount point is listed with the inode of the folder
+    // below the mount, so its name is looked at too.
+    const bool mayBeHome = m_hasHome && (listedInode == m_homeInode || std::strcmp(name, "Trash") == 0);
+    if (!topFolderName && !mayBeHome)
+        return false;
+    struct stat st;
+    if (fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if (m_hasHome && st.st_dev == m_homeDevice && st.st_ino == m_homeInode)
+        return true;
+    return topFolderName && TopOfFileSystem(parentFd);
+}
+
+bool TrashFolders::Holds(const std::string& absolutePath) const
+{
+    if (absolutePath.empty() || absolutePath[0] != '/')
+        return false;
+    FileDescriptor at(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // The last name is the path's own: only the folders above it are asked about.
+    for (std::size_t begin = 1, end; at.valid() && (end = absolutePath.find('/', begin)) != std::string::npos;
+         begin = end + 1)
+    {
+        const std::string name = absolutePath.substr(begin, end - begin);
+        if (name.empty())
+            continue;
+        FileDescriptor next(openat(at.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st;
+        if (!next.valid() || fstat(next.get(), &st) != 0)
+            return false;
+        if (IsTrash(at.get(), name.c_str(), st.st_ino))
+            return true;
+        at = std::move(next);
+    }
+    return false;
+}

@@ -1,0 +1,39 @@
+// The desktop's trash folders, where the freedesktop.org layout puts them: the home
+// trash ($XDG_DATA_HOME/Trash, else $HOME/.local/share/Trash) and, at the top folder of
+// a file system, the shared .Trash (holding .Trash/$uid) and each user's .Trash-$uid.
+// A file in one of them is one a person has thrown away, no copy worth reporting.
+#pragma once
+
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+class TrashFolders
+{
+public:
+    // Notes the home trash as it is now (its device and inode), once per run: a home
+    // trash made later is not recognised.
+    TrashFolders();
+
+    // Where the home trash is, by the environment; empty when neither XDG_DATA_HOME nor
+    // HOME is an absolute path.
+    static std::string HomeTrash();
+
+    // Whether the folder `name` in the open folder `parentFd` is a trash folder.
+    // `listedInode` is its inode as its parent lists it: a folder that is neither the
+    // home trash's inode nor named Trash, .Trash or .Trash-<digits> is told apart
+    // without a system call, so that a walk pays for the names that could be a trash.
+    bool IsTrash(int parentFd, const char* name, ino_t listedInode) const;
+
+    // Whether the absolute path `absolutePath` (bytes, '/' between plain names) lies in
+    // a trash folder: whether any folder above it is one. It is followed from / name by
+    // name without following a link: a path through a link, or through a name that
+    // does not lead to a folder, is not taken to be in a trash past that name.
+    bool Holds(const std::string& absolutePath) const;
+
+private:
+    bool m_hasHome = false;
+    dev_t m_homeDevice = 0;
+    ino_t m_homeInode = 0;
+};
