@@ -6,24 +6,15 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "engine/os/MountId.h"
+#include "engine/os/TrashFolders.h"
 
 namespace
 {
 const char* const kNoTrash = "no trash on its file system";
-
-std::string DataHome()
-{
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    return home && home[0] == '/' ? std::string(home) + "/.local/share" : std::string();
-}
 
 std::string Parent(const std::string& path)
 {
@@ -128,9 +119,10 @@ std::string OpenInside(FileDescriptor fd, bool missing, const HeldFile& copy, bo
 // when it is the user's own link to the user's own folder.
 bool HomeTrash(const HeldFile& copy, bool make, TrashFolder& trash, std::string& reason)
 {
-    const std::string dataHome = DataHome();
-    if (dataHome.empty())
+    const std::string homeTrash = TrashFolders::HomeTrash();
+    if (homeTrash.empty())
         return false;
+    const std::string dataHome = Parent(homeTrash);
     std::string missing;
     // Where the trash is or would be made decides whether it is on the copy's file system.
     FileDescriptor above = OpenDataHome(dataHome, false, missing);
@@ -142,7 +134,7 @@ bool HomeTrash(const HeldFile& copy, bool make, TrashFolder& trash, std::string&
     struct stat st;
     if (deepest < 0 || fstat(deepest, &st) != 0 || st.st_dev != copy.st.st_dev)
         return false;
-    trash.folder = dataHome + "/Trash";
+    trash.folder = homeTrash;
     if (trashMissing && !WithCopy(deepest, copy))
     {
         reason = "its trash is on another mount";

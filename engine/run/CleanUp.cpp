@@ -1,12 +1,14 @@
 #include "engine/run/CleanUp.h"
 
 #include <set>
+#include <unordered_map>
 
 #include "engine/clean/CheckedCopy.h"
 #include "engine/clean/CleanPlan.h"
 #include "engine/clean/CleanReport.h"
 #include "engine/clean/HardLink.h"
 #include "engine/clean/Trash.h"
+#include "engine/os/TrashFolders.h"
 
 namespace
 {
@@ -56,7 +58,17 @@ CleanUpOutcome CleanUp(const CleanUpJob& job, RunObserver& observer, const Clean
         outcome.kind = CleanUpOutcome::Kind::Refused;
         return outcome;
     }
-    const CleanPlan plan = PlanCleanUp(groups, job.keepFirst, [](const std::string&) { return false; });
+    // Whether a file lies in a trash is decided by the folders above it: asked once per folder.
+    const TrashFolders trashFolders;
+    std::unordered_map<std::string, bool> folderInTrash;
+    const auto inTrash = [&](const std::string& path) {
+        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        const auto known = folderInTrash.find(folder);
+        if (known != folderInTrash.end())
+            return known->second;
+        return folderInTrash[folder] = trashFolders.Holds(path);
+    };
+    const CleanPlan plan = PlanCleanUp(groups, job.keepFirst, inTrash);
     outcome.groupsWithoutReference = plan.groupsWithoutReference;
     outcome.groupsInTrash = plan.groupsInTrash;
     for (const SetAside& aside : plan.setAside)

@@ -541,3 +541,36 @@ TEST_F(CleanUpTest, AFileThatCannotBeHeldIsLeftAlone)
     }
     EXPECT_EQ(testfiles::ReadFile(tree + "/copies/c"), "same");
 }
+
+// A file in a trash is neither kept nor acted on, even when the report lists it first:
+// a group is acted on through the files outside the trash only, and one with fewer
+// than two of them is left alone, counted.
+TEST_F(CleanUpTest, AFileInATrashIsNeverKeptNorActedOn)
+{
+    const std::string tree = Out("tr");
+    WriteFile(Trash() + "/files/x", "one");
+    WriteFile(tree + "/copies/a", "one");
+    WriteFile(tree + "/copies/b", "one");
+    WriteFile(Trash() + "/files/k", "two");
+    WriteFile(tree + "/copies/c", "two");
+    testfiles::MakeDirs(Trash() + "/info");
+    const std::string report = Out("tr.json");
+    ASSERT_EQ(Cli("-q --include-trash '" + Trash() + "' '" + tree + "' '" + report + "'").status, 0);
+    const std::string text = testfiles::ReadFile(report);
+    ASSERT_LT(text.find(Trash() + "/files/x"), text.find(tree + "/copies/a")) << text;
+    // In the order the report lists them (its groups go by digest).
+    std::string x = Trash() + "/files/x: lies in a trash folder\n", k = Trash() + "/files/k: lies in a trash folder\n";
+    if (text.find(Trash() + "/files/k") < text.find(Trash() + "/files/x"))
+        std::swap(x, k);
+    const std::string said = x + k + "1 group has fewer than two files outside a trash and was left alone\n";
+    const Streams dry = Cli("--trash '" + report + "' --keep-first --dry-run");
+    EXPECT_EQ(dry.status, 3);
+    EXPECT_EQ(dry.err, said);
+    EXPECT_EQ(dry.out, "trash " + tree + "/copies/b (keeps " + tree + "/copies/a)\n1 copy, 3 B; 2 left alone\n");
+    const Streams run = Cli("--hardlink '" + report + "' --keep-first");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, said + "1 copy, 3 B; 2 left alone\n");
+    EXPECT_EQ(Lstat(tree + "/copies/b").st_ino, Lstat(tree + "/copies/a").st_ino);
+    EXPECT_EQ(Lstat(Trash() + "/files/x").st_nlink, 1u);
+    EXPECT_EQ(testfiles::ReadFile(tree + "/copies/c"), "two");
+}
