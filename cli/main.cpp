@@ -65,6 +65,28 @@ wxString Absolute(const wxString& operand)
     return FileNameFromBytes(path);
 }
 
+// A folder operand as an absolute path of plain names. One with a "." or ".." or an
+// empty name inside is taken as the file system resolves it (links before a ".."
+// included), so that the paths of the result never climb out of a folder: a clean-up
+// acts on no path that does. Trailing slashes are the job's to drop.
+wxString FolderPath(const wxString& operand)
+{
+    std::string bytes = "/" + FileNameToBytes(operand);
+    while (bytes.size() > 1 && bytes.back() == '/')
+        bytes.pop_back();
+    bytes += "/";
+    const bool plain = bytes.find("/./", 1) == std::string::npos && bytes.find("/../") == std::string::npos &&
+                       bytes.find("//") == std::string::npos;
+    if (plain)
+        return Absolute(operand);
+    char* resolved = realpath(FileNameToBytes(operand).c_str(), nullptr);
+    if (!resolved)
+        return Absolute(operand);
+    const wxString path = FileNameFromBytes(resolved);
+    free(resolved);
+    return path;
+}
+
 // Messages of the run, then (unless quiet) its totals, on stderr.
 void ReportRun(const RunOutcome& outcome, bool quiet)
 {
@@ -219,9 +241,9 @@ int main(int argc, char** argv)
         }
     // A script reads the result whatever the run found.
     job.writeEmptyResult = true;
-    job.startFolder = Absolute(job.startFolder);
+    job.startFolder = FolderPath(job.startFolder);
     for (SearchFolder& folder : job.folders)
-        folder.path = Absolute(folder.path);
+        folder.path = FolderPath(folder.path);
     if (!job.folders.empty())
         job.startFolder = job.FoldersSearched().front().path;
     job.outputFile = Absolute(job.outputFile);

@@ -574,3 +574,19 @@ TEST_F(CleanUpTest, AFileInATrashIsNeverKeptNorActedOn)
     EXPECT_EQ(Lstat(Trash() + "/files/x").st_nlink, 1u);
     EXPECT_EQ(testfiles::ReadFile(tree + "/copies/c"), "two");
 }
+
+// A folder given with ".." is searched as the file system resolves it, so that its
+// report holds plain paths that a clean-up accepts.
+TEST_F(CleanUpTest, AFolderGivenWithDotDotGivesAReportToCleanUpFrom)
+{
+    const std::string tree = Out("dd");
+    WriteFile(tree + "/ref/k", "same");
+    WriteFile(tree + "/copies/c", "same");
+    testfiles::MakeDirs(tree + "/other");
+    const std::string report = Out("dd.json");
+    ASSERT_EQ(Cli("-q --reference '" + tree + "/other/../ref' '" + tree + "/copies/.' '" + report + "'").status, 0);
+    const Streams dry = Cli("--trash '" + report + "' --dry-run");
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out.substr(dry.out.find("trash " + tree)), "trash " + tree + "/copies/c (keeps " + tree +
+                                                                  "/ref/k)\n1 copy, 4 B; 0 left alone\n");
+}
