@@ -33,8 +33,10 @@ public:
             return m_job.dryRun ? HardLinkAllowed(checked) : ReplaceByHardLink(checked, keptKey);
         TrashFolder trash;
         reason = FindTrash(checked.copy, planned.copy->path, !m_job.dryRun, trash);
-        if (!reason.empty() || !m_job.dryRun)
-            return reason.empty() ? MoveToTrash(checked, planned.copy->path, keptKey, trash) : reason;
+        if (!reason.empty())
+            return reason;
+        if (!m_job.dryRun)
+            return MoveToTrash(checked, planned.copy->path, keptKey, trash);
         if (!trash.toBeMade.empty() && m_toBeMade.insert(trash.toBeMade).second && m_lines.trashToMake)
             m_lines.trashToMake(trash.toBeMade);
         return {};
