@@ -170,7 +170,8 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
             line.cleanUp.dryRun = cleanOption = true;
             break;
         case kKeepFirst:
-            line.cleanUp.keepFirst = cleanOption = true;
+            line.cleanUp.keep = KeepRule::First;
+            cleanOption = true;
             break;
         case kHelp: return Request::Help;
         case kVersion: return Request::Version;
