@@ -2,9 +2,12 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "Common/FileNameBytes.h"
 #include "cli/TerminalOutput.h"
@@ -33,6 +36,7 @@ enum OptionId
     kReference,
     kTrash,
     kHardLink,
+    kKeep,
     kKeepFirst,
 };
 
@@ -53,6 +57,7 @@ const option kOptions[] = {
     {"trash", required_argument, nullptr, kTrash},
     {"hardlink", required_argument, nullptr, kHardLink},
     {"dry-run", no_argument, nullptr, kDryRun},
+    {"keep", required_argument, nullptr, kKeep},
     {"keep-first", no_argument, nullptr, kKeepFirst},
     {"quiet", no_argument, nullptr, kQuiet},
     {"help", no_argument, nullptr, kHelp},
@@ -110,6 +115,43 @@ bool ParseSize(const char* option, const char* text, std::uint64_t& bytes, wxStr
     return false;
 }
 
+// The rules as --keep spells them.
+const std::pair<const char*, KeepRule> kKeepRules[] = {
+    {"reference", KeepRule::Reference},
+    {"first", KeepRule::First},
+    {"oldest", KeepRule::Oldest},
+    {"newest", KeepRule::Newest},
+    {"shortest-path", KeepRule::ShortestPath},
+};
+
+// --keep `name`, or --keep-first (`name` null), which is --keep first. `given` is the
+// first of them as given: two different rules contradict each other, the same rule
+// twice does not.
+bool TakeKeepRule(const char* name, wxString& given, KeepRule& rule, wxString& problem)
+{
+    const std::string_view wanted = name ? name : "first";
+    const auto named = [wanted](const auto& known) { return wanted == known.first; };
+    const auto found = std::find_if(std::begin(kKeepRules), std::end(kKeepRules), named);
+    if (found == std::end(kKeepRules))
+    {
+        wxString names;
+        for (const auto& known : kKeepRules)
+            names += (names.empty() ? "" : ", ") + wxString(known.first);
+        problem = "--keep: unknown rule " + Quoted(wanted) + "; the rules are " + names;
+        return false;
+    }
+    const wxString spelled = name ? wxString("--keep ") + name : wxString("--keep-first");
+    if (!given.empty() && found->second != rule)
+    {
+        problem = given + " and " + spelled + " cannot be given together";
+        return false;
+    }
+    if (given.empty())
+        given = spelled;
+    rule = found->second;
+    return true;
+}
+
 // What is wrong with the clean-up options given, if anything: a clean-up takes no
 // search operand or option, and its own options go with it only.
 wxString CleanUpProblem(const char* given, const option* searchOption, int operands, bool cleanOption)
@@ -119,7 +161,7 @@ wxString CleanUpProblem(const char* given, const option* searchOption, int opera
     if (given && operands > 0)
         return wxString::Format("%s takes no FOLDER or OUTPUT_FILE", given);
     if (!given && cleanOption)
-        return "--dry-run and --keep-first go with --trash or --hardlink only";
+        return "--dry-run, --keep and --keep-first go with --trash or --hardlink only";
     return {};
 }
 } // namespace
@@ -136,6 +178,7 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
     const char* cleanUp = nullptr;      // --trash or --hardlink, as given
     const option* searchOption = nullptr;  // the first search option given
     bool cleanOption = false;
+    wxString keepGiven;  // the first --keep or --keep-first, as given
     while ((id = getopt_long(argc, argv, kShortOptions, kOptions, &index)) != -1)
     {
         if (index >= 0 && !searchOption && id >= kNoSubfolders && id <= kReference)
@@ -169,8 +212,11 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
         case kDryRun:
             line.cleanUp.dryRun = cleanOption = true;
             break;
+        case kKeep:
         case kKeepFirst:
-            line.cleanUp.keepFirst = cleanOption = true;
+            if (!TakeKeepRule(id == kKeep ? optarg : nullptr, keepGiven, line.cleanUp.keep, problem))
+                return Request::UsageError;
+            cleanOption = true;
             break;
         case kHelp: return Request::Help;
         case kVersion: return Request::Version;
@@ -263,7 +309,7 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
 wxString HelpText()
 {
     return "Usage: twinlode-cli [OPTION]... FOLDER... OUTPUT_FILE\n"
-           "  or:  twinlode-cli --trash|--hardlink REPORT.json [--dry-run] [--keep-first]\n"
+           "  or:  twinlode-cli --trash|--hardlink REPORT.json [--dry-run] [--keep RULE]\n"
            "Find files with identical content below each FOLDER and write them, in groups,\n"
            "to OUTPUT_FILE. Its extension chooses the format: .csv, .json, .htm or .html,\n"
            ".pdf; any other extension gives a plain text list. The result is written also\n"
@@ -303,8 +349,13 @@ wxString HelpText()
            "      --hardlink REPORT.json  replace the copies by hard links to the kept file\n"
            "  -n, --dry-run            check everything and print what would be done,\n"
            "                             changing nothing\n"
-           "      --keep-first         in a group without a reference file, keep its first\n"
-           "                             file (else such a group is left alone)\n"
+           "      --keep RULE          which file a group without a reference file keeps:\n"
+           "                             'first' as listed, 'oldest' or 'newest' by\n"
+           "                             modification time, 'shortest-path' the one with\n"
+           "                             the fewest bytes of path (ties: the first\n"
+           "                             listed); 'reference', the default, leaves such\n"
+           "                             a group alone. Reference files are always kept\n"
+           "      --keep-first         the same as --keep first\n"
            "  -h, --help               show this help and exit\n"
            "  -V, --version            show the version and exit\n"
            "\n"
@@ -330,8 +381,8 @@ wxString HelpText()
            "last blocks and one block chosen anew each run before being reported; a file\n"
            "that differs is read whole.\n"
            "\n"
-           "A clean-up keeps the reference files of each group (see --keep-first). A file\n"
-           "in a trash folder is neither kept nor acted on. Immediately before acting on a\n"
+           "A clean-up keeps the reference files of each group (see --keep). A file in a\n"
+           "trash folder is neither kept nor acted on. Immediately before acting on a\n"
            "copy it opens the copy and the kept file without following links, locks the\n"
            "copy against another clean-up, holds both under read leases (so that a program\n"
            "that writes to either is noticed), checks that both are the files of the keys\n"

@@ -165,7 +165,7 @@ ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
     fflush(stdout);
     if (outcome.groupsWithoutReference > 0)
         WriteOut(stderr, wxString::FromUTF8(GroupsLeftAlone(outcome.groupsWithoutReference, "no reference file") +
-                                            "; --keep-first keeps each group's first file\n"));
+                                            "; --keep first (or oldest, newest, shortest-path) picks a file to keep\n"));
     if (outcome.groupsInTrash > 0)
         WriteOut(stderr, wxString::FromUTF8(GroupsLeftAlone(outcome.groupsInTrash, "fewer than two files outside a trash") +
                                             "\n"));

@@ -32,8 +32,10 @@ _twinlode_cli()
     local cword=$((${#words[@]} - 1))
     local cur=${words[cword]} prev=${words[cword - 1]}
     # Options that take a value, then the others (as in twinlode-cli --help).
-    local valued='--trash --hardlink --reference --filespec --exclude --min-size --max-size --cache-file'
+    local valued='--trash --hardlink --keep --reference --filespec --exclude --min-size --max-size --cache-file'
     local switches='--dry-run --keep-first --no-subfolders --no-hidden --one-file-system --include-trash --cache --landscape --force --quiet --help --version'
+    # The values of --keep.
+    local rules='reference first oldest newest shortest-path'
 
     case $cur in
         --filespec=* | --exclude=* | --min-size=* | --max-size=*) return ;; # free text
@@ -52,6 +54,12 @@ _twinlode_cli()
             mapfile -t COMPREPLY < <(compgen -P "$prefix" -d -- "${cur#--reference=}")
             return
             ;;
+        --keep=*)
+            local prefix=--keep=
+            [[ $COMP_WORDBREAKS == *=* ]] && prefix=
+            mapfile -t COMPREPLY < <(compgen -P "$prefix" -W "$rules" -- "${cur#--keep=}")
+            return
+            ;;
     esac
     case $prev in
         --filespec | --exclude | --min-size | --max-size) return ;; # free text
@@ -63,6 +71,10 @@ _twinlode_cli()
         --reference)
             compopt -o filenames
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+            return
+            ;;
+        --keep)
+            mapfile -t COMPREPLY < <(compgen -W "$rules" -- "$cur")
             return
             ;;
     esac
@@ -80,7 +92,7 @@ _twinlode_cli()
             continue
         fi
         case ${words[i]} in
-            --reference | --filespec | --exclude | --min-size | --max-size | --cache-file | --trash | --hardlink) value=1 ;;
+            --reference | --filespec | --exclude | --min-size | --max-size | --cache-file | --trash | --hardlink | --keep) value=1 ;;
             -*) ;;
             *) ((operands++)) ;;
         esac

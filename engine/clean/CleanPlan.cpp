@@ -1,6 +1,5 @@
 #include "engine/clean/CleanPlan.h"
 
-#include <algorithm>
 #include <unordered_set>
 
 #include "engine/model/CopyRule.h"
@@ -8,7 +7,7 @@
 const char* const kInTrash = "lies in a trash folder";
 const char* const kListedBefore = "is the same file as one listed before";
 
-CleanPlan PlanCleanUp(const std::vector<ReportedGroup>& groups, bool keepFirst,
+CleanPlan PlanCleanUp(const std::vector<ReportedGroup>& groups, KeepRule keep,
                       const std::function<bool(const std::string& path)>& inTrash)
 {
     CleanPlan plan;
@@ -35,18 +34,15 @@ CleanPlan PlanCleanUp(const std::vector<ReportedGroup>& groups, bool keepFirst,
             plan.groupsInTrash += trashed;
             continue;
         }
-        const auto isReference = [](const ReportedFile* file) { return file->reference; };
-        const auto firstReference = std::find_if(live.begin(), live.end(), isReference);
-        const bool hasReference = firstReference != live.end();
-        if (!hasReference && !keepFirst)
+        const std::optional<std::size_t> kept = FileToKeep(keep, live);
+        if (!kept)
         {
             ++plan.groupsWithoutReference;
             continue;
         }
-        const ReportedFile* kept = hasReference ? *firstReference : live.front();
         for (std::size_t k = 0; k < live.size(); ++k)
-            if (IsRedundantCopy(hasReference, k, live[k]->reference))
-                plan.copies.push_back({live[k], kept});
+            if (IsRedundantCopy(live[k]->reference, k == *kept))
+                plan.copies.push_back({live[k], live[*kept]});
     }
     return plan;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/clean/CleanReport.h"
+#include "engine/model/KeepRule.h"
 
 struct PlannedCopy
 {
@@ -26,7 +27,7 @@ struct CleanPlan
 {
     std::vector<PlannedCopy> copies;  // in the order listed
     std::vector<SetAside> setAside;   // in the order listed
-    std::uint64_t groupsWithoutReference = 0;  // left alone: nothing says which file to keep
+    std::uint64_t groupsWithoutReference = 0;  // left alone: no reference, and the rule picks none
     std::uint64_t groupsInTrash = 0;  // left alone: fewer than two files outside a trash
 };
 
@@ -36,8 +37,9 @@ extern const char* const kListedBefore;
 
 // A file that lies in a trash folder is neither kept nor a copy, and a file listed
 // again under another path (the same device and inode) is taken once, where first
-// listed. In each group the reference files are kept, and every other file is a copy
-// of the first of them (IsRedundantCopy). A group without a reference is left alone
-// unless `keepFirst`: then its first file is kept. The plan points into `groups`.
-CleanPlan PlanCleanUp(const std::vector<ReportedGroup>& groups, bool keepFirst,
+// listed. Of the files left, `keep` says which one each group keeps (FileToKeep): all
+// of its reference files are kept, and every other file is a copy of the file kept
+// (IsRedundantCopy). A group where the rule keeps none is left alone. The plan points
+// into `groups`.
+CleanPlan PlanCleanUp(const std::vector<ReportedGroup>& groups, KeepRule keep,
                       const std::function<bool(const std::string& path)>& inTrash);

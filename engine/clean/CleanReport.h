@@ -5,14 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/FileKey.h"
-
-struct ReportedFile
-{
-    std::string path;  // bytes
-    bool reference = false;
-    FileKey key;
-};
+#include "engine/model/ReportedFile.h"
 
 struct ReportedGroup
 {

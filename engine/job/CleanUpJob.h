@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "engine/model/KeepRule.h"
+
 struct CleanUpJob
 {
     enum class Action { Trash, HardLink };
     std::string report;  // bytes of the JSON result's path
     Action action = Action::Trash;
-    bool dryRun = false;     // every check made, nothing changed
-    bool keepFirst = false;  // a group without a reference keeps its first file
+    bool dryRun = false;  // every check made, nothing changed
+    KeepRule keep = KeepRule::Reference;  // which file a group without a reference keeps
 };

@@ -1,11 +1,10 @@
 // Which files of a group are the copies that a clean-up may clear and that the totals
-// count: where the group has reference files, every file that is not one (all of them
-// are kept); else every file after the first.
+// count: every file that is neither a reference (all of them are kept) nor the file
+// kept in a group without one (the keep rule's choice, KeepRule.h). Whichever file a
+// rule keeps, a group without references counts all its files but one.
 #pragma once
 
-#include <cstddef>
-
-inline bool IsRedundantCopy(bool groupHasReference, std::size_t indexInGroup, bool isReference)
+inline bool IsRedundantCopy(bool isReference, bool isKept)
 {
-    return groupHasReference ? !isReference : indexInGroup > 0;
+    return !isReference && !isKept;
 }

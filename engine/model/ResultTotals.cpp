@@ -14,9 +14,11 @@ ResultTotals ComputeTotals(const FileEntries& entries)
         for (; end < entries.size() && !entries.StartsGroup(end); ++end)
             hasReference = hasReference || entries.IsReference(entries[end]);
         ++totals.groups;
+        // Without references the first stands for the file kept: whichever a keep rule
+        // picks, the others count the same.
         for (std::size_t i = first; i < end; ++i)
         {
-            if (!IsRedundantCopy(hasReference, i - first, entries.IsReference(entries[i])))
+            if (!IsRedundantCopy(entries.IsReference(entries[i]), !hasReference && i == first))
                 continue;
             ++totals.redundantCopies;
             totals.reclaimableBytes += entries[i].size;  // a copy's size is its group's size

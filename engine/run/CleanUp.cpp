@@ -70,7 +70,7 @@ CleanUpOutcome CleanUp(const CleanUpJob& job, RunObserver& observer, const Clean
             return known->second;
         return folderInTrash[folder] = trashFolders.Holds(path);
     };
-    const CleanPlan plan = PlanCleanUp(groups, job.keepFirst, inTrash);
+    const CleanPlan plan = PlanCleanUp(groups, job.keep, inTrash);
     outcome.groupsWithoutReference = plan.groupsWithoutReference;
     outcome.groupsInTrash = plan.groupsInTrash;
     for (const SetAside& aside : plan.setAside)

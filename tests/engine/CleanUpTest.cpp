@@ -1,6 +1,7 @@
 // The clean-up from a JSON result, through the real command line on real trees: every
 // copy changed after the report is left alone, the trash is laid out as the desktop
 // reads it, and a dry run changes nothing.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,8 +204,8 @@ TEST_F(CleanUpTest, SearchOperandsAndOptionsWithACleanUpAreAUsageError)
         {"--hardlink r.json --exclude '*.o'", "--hardlink cannot be given with the search option --exclude"},
         {"--reference x --trash r.json", "--trash cannot be given with the search option --reference"},
         {"--trash r.json --hardlink r.json", "--trash and --hardlink cannot be given together, nor twice"},
-        {"-n folder out.csv", "--dry-run and --keep-first go with --trash or --hardlink only"},
-        {"--keep-first folder out.csv", "--dry-run and --keep-first go with --trash or --hardlink only"},
+        {"-n folder out.csv", "--dry-run, --keep and --keep-first go with --trash or --hardlink only"},
+        {"--keep-first folder out.csv", "--dry-run, --keep and --keep-first go with --trash or --hardlink only"},
     };
     for (const auto& [args, problem] : cases)
     {
@@ -442,8 +443,8 @@ TEST_F(CleanUpTest, WhatIsLeftAloneIsSaid)
     Replace(text, entry, entry + ", " + again);
     WriteFile(report, text);
     const std::string lines = tree + "/copies/c-again: is the same file as one listed before\n" +
-                              "2 groups have no reference file and were left alone; --keep-first keeps each group's "
-                              "first file\n";
+                              "2 groups have no reference file and were left alone; --keep first (or oldest, newest, "
+                              "shortest-path) picks a file to keep\n";
     const Streams dry = Cli("--trash '" + report + "' --dry-run");
     EXPECT_EQ(dry.status, 3);
     EXPECT_EQ(dry.err, lines);
@@ -589,4 +590,116 @@ TEST_F(CleanUpTest, AFolderGivenWithDotDotGivesAReportToCleanUpFrom)
     EXPECT_EQ(dry.status, 0) << dry.err;
     EXPECT_EQ(dry.out.substr(dry.out.find("trash " + tree)), "trash " + tree + "/copies/c (keeps " + tree +
                                                                   "/ref/k)\n1 copy, 4 B; 0 left alone\n");
+}
+
+// In a group without references a keep rule picks the one file kept, by the times and
+// paths the report lists (a tie to the first listed), in the dry run and the real run
+// alike; a group's reference is kept whatever the rule.
+TEST_F(CleanUpTest, AKeepRulePicksTheFileAGroupKeeps)
+{
+    struct File
+    {
+        std::string name;  // below the case's tree; the folder ref holds references
+        time_t mtime;
+    };
+    const std::vector<File> spread = {{"a/copy", 200}, {"b/oldest", 100}, {"c/newest", 300}, {"d/s", 200}};
+    const std::vector<File> tied = {{"a/t1", 50}, {"b/t2", 50}, {"c/t3", 50}};
+    const std::vector<File> referenced = {{"ref/k", 200}, {"a/old", 100}, {"b/new", 300}, {"c/s", 200}};
+    struct Case
+    {
+        std::string options;
+        const std::vector<File>& files;  // in the order the report lists them
+        std::string kept;                // none: the group is left alone
+    };
+    const std::vector<Case> cases = {
+        {"--keep first", spread, "a/copy"},
+        {"--keep-first", spread, "a/copy"},
+        {"--keep-first --keep first", spread, "a/copy"},
+        {"--keep oldest", spread, "b/oldest"},
+        {"--keep=newest", spread, "c/newest"},
+        {"--keep shortest-path", spread, "d/s"},
+        {"--keep reference", spread, ""},
+        {"--keep oldest", tied, "a/t1"},
+        {"--keep newest", tied, "a/t1"},
+        {"--keep shortest-path", tied, "a/t1"},
+        {"--keep oldest", referenced, "ref/k"},
+        {"--keep newest", referenced, "ref/k"},
+        {"--keep shortest-path", referenced, "ref/k"},
+        {"--keep reference", referenced, "ref/k"},
+    };
+    testfiles::MakeDirs(Trash() + "/files");
+    testfiles::MakeDirs(Trash() + "/info");
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.options + " keeping " + c.kept);
+        const std::string tree = Out("keep" + std::to_string(++n));
+        std::string folders;
+        for (const File& file : c.files)
+        {
+            const std::string path = tree + "/" + file.name;
+            WriteFile(path, "same");
+            const timespec times[2] = {{file.mtime, 0}, {file.mtime, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            const std::string folder = file.name.substr(0, file.name.find('/'));
+            folders += (folder == "ref" ? " --reference '" : " '") + tree + "/" + folder + "'";
+        }
+        const std::string report = tree + ".json";
+        ASSERT_EQ(Cli("-q" + folders + " '" + report + "'").status, 0);
+
+        std::string dryLines, runLines;
+        int copies = 0;
+        for (const File& file : c.files)
+            if (!c.kept.empty() && file.name != c.kept && file.name.rfind("ref/", 0) != 0)
+            {
+                dryLines += "trash " + tree + "/" + file.name + " (keeps " + tree + "/" + c.kept + ")\n";
+                runLines += "trashed " + tree + "/" + file.name + " (kept " + tree + "/" + c.kept + ")\n";
+                ++copies;
+            }
+        const std::string totals = std::to_string(copies) + (copies == 1 ? " copy, " : " copies, ") +
+                                   std::to_string(4 * copies) + " B; 0 left alone\n";
+        const std::string leftAlone = c.kept.empty() ? "1 group has no reference file and was left alone; --keep first (or "
+                                                       "oldest, newest, shortest-path) picks a file to keep\n"
+                                                     : "";
+        const Streams dry = Cli("--trash '" + report + "' " + c.options + " --dry-run");
+        EXPECT_EQ(dry.status, 0);
+        EXPECT_EQ(dry.out, dryLines + totals);
+        EXPECT_EQ(dry.err, leftAlone);
+        const Streams run = Cli("--trash '" + report + "' " + c.options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, runLines + "Moved " + std::to_string(copies) + (copies == 1 ? " copy" : " copies") +
+                               " to the trash.\n");
+        EXPECT_EQ(run.err, leftAlone + totals);
+        for (const File& file : c.files)
+        {
+            const bool stays = c.kept.empty() || file.name == c.kept || file.name.rfind("ref/", 0) == 0;
+            EXPECT_EQ(access((tree + "/" + file.name).c_str(), F_OK) == 0, stays) << file.name;
+        }
+    }
+}
+
+// A rule that is none of the rules, a rule without a clean-up, or two rules at once:
+// nothing runs.
+TEST_F(CleanUpTest, KeepRuleMistakesAreUsageErrors)
+{
+    const std::string rules = "; the rules are reference, first, oldest, newest, shortest-path";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"--trash r.json --keep oldest-first", "--keep: unknown rule 'oldest-first'" + rules},
+        {"--trash r.json --keep Newest", "--keep: unknown rule 'Newest'" + rules},
+        {"--trash r.json --keep=", "--keep: unknown rule ''" + rules},
+        {"--trash r.json --keep", "option '--keep' requires an argument"},
+        {"--keep oldest", "--dry-run, --keep and --keep-first go with --trash or --hardlink only"},
+        {"--keep newest folder out.csv", "--dry-run, --keep and --keep-first go with --trash or --hardlink only"},
+        {"--trash r.json --keep-first --keep newest", "--keep-first and --keep newest cannot be given together"},
+        {"--hardlink r.json --keep newest --keep-first", "--keep newest and --keep-first cannot be given together"},
+        {"--trash r.json --keep oldest --keep=newest", "--keep oldest and --keep newest cannot be given together"},
+        {"--trash r.json --keep reference --keep-first", "--keep reference and --keep-first cannot be given together"},
+    };
+    for (const auto& [args, problem] : cases)
+    {
+        const Streams run = Cli(args);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_EQ(run.out, "") << args;
+        EXPECT_EQ(run.err, "twinlode-cli: " + problem + "\nTry 'twinlode-cli --help'.\n") << args;
+    }
 }

@@ -636,6 +636,11 @@ TEST_F(CliTest, BashCompletionKnowsTheOptionsAndOperands)
         {"twinlode-cli --exclude=x folder ", "twinlode-cli --exclude = x folder \"\"", "file\nfolder\n"},
         // a blank after '=': the value is empty, and the next word an operand
         {"twinlode-cli --exclude= x ", "twinlode-cli --exclude = x \"\"", "file\nfolder\n"},
+        // the rules of --keep, a value and no operand
+        {"twinlode-cli --trash r.json --keep ", "twinlode-cli --trash r.json --keep \"\"",
+         "first\nnewest\noldest\nreference\nshortest-path\n"},
+        {"twinlode-cli --keep=ne", "twinlode-cli --keep = ne", "newest\n"},
+        {"twinlode-cli --keep newest ", "twinlode-cli --keep newest \"\"", "folder\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(complete(c.line, c.words), c.expected) << c.line;

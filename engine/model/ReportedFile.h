@@ -1,0 +1,15 @@
+// A file of a group as a result lists it: its exact path, its role and the key it was
+// last measured by. The clean-up reads these back from a JSON result; the keep rules
+// choose among them.
+#pragma once
+
+#include <string>
+
+#include "engine/model/FileKey.h"
+
+struct ReportedFile
+{
+    std::string path;  // bytes
+    bool reference = false;
+    FileKey key;
+};
