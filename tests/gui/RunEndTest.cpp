@@ -113,7 +113,15 @@ TEST_P(RunEnd, ShowsOneSummaryThenOpensTheResultOnce)
     // The summary comes first; the result opens after it.
     EXPECT_EQ(launchesAtBox, std::vector<int>{0});
     if (c.opens)
+    {
+        // A viewer started through the desktop's default handler need not be our child,
+        // so the run may settle before it has written its record.
+        const auto recorded = [this] {
+            return testfiles::Exists(OpenedRecord()) && !testfiles::ReadFile(OpenedRecord()).empty();
+        };
+        ASSERT_TRUE(guitest::PumpUntil(recorded));
         EXPECT_EQ(testfiles::ReadFile(OpenedRecord()), m_result + "\n");
+    }
     else
         EXPECT_FALSE(testfiles::Exists(OpenedRecord()));
 }
