@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Starts the real program on the current display with a throw-away HOME, waits for
 # the main window titled "Twinlode" (it follows the one-second About box), closes
 # it as a window manager would, and expects a clean exit that saved the settings.

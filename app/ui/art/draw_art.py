@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws Twinlode's artwork with the standard library only.
 
   draw_art.py --cpp ArtData.cpp --icons DIR
