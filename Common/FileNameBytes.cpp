@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Common/FileNameBytes.h"
 
 #include <wx/strconv.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names as the file system holds them (bytes) and as the program shows and
 // stores them (wxString), both ways without loss: bytes that are not valid in the
 // locale's encoding survive the round trip.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Common/HTMLReportFile.h"
 
 #include <wx/convauto.h>

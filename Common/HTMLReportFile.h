@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a report as an HTML 4.01 Transitional page in the house style. Each call
 // writes its piece straight to the file; nothing is assembled in memory, and
 // nothing is escaped: callers pass text that is already safe for HTML.

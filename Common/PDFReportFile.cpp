@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Common/PDFReportFile.h"
 
 #include <wx/log.h>

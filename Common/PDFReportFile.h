@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a report as a PDF document (A4, 20 mm side margins). Callers hand over
 // small pieces of markup in reading order; the writer collects them and passes a
 // fragment to PdfDocument::WriteXml only when no paragraph is open, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Common/PdfDocument.h"
 
 #include <algorithm>

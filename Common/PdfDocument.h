@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small PDF document for reports: A4 pages, text written as paragraphs of a small
 // XML dialect (see PdfMarkup.h), saved in one piece.
 //

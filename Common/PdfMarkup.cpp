@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Common/PdfMarkup.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The small XML dialect that PdfDocument::WriteXml renders, turned into styled
 // paragraphs: <p align="left|center|right|justify">, <b>, <font size="pt" color="name
 // or #rrggbb">, <br />, and text with the five named and the numeric character

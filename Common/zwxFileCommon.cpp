@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Common/zwxFileCommon.h"
 
 #include <wx/log.h>

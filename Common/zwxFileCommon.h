@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stateless file and text helpers shared by the engine, the writers and both front ends.
 // Everything here runs on any thread and needs wxBase only; the choosers and the
 // overwrite prompt, which show dialogs, are declared in zwxFileCommonDialogs.h.

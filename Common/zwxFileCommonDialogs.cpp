@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Common/zwxFileCommonDialogs.h"
 
 #include <wx/app.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zsFileCommon functions that show dialogs: the overwrite question and the
 // two choosers behind the Browse buttons. GUI thread only.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shown forms of file names (see NameForm).
 #include <cstdio>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object: identity texts, the busy cursor, start-up with the About box.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: the search job's inputs, EXECUTE and QUIT, the run control
 // (progress dialog, end of run) and the remembered folders.
 //   MainFrame.cpp             construction, event table, close, About

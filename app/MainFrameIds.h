@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Identifiers of the main window's own controls, timer and events, reserved once
 // per process with wxNewId before any window exists.
 #pragma once

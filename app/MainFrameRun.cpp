@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run as the window sees it: EXECUTE's checks, the worker and its progress
 // dialog, cancel, and the end of the run (the outcome shown, the result opened).
 #include "app/MainFrame.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times the digest cache on N entries (default 1,000,000): storing them in a new
 // database, opening it again, looking every entry up (in another order than stored),
 // looking up as many files that changed and as many that were never stored, and a run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the engine once as `twinlode-cli --quiet --force [--cache-file FILE] TREE OUT`
 // does, for timing the digest cache with a build whose command line lacks the option.
 // Prints the outcome's headline, what the run logged and the count of digests taken

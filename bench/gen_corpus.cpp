@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gen_corpus: writes a deterministic test tree for timing duplicate finders.
 //
 //   gen_corpus [--seed S] mixed N      OUTDIR

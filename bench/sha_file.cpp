@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sha_file: SHA-256 of each file named, read in 1 MiB blocks with read() and fed to
 // CryptoPP::SHA256::Update, single-threaded -- the way the engine hashes (its blocks
 // are 256 KiB).

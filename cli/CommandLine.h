@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What twinlode-cli was asked to do: the search job and the command line's own
 // switches, read from argv with GNU getopt so that options and operands behave as in
 // the other tools of the system (--opt=value, --opt value, "--", abbreviations).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run's progress on stderr. On a terminal one line, redrawn in place; while files
 // are hashed it also says how many bytes of how many are read, the rate and the time
 // left. Elsewhere (a log file, a pipe) plain lines: one per step, then at most one

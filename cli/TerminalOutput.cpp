@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/TerminalOutput.h"
 
 #include "Common/zwxFileCommon.h"

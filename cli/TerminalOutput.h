@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything twinlode-cli prints goes through here: names in the texts may hold
 // escape sequences, and shown raw they would drive the terminal.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Follows the run for the command line: keeps the latest progress for the line that
 // main() redraws while it waits, and passes on Ctrl-C.
 #pragma once

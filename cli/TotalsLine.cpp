@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/TotalsLine.h"
 
 #include "engine/job/HumanUnits.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The closing line of a run on the terminal: what the result amounts to.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // twinlode-cli: one duplicate search from the command line, on the desktop
 // program's engine. Progress, totals and messages go to stderr; stdout gets the
 // final summary only, so that a script can read it.
@@ -216,8 +217,8 @@ int main(int argc, char** argv)
     wxString problem;
     switch (ParseCommandLine(argc, argv, line, problem))
     {
-    case Request::Help: WriteOut(stdout, HelpText()); return kSummary;
-    case Request::Version: WriteOut(stdout, AppTexts::VersionText() + "\n"); return kSummary;
+    case Request::Help: WriteOut(stdout, HelpText() + "\n" + AppTexts::LicenceNotice()); return kSummary;
+    case Request::Version: WriteOut(stdout, AppTexts::VersionNotice()); return kSummary;
     case Request::UsageError: ReportUsageError(problem); return kUsage;
     case Request::CleanUp: return CleanUpFromReport(line.cleanUp, line.quiet);
     case Request::Run: break;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Bash completion for twinlode-cli. Installed to share/bash-completion/completions,
 # where bash-completion loads it on first use; it needs nothing of bash-completion.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ui/AboutDialog.h"
 
 #include <wx/sizer.h>

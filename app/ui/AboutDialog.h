@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The About box: title, build, icon, maker's logo and texts over a blue gradient.
 // In start-up mode it has no OK button, is centred and closes itself after a second.
 #pragma once

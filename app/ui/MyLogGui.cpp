@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ui/MyLogGui.h"
 
 #include <wx/app.h>

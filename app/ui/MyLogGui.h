@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GUI log target: a single error gets a box whose Copy button puts the
 // message on the clipboard; a single warning or notice gets a plain OK box;
 // informational records go to stderr, never into a box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's icons and bitmaps, compiled into the binary.
 #pragma once
 

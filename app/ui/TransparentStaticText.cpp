@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ui/TransparentStaticText.h"
 
 #include <wx/dcclient.h>

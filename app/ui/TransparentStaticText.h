@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A static text that paints only its letters, so the parent's background shows through.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ui/wxImagePanel.h"
 
 #include <wx/dcclient.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A panel that paints a bitmap, stretched to its client size if asked.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/cache/DigestCache.h"
 
 #include <sys/file.h>

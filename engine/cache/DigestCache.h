@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHA-256 digests of whole files kept between runs, so that a file that has not changed
 // since an earlier run is not read again. An SQLite database in write-ahead-log mode:
 // readers never wait, several runs may share one database, and each run writes in

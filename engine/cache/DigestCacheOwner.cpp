@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/cache/DigestCacheOwner.h"
 
 #include <sys/stat.h>

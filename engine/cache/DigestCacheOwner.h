@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whose SQLite file a digest cache path holds. Twinlode marks its database with its
 // application id; only a file so marked is ever changed, set aside or replaced. An empty
 // database is new, and a database of the layout used before the mark (user version 1

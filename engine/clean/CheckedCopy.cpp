@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/clean/CheckedCopy.h"
 
 #include <sys/file.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The checks made on a copy and its kept file immediately before acting on the copy,
 // and again after the act. Everything is decided through descriptors held from the
 // checks to the proof, and both files are held under read leases, so that a name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/clean/CleanPlan.h"
 
 #include <unordered_set>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which files of a report a clean-up acts on, and which file each one is checked
 // against and kept in its place.
 #pragma once

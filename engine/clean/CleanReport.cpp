@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/clean/CleanReport.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/clean/HardLink.h"
 
 #include <linux/fs.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replacing a copy by a hard link to the file kept.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/clean/Trash.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's trash, in the freedesktop.org layout that file managers share: the
 // home trash for files on its file system, else the trash at the top folder of the
 // file's own file system. A file is only ever renamed into a trash on its own file

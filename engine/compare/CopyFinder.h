@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Within one set of files of the same size, finds the files that have a byte-identical
 // copy in the set, and their SHA-256. Small files are read whole once for a fast key
 // (many per system call, see WholeReads), and only those whose key another file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one clean-up does: the JSON result it acts from, and how. A face fills one and
 // hands it to CleanUp whole, as it does a SearchJob to a run.
 #pragma once

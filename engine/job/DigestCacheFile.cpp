@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/job/DigestCacheFile.h"
 
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the digest cache lives unless a job names another file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numbers and sizes as a person reads and types them on the command line.
 #pragma once
 

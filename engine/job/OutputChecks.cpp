@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/job/OutputChecks.h"
 
 #include <cerrno>

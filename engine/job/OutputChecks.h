@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Refusals both faces make on a job's output path before a run starts. Each logs
 // its reason once and returns false.
 #pragma once

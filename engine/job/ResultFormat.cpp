@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/job/ResultFormat.h"
 
 #include "Common/zwxFileCommon.h"

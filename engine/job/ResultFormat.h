@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one rule that maps an output path to the format of its result file; the
 // worker writes by it and the window opens the result by it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/job/SearchFolders.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The identity of the folders a job searches: two spellings of one folder (links,
 // "..", a bind mount) are one folder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one run searches and where it writes its result. A face (the main window,
 // the command line, a test) fills one and hands it to the WorkerThread whole, so a
 // new option is a field here with its default, read where the run needs it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file sizes a search keeps (both bounds included). The default keeps every size,
 // so a job without a size filter gives the same result as before the filter existed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of equal keys in a sorted list: the shape of every grouping step (sizes,
 // digests, fast keys, block keys).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run's working list of files and, after the last grouping step, the result model.
 //
 // Paths are kept as the bytes the file system gave us (folder table plus a name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file's identity: its device and inode. Two paths with the same FileId reach the
 // same file (hard links, a folder mounted twice), so one is never the other's copy.
 #pragma once

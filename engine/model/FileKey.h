@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a file is and how it stood when measured: device and inode, length, and the
 // modification and change times in nanoseconds. The change time moves with a write
 // through a system call, even one that sets the modification time back; it does not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The groups of a run that searched reference folders: a reference file is a copy to
 // keep, so a group shows its references first, and a group of references alone has
 // nothing to clear up.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/model/ResultTotals.h"
 
 #include "engine/model/CopyRule.h"

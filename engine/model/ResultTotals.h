@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a result amounts to: the figures of the JSON result and of the command line's
 // closing line, computed in one place.
 #pragma once

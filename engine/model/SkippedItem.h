@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A folder or file the run could not read, with why: kept for the JSON result's list.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/os/DescriptorLimit.h"
 
 #include <sys/resource.h>

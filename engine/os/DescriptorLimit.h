@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How many descriptors a run may hold open at once, and what to do when there are none.
 //
 // A search holds handles on folders (the walk, and each thread's cache of them), files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RAII for a POSIX file descriptor, and the one way the engine opens a file to read.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/os/MountId.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mount a file or folder is reached through. Two folders of one file system seen
 // through two mounts (a bind mount) share a device number, but rename(2) and link(2)
 // between them fail with EXDEV: the mount, not the device, says whether they can work.

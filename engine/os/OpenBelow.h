@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a folder name by name below an open folder, never following a link.
 #pragma once
 

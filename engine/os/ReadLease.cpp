@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/os/ReadLease.h"
 
 #include <fcntl.h>

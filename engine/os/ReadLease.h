@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A read lease on an open file: the kernel refuses it while anyone holds the file open
 // for writing (a shared writable mapping counts), and breaks it as soon as anyone opens
 // the file for writing or truncates it. The writer then waits in open(2) until the

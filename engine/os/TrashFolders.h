@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's trash folders, where the freedesktop.org layout puts them: the home
 // trash ($XDG_DATA_HOME/Trash, else $HOME/.local/share/Trash) and, at the top folder of
 // a file system, the shared .Trash (holding .Trash/$uid) and each user's .Trash-$uid.

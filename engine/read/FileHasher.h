@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHA-256 of one whole open file, read in large blocks by a plain read loop that feeds
 // Crypto++ (measured faster than a FileSource pipeline), polling for cancel between blocks.
 // A file is read up to one byte past the length step 2 measured and no further: a

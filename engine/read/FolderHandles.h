@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Open handles on the folders of a FileEntries list, so that files are opened and
 // measured relative to their folder instead of resolving every full path again
 // (path lookup was the largest single cost of a run over many small files). The

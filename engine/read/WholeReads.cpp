@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/read/WholeReads.h"
 
 #include <liburing.h>

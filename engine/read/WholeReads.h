@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads small files whole, many of them per system call where the kernel allows it.
 //
 // Over many small files a run costs system calls rather than bytes: an open, a read

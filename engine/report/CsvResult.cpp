@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Comma-separated values: one line per file, a blank line between groups. A run with
 // reference folders adds a column that says "yes" for a reference file.
 #include <wx/ffile.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/report/DraftFolders.h"
 
 #include <dirent.h>

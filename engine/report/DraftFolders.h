@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Private folders beside a result, which hold its draft where the file system cannot
 // keep it as an unnamed file (see StagedFile). Each is named ".twinlode-" and six
 // letters or digits, as mkdtemp makes them, and its writer holds a lock on it for as

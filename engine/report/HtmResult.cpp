@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // HTML page: each folder searched as a heading, then one paragraph per group with its
 // checksum line in bold and one path per line, a reference file's followed by a bold
 // "(reference)".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JSON: one object with the run's facts, its groups and its totals.
 //
 // Every path-valued key K holds the path's shown form (zsFileCommon::DisplayName,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PDF document: the same content as the HTML page (title, each folder searched, one
 // paragraph per group with its checksum line in bold and one path per line, a
 // reference file's followed by a bold "(reference)"),

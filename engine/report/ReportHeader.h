@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a result file says besides its groups: the facts of the run that found them.
 // The run builds one from its job and its counts; the writers read nothing else of it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/report/ResultFile.h"
 
 #include <wx/ffile.h>

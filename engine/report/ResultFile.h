@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Step 6 of a run: the groups written as the result file, in the format that the
 // output file's extension selects (ResultFormatOf). The run owns the draft and puts it
 // in place; this only writes it.

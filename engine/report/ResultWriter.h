@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One format of the result file, as hooks that WriteResultFile calls while it walks
 // the groups: it opens the writer, then Begin, then for every entry Group (at the
 // first entry of each group) and File, then End. Opening, the cancel check, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A result written beside its target and put in place by one rename: no reader ever
 // sees a half-written result, and a run that fails, is cancelled or is killed leaves
 // what was there before instead of a partial file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain text: a header with each folder searched, then per group a checksum line and
 // one path per line, a reference file's followed by "(reference)".
 #include <wx/ffile.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run's one answer to "should we stop?". The receiver is asked until it says yes;
 // from then on the answer stays yes without asking, so every stage, and the hashing
 // helper thread, stops at its next check and none of them can resume.

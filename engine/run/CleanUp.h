@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A clean-up from a JSON result: each copy checked immediately before it is moved to
 // the trash or replaced by a hard link to the file kept, the act proven afterwards and
 // undone when the proof fails, one copy at a time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/run/ConfirmCopies.h"
 
 #include <sys/stat.h>

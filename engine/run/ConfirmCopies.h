@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The last stage of the hashing step: nothing is called a copy on the word of an
 // earlier read alone.
 //

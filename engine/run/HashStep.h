@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Steps 4 and 5 of a run: the files that share their size get their SHA-256, and only
 // the digests that occur twice stay. The stages run in order of increasing I/O cost:
 // digests the cache already holds, then the fewest bytes that tell files apart, then

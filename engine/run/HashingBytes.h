@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hashing step's progress in bytes, for a face that shows a rate and the time
 // left: the bytes dealt with against the bytes the step deals with. The total is the
 // step's first bound and never shrinks while the step runs; bytes it then finds it

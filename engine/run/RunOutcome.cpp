@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/run/RunOutcome.h"
 
 wxString RunOutcome::Headline() const

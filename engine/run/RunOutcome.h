@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a run ended, handed to the receiver as a value: each face reads what it
 // needs from it (the window its boxes, the command line its exit status).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The six steps of a run, in the order they run, the progress a run reports as it
 // goes, and the texts a face shows for them. The run reports values; a face makes
 // the text where it shows it.

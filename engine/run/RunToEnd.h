@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A run for a face that waits for it: the command line, the benchmarks, the tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Items of work shared by the calling thread and one helper thread: each takes the next
 // item in turn until none is left or the run stops. Reading many files is bound by
 // latency as much as by the disk, so a second reader roughly halves the waiting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The job's digest cache for the length of the hashing step. However the step ends,
 // what it learnt is written, and the cache's warning, if any, is logged once, on the
 // worker thread, so that it lands in the run's final message.

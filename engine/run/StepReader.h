@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one thread of the hashing step reads with: its own copy finder, folder handles
 // and ring; none of them is shared between threads. Of its share of descriptors, a
 // quarter goes to folder handles and the rest, but for the ring's own, to the files it

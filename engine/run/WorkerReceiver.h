@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run needs from the face that follows it. A face that waits for its run on
 // the thread that started it (the command line, a test) implements RunObserver and
 // hands it to RunToEnd; the main window, whose thread runs an event loop meanwhile,

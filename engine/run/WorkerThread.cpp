@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/run/WorkerThread.h"
 
 #include <utility>

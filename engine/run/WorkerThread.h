@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the duplicate search on a background thread:
 //   step 1 collect files, 2-3 group by size, 4-5 group by SHA-256, 6 write the result.
 // Progress goes to the receiver as values (SetWorkerProgress); the run ends with one

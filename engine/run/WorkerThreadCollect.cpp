@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WorkerThread, step 1: the search job becomes the list of candidate files.
 #include <optional>
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WorkerThread, steps 4 and 5: same-size files get their SHA-256; only digests that
 // occur twice stay.
 #include "engine/run/HashStep.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WorkerThread, steps 2 and 3: every file gets its size; only sizes that occur twice stay.
 #include <algorithm>
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/walk/DirectoryWalker.h"
 
 #include <algorithm>

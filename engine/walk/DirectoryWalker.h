@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walks a folder tree by file descriptors and collects regular files only.
 //
 // Symbolic links are neither followed nor collected (a link reported as a copy of

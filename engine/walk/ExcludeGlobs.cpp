@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/walk/ExcludeGlobs.h"
 
 #include <fnmatch.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exclude globs of a walk, fnmatch(3) patterns in two kinds: one without '/'
 // matches a file's or folder's name, one with '/' the path relative to the start
 // folder ("src/*.o"), where '*' and '?' stay within one name.

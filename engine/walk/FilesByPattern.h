@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files of a walk, one list per name pattern until the walk ends, when the later
 // lists are appended to the first (which is the entries' own list): the walk's order
 // within each pattern, patterns in their order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "engine/walk/NamePatterns.h"
 
 #include <wx/filefn.h>

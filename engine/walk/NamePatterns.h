@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The patterns of a file specification, which say by name which files a walk collects.
 // A pattern is matched against the name as text (wxMatchWild: '*' and '?', case
 // sensitive, the whole name); an empty pattern matches every name.

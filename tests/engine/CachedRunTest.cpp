@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs with a digest cache: a file whose digest the cache holds is not read, a file
 // changed in place is read again, the result is the one a run without the cache gives,
 // and a cache that cannot be trusted costs one warning, never the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cancel: the worker stops at the next file, block or entry, leaves no result file,
 // and still sends its final report and end event.
 #include "tests/engine/EngineFixture.h"

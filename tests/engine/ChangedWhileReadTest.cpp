@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files that change while the run reads them: a file is never reported with bytes it
 // did not have, never read past the length measured (a device in a file's place would
 // give bytes for ever), and one that is no longer the regular file measured is never

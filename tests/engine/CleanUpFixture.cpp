@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/engine/CleanUpFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the clean-up tests: twinlode-cli run with the test's own trash, and
 // a report made by a real search.
 #pragma once

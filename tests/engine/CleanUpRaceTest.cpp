@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Another program acting on a copy or its kept file at each moment between the first
 // check of a clean-up and its final state: through the real twinlode-cli, with the
 // other program's action run exactly at one of its system calls. Whatever it does, no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clean-up from a JSON result, through the real command line on real trees: every
 // copy changed after the report is left alone, the trash is laid out as the desktop
 // reads it, and a dry run changes nothing.

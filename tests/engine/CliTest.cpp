@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command-line front end: exit statuses, refusals, and locale independence.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,6 +6,7 @@
 #include <regex>
 #include <set>
 
+#include "Common/AppTexts.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/Privileges.h"
 #include "tests/support/ReadBack.h"
@@ -57,6 +59,8 @@ protected:
 };
 
 const std::string kTryHelp = "Try 'twinlode-cli --help'.\n";
+// The version, then the copyright and the licence.
+const std::string kVersion = "Twinlode Version 1.1\n" + std::string(AppTexts::LicenceNotice().utf8_str());
 } // namespace
 
 // stdout gets the final summary only; every diagnostic is one line on stderr.
@@ -70,7 +74,7 @@ TEST_F(CliTest, ExitStatusSaysHowTheRunEnded)
         std::string out, err;
     };
     const std::vector<Case> cases = {
-        {"--version", 0, "Twinlode Version 1.1\n", ""},
+        {"--version", 0, kVersion, ""},
         {"", 2, "", "twinlode-cli: missing operands START_FOLDER and OUTPUT_FILE\n" + kTryHelp},
         {"--no-such-option " + Tree() + " " + Out("r.csv"), 2, "",
          "twinlode-cli: unrecognized option '--no-such-option'\n" + kTryHelp},
@@ -117,7 +121,7 @@ TEST_F(CliTest, HelpAndVersionGoToStdout)
     {
         const Streams run = Run2(args);
         EXPECT_EQ(run.status, 0) << args;
-        EXPECT_EQ(run.out, "Twinlode Version 1.1\n") << args;
+        EXPECT_EQ(run.out, kVersion) << args;
         EXPECT_EQ(run.err, "") << args;
     }
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the hashing stage reads, counted per file through the opener it is given: a
 // file found unique at its first block is not read further, one unique at its last
 // block is not read whole, and every copy is read whole exactly once. A run shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A low limit on open descriptors loses nothing: folders and files that find no
 // descriptor left are opened once others are closed, never reported as unreadable.
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walker is tested by the paths it yields: the whole list, for one fixture tree
 // walked with each set of options.
 #include <algorithm>

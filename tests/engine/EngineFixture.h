@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared pieces of the engine tests: a temp folder per test and expected texts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs that fail, or meet files and folders they cannot read.
 #include <tuple>
 

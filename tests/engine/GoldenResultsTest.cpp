@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run with TWINLODE_UPDATE_GOLDEN=1 to write the golden files under tests/engine/golden/ instead of comparing.
 //
 // Every result format of the real command line, byte for byte, for one tree with every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Preloaded into twinlode-cli by the clean-up race tests: runs another program's
  * action (a shell command) exactly at one system call of the clean-up, before or
  * after it, once, so that a race is put in its window every time.

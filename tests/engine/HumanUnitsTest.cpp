@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sizes and counts as the command line shows and reads them.
 #include <gtest/gtest.h>
 

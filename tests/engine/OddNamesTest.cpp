@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names that the file system allows but that are not plain text: each one must reach
 // every result format as an entry a reader can find, and the run must succeed.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result file: written beside the output and put in place whole, never seen
 // half-written, never left partial; and the refusals both faces make on an output path.
 #include <algorithm>

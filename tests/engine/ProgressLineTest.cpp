@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's progress line: while files are hashed its percentage is the share
 // of the bytes dealt with, which a few large files dominate, not the share of files.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Several folders and reference folders, through the real twinlode-cli: which folders
 // a command line searches and in which roles, the usage errors, and what each result
 // format says of the references.

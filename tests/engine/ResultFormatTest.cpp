@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one rule that maps an output path to its result format.
 #include <utility>
 #include <vector>

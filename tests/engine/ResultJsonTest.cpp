@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The JSON result, written by the report library and read back by Python's json
 // module: the same groups as the CSV result of the same files, exact bytes for every
 // name that is not UTF-8, every option of the job, and write failures reported like

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a result amounts to: groups, copies and the bytes they take.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The job's filters and options in real runs: which files a run searches and counts,
 // and the options and facts of the JSON result against its CSV result.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a run ends, as a value: the outcome each face reads, and its headline.
 #include <limits>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole run on a small tree: what the receiver hears, and the result files byte for byte.
 #include <algorithm>
 #include <map>

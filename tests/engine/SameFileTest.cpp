@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One file reached by several paths (hard links, a folder mounted twice) is one file:
 // it is never reported as its own copy, and only its first path in the list is kept.
 #include <sys/stat.h>

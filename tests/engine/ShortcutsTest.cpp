@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shortcuts of the hashing stage (start and end blocks, lockstep comparison, one
 // digest per content) must give exactly what hashing every candidate would give. The
 // reference here groups files by reading them whole, independently of the engine.

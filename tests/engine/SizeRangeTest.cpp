@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sizes a search keeps.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The draft of a result: a writer killed while it writes leaves nothing that lasts.
 // Where the draft cannot be an unnamed file (here: /proc hidden in a child's own mount
 // namespace, so that it cannot be linked), the next run into the folder removes what a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line's closing line: what a result amounts to, in words.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop's trash folders: which folders are one, which paths lie in one, and a
 // walk and a command-line search that leave them out. One tree holds a home trash
 // (XDG_DATA_HOME points into it), folders named like a trash that are none, and a

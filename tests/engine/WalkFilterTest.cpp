@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The walk's filters: exclude globs by name and by relative path, and staying on one
 // file system. Asserted as the whole sorted list of paths each case collects.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run collects: regular files only, links never followed, each path once,
 // names that are not UTF-8 still found and shown readably.
 #include <set>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small files read whole, many per system call or one by one: each file is answered
 // once, with all of its bytes, or with why it could not be read, whatever the batch
 // boundaries and however the caller's folder handles come and go.

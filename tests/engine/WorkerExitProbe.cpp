@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A face in miniature: the real worker run to its end as the command line runs it,
 // and a normal return from main afterwards, so that the toolkit's clean-up at exit
 // runs. WorkerLifetimeTest runs it many times: a worker thread still finishing while

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The worker's thread is over before its owner, or the toolkit at exit, cleans up.
 #include "tests/engine/EngineFixture.h"
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Starts twinlode-cli with ARGS, waits for the moment named, sends it a signal (SIGINT,
 as Ctrl-C does, unless named) and prints the exit status and standard output.
 Usage: interrupt_cli.py SIGNAL-NAME (--at-line TEXT | --at-entry FOLDER) CLI ARGS...

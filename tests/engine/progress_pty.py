@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs twinlode-cli with stderr on a pseudo-terminal, as a person at a terminal
 sees it, and prints what the terminal got.
 Usage: progress_pty.py CLI START OUTPUT WAIT-FOR [OPTION...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Reads a JSON result back with the standard parser and prints its facts one per line,
 paths in hex so that any name survives the trip:
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two Browse buttons, with the choosers answered by the test.
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Answers the program's choosers as a user would. ChooseFile picks `path`;
 // TypeName types `typed` into the name field (a bare name or a whole path) with
 // a filter selected, leaving the folder the dialog shows as it was. The GTK

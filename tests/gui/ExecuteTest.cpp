@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What EXECUTE checks and asks before a run starts.
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main() for the GUI tests: a MainApp without its start-up window, HOME and the
 // settings in temporary folders, no notification service, a fake default viewer.
 #include <cstdlib>

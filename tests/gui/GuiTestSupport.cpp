@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/gui/GuiTestSupport.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the GUI tests share: the records of the log target and of unexpected
 // dialogs, an event pump with a deadline, and the fake viewer.
 #pragma once

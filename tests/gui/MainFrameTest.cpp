@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/gui/MainFrameTest.h"
 
 #include <cstdlib>

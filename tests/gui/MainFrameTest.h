@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixture for the tests of the real main window: fresh HOME, settings folder and
 // viewer record per test; the window's fields through the friend accessors.
 #pragma once

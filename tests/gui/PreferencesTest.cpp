@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The remembered folders: loaded when the window is built, saved when it closes.
 #include <cstdlib>
 

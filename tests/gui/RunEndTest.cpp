@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end of a run as a user sees it: the program's own log target with GTK's
 // real message boxes (each runs a nested main loop in which idle events fire),
 // no notification service, and the fake viewer launched for the result.

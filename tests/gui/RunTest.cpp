@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs through the window: progress dialog, end event, final message,
 // result viewer; cancelling from the dialog; closing the window during a run.
 #include <thread>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x11_close_window TITLE: asks every top-level window named TITLE to close, as a
 // window manager's close button does (WM_DELETE_WINDOW). Exit status 1 when no
 // such window exists.

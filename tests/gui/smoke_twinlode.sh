@@ -1,11 +1,15 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Starts the real program on the current display with a throw-away HOME, waits for
 # the main window titled "Twinlode" (it follows the one-second About box), closes
 # it as a window manager would, and expects a clean exit that saved the settings.
-# Usage: smoke_twinlode.sh TWINLODE X11_CLOSE_WINDOW
+# The window's class is the one its desktop entry names, so that a desktop ties the
+# two together.
+# Usage: smoke_twinlode.sh TWINLODE X11_CLOSE_WINDOW DESKTOP_ENTRY
 set -u
 program=$1
 close_window=$2
+desktop_entry=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config"
@@ -25,6 +29,11 @@ for _ in $(seq 200); do
 done
 if [ "$shown" != yes ]; then
     echo "no window titled Twinlode appeared"; cat "$scratch/out.txt"; kill "$pid" 2>/dev/null; exit 1
+fi
+
+class=$(xprop -name Twinlode WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')
+if ! grep -qx "StartupWMClass=$class" "$desktop_entry"; then
+    echo "the window's class '$class' is not the StartupWMClass of $desktop_entry"; kill "$pid"; exit 1
 fi
 
 "$close_window" Twinlode || { echo "could not ask the window to close"; kill "$pid"; exit 1; }

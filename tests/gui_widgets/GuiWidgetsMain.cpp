@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main() for the widget tests: a real wxGTK application on a (virtual) display,
 // with HOME and the XDG folders in a temporary folder and nothing that can block.
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The document head of a report page, typed out independently of the writer so
 // the tests notice any drift in the house style.
 #pragma once

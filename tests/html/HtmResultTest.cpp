@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The HTML result page, written from a result model and by real runs: the exact bytes,
 // escaping of outside texts, and whether browsers' parsers read the groups and paths back.
 #include <algorithm>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Reads a result page back as a browser would and prints what it says, one item a line:
 title, h1 and h3 texts, then per paragraph a "group" line with the bold checksum line
 followed by one "path" line per path. Entities are decoded, so the output is the text

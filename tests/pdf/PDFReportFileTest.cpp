@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PDFReportFile: which fragments reach the renderer (its debug log shows each one),
 // the document it sets up, and when it writes the file.
 #include <functional>

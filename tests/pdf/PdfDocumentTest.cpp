@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PdfDocument: pages, properties, layout and saving, read back with poppler-utils.
 #include <algorithm>
 #include <map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The markup dialect of PdfDocument::WriteXml, parsed into styled paragraphs.
 #include <cstdio>
 

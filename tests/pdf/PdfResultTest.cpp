@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PDF result file, written from a result model and by whole runs, read back with
 // poppler-utils.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/pdf/PdfTools.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading PDF documents back with poppler-utils.
 #pragma once
 

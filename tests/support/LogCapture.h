@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Catches what gets logged, and what the toolkit asserts, instead of showing it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/PickFolder.h"
 
 #include <gtk/gtk.h>

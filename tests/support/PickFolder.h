@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Answers a GTK folder chooser as a user would who goes to `folder` and presses Select:
 // the chooser shows it, and the dialog takes its answer from the chooser.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of permissions need a process that really lacks the rights; under root (as
 // in CI) they run as nobody. Tests of mounts need root and a namespace of their own.
 #pragma once

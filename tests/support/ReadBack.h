@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Results read back by the tools a reader would use, as text to search.
 #pragma once
 

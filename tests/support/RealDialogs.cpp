@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/RealDialogs.h"
 
 #include <algorithm>

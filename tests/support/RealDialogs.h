@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lets modal dialogs show for real and closes each one from inside its own event
 // loop after a few idle passes. GTK's native message box runs a nested main loop
 // in which idle events fire; a hook that answers a dialog without showing it never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/ResultFiles.h"
 
 #include "Common/FileNameBytes.h"

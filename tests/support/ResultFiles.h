@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A result file written straight from a result model, as step 6 of a run writes it
 // (into a draft, put in place when whole), without a run: for the writers' own tests.
 #pragma once

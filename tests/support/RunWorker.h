@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one job to its end, as the command line does, and records what the run
 // reported: every progress report, the hashing bytes, the outcome.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixture helpers: a fresh temporary folder per test and small file builders.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/TypeFileName.h"
 
 #include <gtk/gtk.h>

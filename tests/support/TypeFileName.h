@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Puts text into a GTK save dialog's name field as typing would: unlike
 // wxFileDialog::SetFilename it takes a whole path and leaves the folder shown.
 #pragma once

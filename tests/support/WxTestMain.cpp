@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main() for the tests that need wxBase but no display.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's pictures as raw pixels, generated at build time by draw_art.py.
 #pragma once
 
