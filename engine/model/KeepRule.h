@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which file of a group is kept when its copies are cleared. One rule for every face,
 // so that the command line's clean-up and a window that marks copies keep the same file.
 //

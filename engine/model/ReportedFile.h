@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file of a group as a result lists it: its exact path, its role and the key it was
 // last measured by. The clean-up reads these back from a JSON result; the keep rules
 // choose among them.

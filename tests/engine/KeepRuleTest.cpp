@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keep rules over one set of groups: which file each rule keeps in each group, a
 // tie going to the first listed, and a group's references kept whatever the rule.
 #include <gtest/gtest.h>
