@@ -35,6 +35,8 @@ struct CleanPlan
 // The reasons a file is set aside.
 extern const char* const kInTrash;
 extern const char* const kListedBefore;
+extern const char* const kIsReference;
+extern const char* const kNothingKept;
 
 // A file that lies in a trash folder is neither kept nor a copy, and a file listed
 // again under another path (the same device and inode) is taken once, where first
@@ -42,5 +44,14 @@ extern const char* const kListedBefore;
 // of its reference files are kept, and every other file is a copy of the file kept
 // (IsRedundantCopy). A group where the rule keeps none is left alone. The plan points
 // into `groups`.
-CleanPlan PlanCleanUp(const std::vector<ReportedGroup>& groups, KeepRule keep,
+CleanPlan PlanCleanUp(const ResultGroups& groups, KeepRule keep,
                       const std::function<bool(const std::string& path)>& inTrash);
+
+// A clean-up of the files a person chose: each marked file (`marked` holds one flag per
+// file, in the order listed, group after group) is a copy of the file its group keeps,
+// its first unmarked reference file or else its first unmarked file. A marked file that
+// lies in a trash, lies in a reference folder, is listed again, or whose group keeps no
+// unmarked file outside a trash, is set aside; unmarked files are never acted on and
+// never set aside.
+CleanPlan PlanMarkedCleanUp(const ResultGroups& groups, const std::vector<bool>& marked,
+                            const std::function<bool(const std::string& path)>& inTrash);

@@ -6,12 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/ReportedFile.h"
-
-struct ReportedGroup
-{
-    std::vector<ReportedFile> files;  // in the order listed
-};
+#include "engine/model/ResultGroups.h"
 
 // The groups of the JSON result at `path` (bytes); false with `why`, one line, when it
 // is not a regular file that can be read, or not a Twinlode JSON result with a complete

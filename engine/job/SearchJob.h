@@ -50,6 +50,9 @@ struct SearchJob
     // (headings, no groups) and ends with a summary, for a script that reads it; the
     // window opens no result then, so it writes none, and nothing to search is a failure.
     bool writeEmptyResult = false;
+    // The outcome carries the result's groups (RunOutcome::groups), for a face that
+    // reviews them after the run whatever the format of the file written.
+    bool keepGroups = false;
     // The folders as given, when there are several or some are references; empty:
     // startFolder alone, searched for copies.
     std::vector<SearchFolder> folders;

@@ -52,26 +52,30 @@ private:
 };
 } // namespace
 
-CleanUpOutcome CleanUp(const CleanUpJob& job, RunObserver& observer, const CleanUpLines& lines)
+namespace
+{
+// Whether a file lies in a trash is decided by the folders above it: asked once per folder.
+class InTrash
+{
+public:
+    bool operator()(const std::string& path)
+    {
+        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        const auto known = m_folderInTrash.find(folder);
+        if (known != m_folderInTrash.end())
+            return known->second;
+        return m_folderInTrash[folder] = m_trashFolders.Holds(path);
+    }
+
+private:
+    const TrashFolders m_trashFolders;
+    std::unordered_map<std::string, bool> m_folderInTrash;
+};
+
+CleanUpOutcome CarryOut(const CleanPlan& plan, const CleanUpJob& job, RunObserver& observer,
+                        const CleanUpLines& lines)
 {
     CleanUpOutcome outcome;
-    std::vector<ReportedGroup> groups;
-    if (!ReadCleanReport(job.report, groups, outcome.refusal))
-    {
-        outcome.kind = CleanUpOutcome::Kind::Refused;
-        return outcome;
-    }
-    // Whether a file lies in a trash is decided by the folders above it: asked once per folder.
-    const TrashFolders trashFolders;
-    std::unordered_map<std::string, bool> folderInTrash;
-    const auto inTrash = [&](const std::string& path) {
-        const std::string folder = path.substr(0, path.rfind('/') + 1);
-        const auto known = folderInTrash.find(folder);
-        if (known != folderInTrash.end())
-            return known->second;
-        return folderInTrash[folder] = trashFolders.Holds(path);
-    };
-    const CleanPlan plan = PlanCleanUp(groups, job.keep, inTrash);
     outcome.groupsWithoutReference = plan.groupsWithoutReference;
     outcome.groupsInTrash = plan.groupsInTrash;
     for (const SetAside& aside : plan.setAside)
@@ -104,4 +108,25 @@ CleanUpOutcome CleanUp(const CleanUpJob& job, RunObserver& observer, const Clean
         }
     }
     return outcome;
+}
+} // namespace
+
+CleanUpOutcome CleanUp(const CleanUpJob& job, RunObserver& observer, const CleanUpLines& lines)
+{
+    ResultGroups groups;
+    std::string refusal;
+    if (!ReadCleanReport(job.report, groups, refusal))
+    {
+        CleanUpOutcome outcome;
+        outcome.kind = CleanUpOutcome::Kind::Refused;
+        outcome.refusal = refusal;
+        return outcome;
+    }
+    return CarryOut(PlanCleanUp(groups, job.keep, InTrash()), job, observer, lines);
+}
+
+CleanUpOutcome CleanUpMarked(const ResultGroups& groups, const std::vector<bool>& marked, const CleanUpJob& job,
+                             RunObserver& observer, const CleanUpLines& lines)
+{
+    return CarryOut(PlanMarkedCleanUp(groups, marked, InTrash()), job, observer, lines);
 }

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/job/CleanUpJob.h"
+#include "engine/model/ResultGroups.h"
 #include "engine/run/WorkerReceiver.h"
 
 // What the face shows, as it happens; paths as bytes.
@@ -37,3 +39,10 @@ struct CleanUpOutcome
 // per copy; its cancel request is polled per copy and per block compared, and a copy
 // being checked when it comes stays where it is.
 CleanUpOutcome CleanUp(const CleanUpJob& job, RunObserver& observer, const CleanUpLines& lines);
+
+// The same for the files a person marked in `groups` (one flag per file, in the order
+// listed, group after group; see PlanMarkedCleanUp): `job` gives the action and whether
+// it is a dry run, its report and keep rule are not read. Each marked copy gets exactly
+// the checks of a clean-up from a report.
+CleanUpOutcome CleanUpMarked(const ResultGroups& groups, const std::vector<bool>& marked, const CleanUpJob& job,
+                             RunObserver& observer, const CleanUpLines& lines);

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include "engine/model/ResultGroups.h"
 #include "engine/model/ResultTotals.h"
 #include "engine/model/SkippedItem.h"
 
@@ -42,6 +44,9 @@ struct RunOutcome
     ResultTotals totals;          // of the result written; all 0 without a summary
     // Digests taken from the digest cache instead of read; unset when the run had no cache.
     std::optional<std::uint64_t> digestsFromCache;
+    // The groups of the result written, when the job asked to keep them and the run
+    // reached its summary; shared, read-only, so that a window can hold them cheaply.
+    std::shared_ptr<const ResultGroups> groups;
 
     // "Searched %i Files.\nFound %i duplicates.", "Search Failed." or "Search Cancelled."
     wxString Headline() const;

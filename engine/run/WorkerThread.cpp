@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "engine/run/WorkerThread.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,8 @@ wxThread::ExitCode WorkerThread::Entry()
     outcome.digestsFromCache = m_digestsFromCache;
     if (m_summaryReached)
         outcome.totals = ComputeTotals(m_entries);
+    if (m_summaryReached && m_job.keepGroups)
+        outcome.groups = std::make_shared<const ResultGroups>(GroupsOf(m_entries));
     outcome.logged = log.Take();
     outcome.skipped = std::move(m_skipped);
     // After this the receiver may go away at any moment: touch nothing of it.

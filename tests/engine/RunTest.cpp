@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/clean/CleanReport.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;
@@ -276,5 +277,45 @@ TEST_F(RunTest, HashingBytesReachTheirTotalAndNeverExceedIt)
             EXPECT_GE(reports[k].done, reports[k - 1].done) << k;
             EXPECT_EQ(reports[k].total, reports[k - 1].total) << k;
         }
+    }
+}
+
+TEST_F(RunTest, KeptGroupsAreTheGroupsOfTheJsonResult)
+{
+    // With a reference folder, so that roles and the order of the folders show too.
+    WriteFile(tmp / "ref/hello.txt", kHello);
+    SearchJob job;
+    job.folders = {{wxString::FromUTF8(Tree()), false}, {wxString::FromUTF8(tmp / "ref"), true}};
+    job.startFolder = job.folders.front().path;
+    job.outputFile = wxString::FromUTF8(Out("r.json"));
+    for (const bool keep : {false, true})
+    {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        job.keepGroups = keep;
+        const RunOutcome outcome = testfiles::RunJob(job).outcome;
+        ASSERT_TRUE(testfiles::IsSummary(outcome, 12, 7));
+        if (!keep)
+        {
+            EXPECT_EQ(outcome.groups, nullptr);
+            continue;
+        }
+        ResultGroups read;
+        std::string why;
+        ASSERT_TRUE(ReadCleanReport(Out("r.json"), read, why)) << why;
+        ASSERT_NE(outcome.groups, nullptr);
+        ASSERT_EQ(outcome.groups->size(), read.size());
+        for (std::size_t g = 0; g < read.size(); ++g)
+        {
+            const auto& kept = (*outcome.groups)[g].files;
+            ASSERT_EQ(kept.size(), read[g].files.size());
+            for (std::size_t f = 0; f < kept.size(); ++f)
+            {
+                EXPECT_EQ(kept[f].path, read[g].files[f].path);
+                EXPECT_EQ(kept[f].reference, read[g].files[f].reference);
+                EXPECT_TRUE(kept[f].key == read[g].files[f].key) << kept[f].path;
+                EXPECT_NE(kept[f].key.id.inode, 0u);
+            }
+        }
+        EXPECT_TRUE((*outcome.groups)[0].files[0].reference);
     }
 }
