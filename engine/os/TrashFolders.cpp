@@ -93,3 +93,34 @@ bool TrashFolders::Holds(const std::string& absolutePath) const
     }
     return false;
 }
+
+bool InTrashByFolder::operator()(const std::string& absolutePath)
+{
+    if (absolutePath.empty() || absolutePath[0] != '/')
+        return false;
+    return Look(absolutePath.substr(0, absolutePath.rfind('/'))) == Folder::InTrash;
+}
+
+InTrashByFolder::Folder InTrashByFolder::Look(const std::string& folder)
+{
+    if (folder.empty())
+        return Folder::Reached;
+    const auto known = m_folders.find(folder);
+    if (known != m_folders.end())
+        return known->second;
+    const std::size_t slash = folder.rfind('/');
+    const std::string parent = folder.substr(0, slash);
+    const std::string name = folder.substr(slash + 1);
+    Folder state = Look(parent);
+    if (state == Folder::Reached && !name.empty())
+    {
+        // The parent was reached without a link: its path leads where the walk would.
+        FileDescriptor at(open(parent.empty() ? "/" : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat st;
+        if (!at.valid() || fstatat(at.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+            state = Folder::Unreached;
+        else if (m_trashFolders.IsTrash(at.get(), name.c_str(), st.st_ino))
+            state = Folder::InTrash;
+    }
+    return m_folders[folder] = state;
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -37,4 +38,25 @@ private:
     bool m_hasHome = false;
     dev_t m_homeDevice = 0;
     ino_t m_homeInode = 0;
+};
+
+// TrashFolders::Holds for the many files of a result, which share few folders: what
+// is known of a folder is kept, and a folder below it costs one look at its own name.
+class InTrashByFolder
+{
+public:
+    bool operator()(const std::string& absolutePath);
+
+private:
+    enum class Folder
+    {
+        Reached,    // reached from / name by name, no link on the way: not in a trash
+        InTrash,    // it, or a folder above it, is a trash folder
+        Unreached,  // a link, or no folder, on the way: not taken to be in a trash
+    };
+    // `folder` without a trailing separator; empty for /.
+    Folder Look(const std::string& folder);
+
+    TrashFolders m_trashFolders;
+    std::unordered_map<std::string, Folder> m_folders;
 };

@@ -2,7 +2,6 @@
 #include "engine/run/CleanUp.h"
 
 #include <set>
-#include <unordered_map>
 
 #include "engine/clean/CheckedCopy.h"
 #include "engine/clean/CleanPlan.h"
@@ -54,24 +53,6 @@ private:
 
 namespace
 {
-// Whether a file lies in a trash is decided by the folders above it: asked once per folder.
-class InTrash
-{
-public:
-    bool operator()(const std::string& path)
-    {
-        const std::string folder = path.substr(0, path.rfind('/') + 1);
-        const auto known = m_folderInTrash.find(folder);
-        if (known != m_folderInTrash.end())
-            return known->second;
-        return m_folderInTrash[folder] = m_trashFolders.Holds(path);
-    }
-
-private:
-    const TrashFolders m_trashFolders;
-    std::unordered_map<std::string, bool> m_folderInTrash;
-};
-
 CleanUpOutcome CarryOut(const CleanPlan& plan, const CleanUpJob& job, RunObserver& observer,
                         const CleanUpLines& lines)
 {
@@ -122,11 +103,11 @@ CleanUpOutcome CleanUp(const CleanUpJob& job, RunObserver& observer, const Clean
         outcome.refusal = refusal;
         return outcome;
     }
-    return CarryOut(PlanCleanUp(groups, job.keep, InTrash()), job, observer, lines);
+    return CarryOut(PlanCleanUp(groups, job.keep, InTrashByFolder()), job, observer, lines);
 }
 
 CleanUpOutcome CleanUpMarked(const ResultGroups& groups, const std::vector<bool>& marked, const CleanUpJob& job,
                              RunObserver& observer, const CleanUpLines& lines)
 {
-    return CarryOut(PlanMarkedCleanUp(groups, marked, InTrash()), job, observer, lines);
+    return CarryOut(PlanMarkedCleanUp(groups, marked, InTrashByFolder()), job, observer, lines);
 }

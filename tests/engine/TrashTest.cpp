@@ -188,8 +188,15 @@ TEST_F(TrashTest, APathLiesInATrashWhenAFolderAboveItIsOne)
         {"", false},
         {"/", false},
     };
+    // The lookup that keeps what it learnt of each folder answers the same, alone and
+    // after every other path.
+    InTrashByFolder remembering;
     for (const Case& c : cases)
+    {
         EXPECT_EQ(trash.Holds(c.path), c.held) << c.path;
+        EXPECT_EQ(InTrashByFolder()(c.path), c.held) << c.path;
+        EXPECT_EQ(remembering(c.path), c.held) << c.path;
+    }
 }
 
 // The command line leaves the trash out unless asked; a folder given in a trash is
