@@ -8,7 +8,10 @@
 
 #include "Common/AppTexts.h"
 #include "Common/zwxFileCommon.h"
+#include "Common/FileNameBytes.h"
 #include "app/MainFrame.h"
+#include "app/StartOptions.h"
+#include "app/review/OpenReport.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/MyLogGui.h"
 
@@ -47,9 +50,30 @@ void MainApp::SetUp()
     m_busyCursor = *wxHOURGLASS_CURSOR;
 }
 
+bool MainApp::ReadArguments(std::string& report)
+{
+    // The toolkit has taken its own options out of argv by now.
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.push_back(FileNameToBytes(argv[i]));
+    m_exitCode = ReadStartArguments(arguments, report);
+    return !m_exitCode;
+}
+
 bool MainApp::OnInit()
 {
     SetUp();
+    std::string report;
+    if (!ReadArguments(report))
+        return true;
+    if (!report.empty())
+    {
+        // No About box and no search window in front of a report opened from a file manager.
+        if (!OpenReportForReview(nullptr, report))
+            m_exitCode = 1;
+        wxLog::FlushActive();
+        return true;
+    }
     auto* frame = new MainFrame;
     // Anything the preferences load reported is shown before the About box.
     wxLog::FlushActive();
@@ -61,3 +85,5 @@ bool MainApp::OnInit()
     }
     return true;
 }
+
+int MainApp::OnRun() { return m_exitCode ? *m_exitCode : wxApp::OnRun(); }

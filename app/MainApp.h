@@ -6,12 +6,16 @@
 #include <wx/cursor.h>
 #include <wx/string.h>
 
+#include <optional>
+#include <string>
+
 class MainApp : public wxApp
 {
 public:
     MainApp();
 
     bool OnInit() override;
+    int OnRun() override;
     wxAppTraits* CreateTraits() override;
 
     // Read by the windows through wxGetApp(); fixed at construction.
@@ -28,6 +32,11 @@ protected:
     // What OnInit does before it creates the main window: file-name conversion,
     // names, settings layout, busy cursor.
     void SetUp();
+
+private:
+    // Reads the program's own arguments; false with m_exitCode set when it must end.
+    bool ReadArguments(std::string& report);
+    std::optional<int> m_exitCode;  // the program ends at once, with this status
 };
 
 wxDECLARE_APP(MainApp);

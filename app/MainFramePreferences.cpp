@@ -9,23 +9,10 @@
 #include <wx/stdpaths.h>
 
 #include "Common/zwxFileCommonDialogs.h"
+#include "app/PreferencesFile.h"
 
 namespace
 {
-// $XDG_CONFIG_HOME/Twinlode/Twinlode.conf. Named explicitly: the toolkit would
-// derive ~/.Twinlode/Twinlode.conf and ignore the XDG layout.
-wxFileName PreferencesFile()
-{
-    const wxString app = wxTheApp->GetAppName();
-    return wxFileName(wxStandardPaths::Get().GetUserConfigDir() + wxFILE_SEP_PATH + app, app + ".conf");
-}
-
-wxFileConfig OpenPreferences(const wxFileName& file)
-{
-    return wxFileConfig(wxTheApp->GetAppName(), wxTheApp->GetVendorName(), file.GetFullPath(), wxEmptyString,
-                        wxCONFIG_USE_LOCAL_FILE, wxConvAuto());
-}
-
 // Reads a remembered folder (environment variables expanded); anything that is
 // not an existing folder gives the documents folder.
 wxString ReadFolder(wxFileConfig& config, const wxString& key, const wxString& current)

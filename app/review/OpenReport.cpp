@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#include "app/review/OpenReport.h"
+
+#include <memory>
+
+#include <wx/log.h>
+
+#include "Common/FileNameBytes.h"
+#include "app/review/ReviewFrame.h"
+#include "engine/clean/CleanReport.h"
+
+ReviewFrame* OpenReportForReview(wxWindow* parent, const std::string& path)
+{
+    auto groups = std::make_shared<ResultGroups>();
+    std::string why;
+    if (!ReadCleanReport(path, *groups, why))
+    {
+        wxLogError("Cannot review \"%s\": %s.", FileNameFromBytes(path), wxString::FromUTF8(why));
+        return nullptr;
+    }
+    const std::string name = path.substr(path.rfind('/') + 1);
+    auto* review = new ReviewFrame(parent, FileNameFromBytes(name), std::move(groups));
+    review->Show();
+    return review;
+}

@@ -1,0 +1,358 @@
+// SPDX-License-Identifier: MIT
+#include "app/review/ReviewFrame.h"
+
+#include <wx/dirdlg.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/tokenzr.h>
+
+#include "Common/FileNameBytes.h"
+#include "app/PreferencesFile.h"
+#include "app/RunSession.h"
+#include "app/ui/Resources.h"
+#include "engine/job/HumanUnits.h"
+#include "engine/os/TrashFolders.h"
+
+namespace
+{
+enum
+{
+    ID_TRASH = wxID_HIGHEST + 1,
+    ID_LINK,
+    ID_SHOW_IN_FOLDER,
+    ID_BUT_REFERENCE,
+    ID_BUT_FIRST,
+    ID_BUT_OLDEST,
+    ID_BUT_NEWEST,
+    ID_BUT_SHORTEST,
+    ID_BUT_FOLDER,
+    ID_INVERT,
+    ID_CLEAR,
+    ID_SELECTED_ONLY,
+};
+
+struct ColumnSpec
+{
+    const char* title;
+    int width;
+};
+const ColumnSpec kColumns[ReviewModel::kColumnCount] = {
+    {"Mark", 60},        {"Name / Path", 420}, {"Size", 90}, {"Files", 60}, {"Can Free", 100},
+    {"Modified", 160},   {"Role", 90},         {"Left Alone Because", 320},
+};
+
+MarkedGroups MarksOver(std::shared_ptr<const ResultGroups> groups)
+{
+    InTrashByFolder inTrash;
+    return MarkedGroups(std::move(groups), [&](const std::string& path) { return inTrash(path); });
+}
+} // namespace
+
+ReviewFrame::ReviewFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const ResultGroups> groups)
+    : wxFrame(parent, wxID_ANY, title + " - Review Duplicates", wxDefaultPosition, wxSize(1000, 640)),
+      m_marks(MarksOver(std::move(groups))),
+      m_model(new ReviewModel(m_marks))
+{
+    SetIcons(Resources::ProgramIcons());
+    CreateMenus();
+    CreateControls();
+    CreateStatusBar(2);
+    const int widths[] = {-1, -1};
+    GetStatusBar()->SetStatusWidths(2, widths);
+    LoadPreferences();
+    ShowTotals();
+    Bind(wxEVT_CLOSE_WINDOW, &ReviewFrame::OnClose, this);
+}
+
+ReviewFrame::~ReviewFrame() = default;
+
+void ReviewFrame::CreateMenus()
+{
+    auto* file = new wxMenu;
+    file->Append(ID_TRASH, "Move to &Trash...", "Move the marked files to the trash");
+    file->Append(ID_LINK, "Replace by &Hard Links...", "Replace each marked file by a hard link to the file kept");
+    file->AppendSeparator();
+    file->Append(wxID_OPEN, "&Open File\tCtrl+O", "Open the selected file with its default application");
+    file->Append(ID_SHOW_IN_FOLDER, "&Show in Folder", "Show the selected file in its folder");
+    file->AppendSeparator();
+    file->Append(wxID_CLOSE, "&Close\tCtrl+W");
+
+    auto* mark = new wxMenu;
+    mark->Append(ID_BUT_REFERENCE, "All but the &Reference Files");
+    mark->Append(ID_BUT_FIRST, "All but the &First");
+    mark->Append(ID_BUT_OLDEST, "All but the &Oldest");
+    mark->Append(ID_BUT_NEWEST, "All but the &Newest");
+    mark->Append(ID_BUT_SHORTEST, "All but the &Shortest Path");
+    mark->Append(ID_BUT_FOLDER, "All but the Files in a F&older...");
+    mark->AppendSeparator();
+    mark->Append(ID_INVERT, "&Invert within Each Group");
+    mark->Append(ID_CLEAR, "&Clear");
+    mark->AppendSeparator();
+    m_selectedOnly = mark->AppendCheckItem(ID_SELECTED_ONLY, "In Selected &Groups Only",
+                                           "Apply the rules to the selected groups, not to every group");
+
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(mark, "&Mark");
+    SetMenuBar(bar);
+
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { CleanUpMarked(CleanUpJob::Action::Trash); }, ID_TRASH);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { CleanUpMarked(CleanUpJob::Action::HardLink); }, ID_LINK);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenSelected(); }, wxID_OPEN);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowSelectedInFolder(); }, ID_SHOW_IN_FOLDER);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
+    const std::pair<int, Rule> rules[] = {
+        {ID_BUT_REFERENCE, Rule::ButReference}, {ID_BUT_FIRST, Rule::ButFirst},
+        {ID_BUT_OLDEST, Rule::ButOldest},       {ID_BUT_NEWEST, Rule::ButNewest},
+        {ID_BUT_SHORTEST, Rule::ButShortestPath}, {ID_INVERT, Rule::Invert},
+        {ID_CLEAR, Rule::Clear},
+    };
+    for (const auto& [id, rule] : rules)
+        Bind(wxEVT_MENU, [this, rule = rule](wxCommandEvent&) { ApplyRule(rule); }, id);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        wxDirDialog dialog(this, "Keep the files in this folder");
+        if (dialog.ShowModal() == wxID_OK)
+            MarkAllButIn(FileNameToBytes(dialog.GetPath()));
+    }, ID_BUT_FOLDER);
+    // Acting needs marks; looking needs one file selected.
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_marks.MarkedFiles() > 0); }, ID_TRASH, ID_LINK);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(SelectedFile() != nullptr); }, wxID_OPEN);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(SelectedFile() != nullptr); },
+         ID_SHOW_IN_FOLDER);
+}
+
+void ReviewFrame::CreateControls()
+{
+    auto* panel = new wxPanel(this);
+    m_filter = new wxTextCtrl(panel, wxID_ANY);
+    m_filter->SetHint("Filter by path");
+    m_view = new wxDataViewCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxDV_MULTIPLE | wxDV_ROW_LINES);
+    m_view->AssociateModel(m_model.get());
+    for (unsigned col = 0; col < ReviewModel::kColumnCount; ++col)
+    {
+        const auto& spec = kColumns[col];
+        if (col == ReviewModel::kMark)
+            m_view->AppendToggleColumn(spec.title, col, wxDATAVIEW_CELL_ACTIVATABLE, spec.width, wxALIGN_CENTER,
+                                       wxDATAVIEW_COL_RESIZABLE);
+        else
+            m_view->AppendTextColumn(spec.title, col, wxDATAVIEW_CELL_INERT, spec.width,
+                                     col == ReviewModel::kSize || col == ReviewModel::kFiles ||
+                                             col == ReviewModel::kReclaimable
+                                         ? wxALIGN_RIGHT
+                                         : wxALIGN_LEFT,
+                                     wxDATAVIEW_COL_RESIZABLE);
+    }
+
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_filter, 0, wxEXPAND | wxALL, 6);
+    sizer->Add(m_view, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    panel->SetSizer(sizer);
+
+    m_filter->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        m_model->SetFilter(m_filter->GetValue());
+        ShowTotals();
+    });
+    m_view->Bind(wxEVT_DATAVIEW_ITEM_ACTIVATED, [this](wxDataViewEvent& event) {
+        if (event.GetItem().IsOk() && !m_model->IsGroup(event.GetItem()))
+            OpenSelected();
+        else if (event.GetItem().IsOk())
+            ToggleExpanded(m_model->IndexOf(event.GetItem()));
+    });
+    // The model sorts: a click on a header sorts by that column, a second click the
+    // other way round.
+    m_view->Bind(wxEVT_DATAVIEW_COLUMN_HEADER_CLICK, [this](wxDataViewEvent& event) {
+        const int col = event.GetColumn();
+        if (col < 0)
+            return;
+        m_sortAscending = col == m_sortColumn ? !m_sortAscending : true;
+        m_sortColumn = col;
+        SortBy(static_cast<unsigned>(col), m_sortAscending);
+    });
+    m_view->Bind(wxEVT_DATAVIEW_ITEM_VALUE_CHANGED, [this](wxDataViewEvent&) {
+        const std::string refusal = m_model->LastRefusal();
+        ShowTotals();
+        Say(refusal.empty() ? wxString() : wxString::FromUTF8(refusal));
+    });
+    m_view->Bind(wxEVT_CHAR_HOOK, &ReviewFrame::OnKey, this);
+}
+
+void ReviewFrame::SortBy(unsigned col, bool ascending)
+{
+    const wxDataViewItem current = m_view->GetCurrentItem();
+    const std::uintptr_t number = current.IsOk() ? m_model->NumberOfItem(current) : 0;
+    m_model->SortBy(col, ascending);
+    KeepCurrent(number);
+}
+
+void ReviewFrame::ToggleExpanded(std::size_t g)
+{
+    m_model->SetExpanded(g, !m_model->IsExpanded(g));
+    KeepCurrent((g << 1) | 1);
+}
+
+void ReviewFrame::KeepCurrent(std::uintptr_t number)
+{
+    if (number == 0)
+        return;
+    const std::size_t index = ReviewModel::IndexOfNumber(number);
+    const wxDataViewItem item =
+        ReviewModel::IsGroupNumber(number) ? m_model->GroupItem(index) : m_model->FileItem(index);
+    if (!item.IsOk())
+        return;
+    m_view->Select(item);
+    m_view->SetCurrentItem(item);
+    m_view->EnsureVisible(item);
+}
+
+std::vector<std::size_t> ReviewFrame::RuleGroups() const
+{
+    if (!m_selectedOnly->IsChecked())
+        return {};
+    wxDataViewItemArray selected;
+    m_view->GetSelections(selected);
+    return m_model->GroupsOf(selected);
+}
+
+void ReviewFrame::ApplyRule(Rule rule)
+{
+    const std::vector<std::size_t> groups = RuleGroups();
+    if (m_selectedOnly->IsChecked() && groups.empty())
+    {
+        Say("Select the groups to mark first.");
+        return;
+    }
+    std::size_t leftAsTheyWere = 0;
+    switch (rule)
+    {
+    case Rule::ButReference: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::Reference, groups); break;
+    case Rule::ButFirst: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::First, groups); break;
+    case Rule::ButOldest: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::Oldest, groups); break;
+    case Rule::ButNewest: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::Newest, groups); break;
+    case Rule::ButShortestPath: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::ShortestPath, groups); break;
+    case Rule::Invert: leftAsTheyWere = m_marks.Invert(groups); break;
+    case Rule::Clear: m_marks.Clear(groups); break;
+    }
+    AfterMarks(groups, leftAsTheyWere);
+}
+
+void ReviewFrame::MarkAllButIn(const std::string& folder)
+{
+    const std::vector<std::size_t> groups = RuleGroups();
+    AfterMarks(groups, m_marks.MarkAllButIn(folder, groups));
+}
+
+void ReviewFrame::AfterMarks(const std::vector<std::size_t>& groups, std::size_t leftAsTheyWere)
+{
+    // Only values changed, no row came or went. The control asks for the values of the
+    // rows it draws, so after a change to every group a redraw shows them all; a change
+    // event per row would cost most of a second for a quarter of a million rows.
+    if (groups.empty())
+        m_view->Refresh();
+    else
+        m_model->MarksChanged(groups);
+    ShowTotals();
+    Say(leftAsTheyWere == 0 ? wxString()
+                            : wxString::Format("%zu groups were left as they were: each keeps a file.", leftAsTheyWere));
+}
+
+void ReviewFrame::ToggleSelected()
+{
+    wxDataViewItemArray selected;
+    m_view->GetSelections(selected);
+    std::string refusal;
+    for (const wxDataViewItem& item : selected)
+    {
+        if (!item.IsOk() || m_model->IsGroup(item))
+            continue;
+        const std::size_t file = m_model->IndexOf(item);
+        const std::string why = m_marks.SetMark(file, !m_marks.IsMarked(file));
+        if (!why.empty())
+            refusal = why;
+    }
+    m_model->MarksChanged(m_model->GroupsOf(selected));
+    ShowTotals();
+    Say(wxString::FromUTF8(refusal));
+}
+
+void ReviewFrame::ShowTotals()
+{
+    SetStatusText(wxString::Format("%zu groups, %s files marked, %s to free", m_model->ShownGroups().size(),
+                                   GroupedNumber(m_marks.MarkedFiles()), ByteSizeText(m_marks.MarkedBytes())),
+                  0);
+}
+
+void ReviewFrame::Say(const wxString& word) { SetStatusText(word, 1); }
+
+wxString ReviewFrame::StatusText(int field) const { return GetStatusBar()->GetStatusText(field); }
+
+const ReportedFile* ReviewFrame::SelectedFile() const
+{
+    const wxDataViewItem item = m_view->GetCurrentItem();
+    if (!item.IsOk() || m_model->IsGroup(item) || !m_view->IsSelected(item))
+        return nullptr;
+    return &m_marks.File(m_model->IndexOf(item));
+}
+
+void ReviewFrame::OnKey(wxKeyEvent& event)
+{
+    switch (event.GetKeyCode())
+    {
+    case WXK_SPACE: ToggleSelected(); break;
+    case WXK_DELETE: CleanUpMarked(CleanUpJob::Action::Trash); break;
+    default: event.Skip(); break;
+    }
+}
+
+void ReviewFrame::OnClose(wxCloseEvent& event)
+{
+    // The clean-up's worker reports to this window: it must end first.
+    if (m_session && m_session->IsRunning())
+    {
+        m_session->RequestCancel();
+        if (event.CanVeto())
+        {
+            event.Veto();
+            return;
+        }
+    }
+    SavePreferences();
+    event.Skip();
+}
+
+void ReviewFrame::LoadPreferences()
+{
+    wxFileConfig config = OpenPreferences();
+    const int width = config.ReadLong("REVIEW/WIDTH", 0);
+    const int height = config.ReadLong("REVIEW/HEIGHT", 0);
+    if (width > 200 && height > 150)
+        SetSize(width, height);
+    wxStringTokenizer widths(config.Read("REVIEW/COLUMNS", ""), ",");
+    for (unsigned col = 0; col < m_view->GetColumnCount() && widths.HasMoreTokens(); ++col)
+    {
+        long value = 0;
+        if (widths.GetNextToken().ToLong(&value) && value >= 20 && value <= 4000)
+            m_view->GetColumn(col)->SetWidth(static_cast<int>(value));
+    }
+}
+
+void ReviewFrame::SavePreferences()
+{
+    const wxFileName file = PreferencesFile();
+    if (!file.DirExists())
+    {
+        wxLogNull quiet;  // nothing is said when the window's size cannot be kept
+        wxFileName::Mkdir(file.GetPath(), 0777, wxPATH_MKDIR_FULL);
+    }
+    wxFileConfig config = OpenPreferences(file);
+    const wxSize size = GetSize();
+    config.Write("REVIEW/WIDTH", size.GetWidth());
+    config.Write("REVIEW/HEIGHT", size.GetHeight());
+    wxString widths;
+    for (unsigned col = 0; col < m_view->GetColumnCount(); ++col)
+        widths += wxString::Format(col ? ",%d" : "%d", m_view->GetColumn(col)->GetWidth());
+    config.Write("REVIEW/COLUMNS", widths);
+    config.Flush();
+}

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+// The review window: the groups of one result in a tree, the marks a person sets on
+// the copies to clear, and the clean-up of the marked files through the engine, with
+// the same checks as the command line's.
+//   ReviewFrame.cpp         window, menus, marks, status bar, preferences
+//   ReviewFrameActions.cpp  Move to Trash, Replace by Hard Links, open, Show in Folder
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/dataview.h>
+#include <wx/frame.h>
+
+#include "app/review/MarkedGroups.h"
+#include "app/review/ReviewModel.h"
+#include "engine/job/CleanUpJob.h"
+#include "engine/run/CleanUp.h"
+
+class RunSession;
+class wxTextCtrl;
+
+class ReviewFrame : public wxFrame
+{
+public:
+    // `title` names what is reviewed: the report's file name, or "Last search".
+    ReviewFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const ResultGroups> groups);
+    ~ReviewFrame() override;
+
+    // What the window's parts are, for the desktop's tests.
+    ReviewModel& Model() { return *m_model; }
+    wxDataViewCtrl* View() { return m_view; }
+    wxTextCtrl* Filter() { return m_filter; }
+    RunSession* Session() { return m_session.get(); }
+    wxString StatusText(int field = 0) const;
+
+    // The window's commands, as its menus and keys give them.
+    enum class Rule
+    {
+        ButReference,
+        ButFirst,
+        ButOldest,
+        ButNewest,
+        ButShortestPath,
+        Invert,
+        Clear,
+    };
+    void ApplyRule(Rule rule);
+    void MarkAllButIn(const std::string& folder);
+    // Toggles the marks of the selected files.
+    void ToggleSelected();
+    // Asks, then cleans up the marked files on a worker thread with a progress dialog.
+    void CleanUpMarked(CleanUpJob::Action action);
+    void OpenSelected();
+    void ShowSelectedInFolder();
+
+private:
+    void CreateMenus();
+    void SortBy(unsigned col, bool ascending);
+    void ToggleExpanded(std::size_t g);
+    // Selects the row of a group or file (its number, see ReviewModel) after the rows moved.
+    void KeepCurrent(std::uintptr_t number);
+    void CreateControls();
+    std::vector<std::size_t> RuleGroups() const;
+    void AfterMarks(const std::vector<std::size_t>& groups, std::size_t leftAsTheyWere);
+    void ShowTotals();
+    void Say(const wxString& word);
+    const ReportedFile* SelectedFile() const;
+    void CleanUpEnded(CleanUpJob::Action action, const CleanUpOutcome& outcome);
+
+    void LoadPreferences();
+    void SavePreferences();
+
+    void OnKey(wxKeyEvent& event);
+    void OnClose(wxCloseEvent& event);
+
+    MarkedGroups m_marks;
+    wxObjectDataPtr<ReviewModel> m_model;
+    wxDataViewCtrl* m_view = nullptr;
+    wxTextCtrl* m_filter = nullptr;
+    wxMenuItem* m_selectedOnly = nullptr;
+    std::unique_ptr<RunSession> m_session;
+    int m_sortColumn = -1;
+    bool m_sortAscending = true;
+
+    // What a clean-up's worker said of each file, in order: kept until its end.
+    struct Line
+    {
+        std::string path;
+        MarkedGroups::State state;
+        std::string note;
+    };
+    std::vector<Line> m_lines;
+};

@@ -1,0 +1,95 @@
+// SPDX-License-Identifier: MIT
+// What the review window does to files: the clean-up of the marked files, and opening
+// a file or its folder.
+#include "app/review/ReviewFrame.h"
+
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "Common/FileNameBytes.h"
+#include "app/RunSession.h"
+#include "app/review/ShowInFolder.h"
+#include "engine/job/HumanUnits.h"
+
+namespace
+{
+wxString Files(std::uint64_t count)
+{
+    return wxString::Format(count == 1 ? "%s file" : "%s files", GroupedNumber(count));
+}
+} // namespace
+
+void ReviewFrame::CleanUpMarked(CleanUpJob::Action action)
+{
+    if (m_marks.MarkedFiles() == 0 || (m_session && m_session->IsRunning()))
+        return;
+    const bool trash = action == CleanUpJob::Action::Trash;
+    const wxString what = Files(m_marks.MarkedFiles()) + " (" + ByteSizeText(m_marks.MarkedBytes()) + ")";
+    wxMessageDialog confirm(this,
+                            (trash ? "Move " + what + " to the trash?"
+                                   : "Replace " + what + " by hard links to the file each group keeps?") +
+                                "\n\nEach file is compared with the file kept just before it is changed; a "
+                                "file that changed since the search is left alone.",
+                            trash ? "Move to Trash" : "Replace by Hard Links",
+                            wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    confirm.SetYesNoLabels(trash ? "Move to &Trash" : "&Replace", "&Cancel");
+    if (confirm.ShowModal() != wxID_YES)
+        return;
+
+    if (!m_session)
+        m_session = std::make_unique<RunSession>(this, wxHOURGLASS_CURSOR);
+    CleanUpJob job;
+    job.action = action;
+    m_lines.clear();
+    // The lines are written on the worker thread and read once it is joined.
+    m_session->Start<CleanUpOutcome>(
+        [this, job, flags = m_marks.Flags()](RunObserver& observer) {
+            const MarkedGroups::State done =
+                job.action == CleanUpJob::Action::Trash ? MarkedGroups::State::Trashed : MarkedGroups::State::Linked;
+            CleanUpLines lines;
+            lines.done = [this, done](const std::string& copy, const std::string& kept) {
+                m_lines.push_back({copy, done, kept});
+            };
+            lines.leftAlone = [this](const std::string& file, const std::string& reason) {
+                m_lines.push_back({file, MarkedGroups::State::LeftAlone, reason});
+            };
+            return ::CleanUpMarked(m_marks.Groups(), flags, job, observer, lines);
+        },
+        [this, action](CleanUpOutcome outcome) { CleanUpEnded(action, outcome); });
+}
+
+void ReviewFrame::CleanUpEnded(CleanUpJob::Action action, const CleanUpOutcome& outcome)
+{
+    for (const Line& line : m_lines)
+        m_marks.Record(line.path, line.state, line.state == MarkedGroups::State::Trashed ? std::string() : line.note);
+    m_lines.clear();
+    m_model->StatesChanged();
+    ShowTotals();
+    Say(wxString());
+
+    const bool trash = action == CleanUpJob::Action::Trash;
+    wxString summary = wxString::Format(trash ? "Moved %s (%s) to the trash." : "Replaced %s (%s) by hard links.",
+                                        Files(outcome.handled), ByteSizeText(outcome.handledBytes));
+    if (outcome.leftAlone > 0)
+        summary += "\n" + Files(outcome.leftAlone) + (outcome.leftAlone == 1 ? " was" : " were") +
+                   " left alone: the last column says why.";
+    if (outcome.kind == CleanUpOutcome::Kind::Interrupted)
+        summary = "Stopped. " + summary + "\nThe other marked files were not touched.";
+    wxMessageDialog done(this, summary, trash ? "Move to Trash" : "Replace by Hard Links",
+                         wxOK | (outcome.leftAlone > 0 ? wxICON_WARNING : wxICON_INFORMATION));
+    done.ShowModal();
+}
+
+void ReviewFrame::OpenSelected()
+{
+    if (const ReportedFile* file = SelectedFile())
+        if (!wxLaunchDefaultApplication(FileNameFromBytes(file->path)))
+            wxLogError("Could not open \"%s\".", FileNameFromBytes(file->path));
+}
+
+void ReviewFrame::ShowSelectedInFolder()
+{
+    if (const ReportedFile* file = SelectedFile())
+        ShowInFolder(file->path);
+}

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: MIT
+// The review's groups and files as rows for wxDataViewCtrl: a virtual list that the
+// control asks for the rows it draws, so that a hundred thousand files cost what the
+// visible rows cost. Each group is a row of its own followed by the rows of its files
+// (unless it is collapsed), which the window draws as a two-level tree. A list rather
+// than a tree model: GTK's tree store steps through a level's siblings by searching
+// for each one, which takes seconds at this size, while a list row is its index.
+//
+// Each row holds a number: a group is (index << 1) | 1, a file (index + 1) << 1. The
+// model shows the groups whose files match the filter, largest reclaimable first until
+// a column is chosen to sort by. The window's toggles reach the marks through the
+// value setter; a refused mark leaves its reason in LastRefusal().
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <wx/dataview.h>
+
+#include "app/review/MarkedGroups.h"
+
+class ReviewModel : public wxDataViewVirtualListModel
+{
+public:
+    enum Column : unsigned
+    {
+        kMark,
+        kPath,
+        kSize,
+        kFiles,
+        kReclaimable,
+        kModified,
+        kReference,
+        kNote,
+        kColumnCount,
+    };
+
+    explicit ReviewModel(MarkedGroups& marks);
+
+    MarkedGroups& Marks() { return m_marks; }
+    // The groups shown, in the order shown.
+    const std::vector<std::size_t>& ShownGroups() const { return m_shown; }
+    unsigned RowCount() const { return static_cast<unsigned>(m_rows.size()); }
+
+    static bool IsGroupNumber(std::uintptr_t number) { return number & 1; }
+    static std::size_t IndexOfNumber(std::uintptr_t number) { return IsGroupNumber(number) ? number >> 1 : (number >> 1) - 1; }
+    std::uintptr_t NumberOfItem(const wxDataViewItem& item) const { return NumberOf(item); }
+    bool IsGroup(const wxDataViewItem& item) const { return IsGroupNumber(NumberOf(item)); }
+    // The group's or the file's index, as MarkedGroups numbers them.
+    std::size_t IndexOf(const wxDataViewItem& item) const { return IndexOfNumber(NumberOf(item)); }
+    // The row of a group or file shown; an invalid item when it is not shown.
+    wxDataViewItem GroupItem(std::size_t g) const;
+    wxDataViewItem FileItem(std::size_t file) const;
+    // The groups of `items` (a file stands for its group), each once.
+    std::vector<std::size_t> GroupsOf(const wxDataViewItemArray& items) const;
+
+    // Shows only the groups with a file whose path holds `text` (letter case aside, for
+    // ASCII letters); an empty text shows every group.
+    void SetFilter(const wxString& text);
+    // Orders by `col`: the groups by a group column (size, files, reclaimable, name),
+    // the files within each group by a file column.
+    void SortBy(unsigned col, bool ascending);
+    bool IsExpanded(std::size_t g) const { return !m_collapsed[g]; }
+    void SetExpanded(std::size_t g, bool expanded);
+
+    // After the marks of `groups` changed: their rows are drawn again. A change to every
+    // group is shown by redrawing the control instead (see ReviewFrame::AfterMarks).
+    void MarksChanged(const std::vector<std::size_t>& groups);
+    // After a clean-up: the files moved to the trash leave, the others show their state.
+    void StatesChanged();
+    std::string LastRefusal() const { return m_lastRefusal; }
+
+    // wxDataViewVirtualListModel
+    unsigned int GetColumnCount() const override { return kColumnCount; }
+    wxString GetColumnType(unsigned int col) const override;
+    unsigned int GetCount() const override { return RowCount(); }
+    void GetValueByRow(wxVariant& value, unsigned int row, unsigned int col) const override;
+    bool SetValueByRow(const wxVariant& value, unsigned int row, unsigned int col) override;
+    bool IsEnabledByRow(unsigned int row, unsigned int col) const override;
+    bool GetAttrByRow(unsigned int row, unsigned int col, wxDataViewItemAttr& attr) const override;
+    bool HasValue(const wxDataViewItem& item, unsigned int col) const override;
+
+private:
+    std::uintptr_t NumberOf(const wxDataViewItem& item) const { return m_rows[GetRow(item)]; }
+    // Lays the rows out again from m_shown, the sort and the collapsed groups.
+    void Rebuild();
+    int CompareFiles(std::size_t a, std::size_t b) const;
+
+    MarkedGroups& m_marks;
+    std::vector<std::size_t> m_byReclaimable;  // every group, largest reclaimable first
+    std::vector<std::size_t> m_filtered;       // those the filter lets through, in that order
+    std::vector<std::size_t> m_shown;          // m_filtered in the order of the sort
+    std::vector<std::uintptr_t> m_rows;        // one number per row
+    std::vector<std::uint32_t> m_rowOf;        // per group and file number / 2: its row, or kHidden
+    std::vector<bool> m_collapsed;             // per group
+    unsigned m_sortColumn = kColumnCount;      // none: the groups by reclaimable, files as listed
+    bool m_ascending = true;
+    std::string m_lastRefusal;
+};
