@@ -46,8 +46,9 @@ public:
     {
         // Written on the job's thread, read only after that thread is joined.
         auto outcome = std::make_shared<std::optional<Outcome>>();
-        return StartThread([work = std::move(work), outcome](RunObserver& observer) { outcome->emplace(work(observer)); },
-                           [ended = std::move(ended), outcome] { ended(std::move(**outcome)); });
+        return StartThread(
+            [work = std::move(work), outcome](RunObserver& observer) { outcome->emplace(work(observer)); },
+            [ended = std::move(ended), outcome] { ended(std::move(**outcome)); });
     }
 
     // From Start until `ended` is called.

@@ -112,7 +112,8 @@ TEST_P(ShownProgress, AppearsInTheDialog)
     EXPECT_EQ(dialog->GetParent(), m_parent);
     EXPECT_TRUE(wxIsBusy());
 
-    const wxString message = ShownMessage("Processing...\n" + StepText(c.progress.step) + "\nPlease wait or press [Cancel]\n");
+    const wxString message =
+        ShownMessage("Processing...\n" + StepText(c.progress.step) + "\nPlease wait or press [Cancel]\n");
     EXPECT_TRUE(guitest::PumpUntil([&] { return dialog->GetValue() == c.shown && dialog->GetMessage() == message; }))
         << dialog->GetValue() << " " << dialog->GetMessage();
 
@@ -241,8 +242,9 @@ TEST_P(ClosingDuringAJob, CancelsItAndLeavesNothingBehind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, ClosingDuringAJob,
-                         testing::Values(CloseCase{"DestroyingTheSessionDropsTheOutcome", CloseWay::DestroyTheSession, {}},
-                                         CloseCase{"CancelAndWaitHandsItOver", CloseWay::CancelAndWait, {"cancelled"}}),
+                         testing::Values(
+                             CloseCase{"DestroyingTheSessionDropsTheOutcome", CloseWay::DestroyTheSession, {}},
+                             CloseCase{"CancelAndWaitHandsItOver", CloseWay::CancelAndWait, {"cancelled"}}),
                          [](const testing::TestParamInfo<CloseCase>& info) { return info.param.name; });
 } // namespace
 
@@ -259,8 +261,9 @@ TEST_F(RunSessionTest, AThreadTheSystemRefusesLeavesNothingBehind)
     EXPECT_FALSE(wxIsBusy());
     EXPECT_TRUE(m_parent->IsEnabled());
     const auto& logged = guitest::Logged();
+    // Said once, by the session, and nothing else.
     EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
-                            [](const testsupport::LoggedMessage& m) { return m.text == "Can't create thread!"; }),
+                            [](const testsupport::LoggedMessage& m) { return m.level <= wxLOG_Warning; }),
               1);
     EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "Can't create thread!"));
 

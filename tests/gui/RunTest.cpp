@@ -70,7 +70,8 @@ TEST_F(RunTest, CancelFromTheDialogStopsTheRun)
         ASSERT_NE(guitest::ProgressDialog(), nullptr);
         PressCancelInProgressDialog();
         ASSERT_TRUE(guitest::PumpUntil([this] { return Frame().Session().IsCancelRequested(); }));
-        ASSERT_TRUE(guitest::PumpUntil([this] { return guitest::ProgressDialog()->GetMessage().StartsWith("Cancelling..."); }));
+        ASSERT_TRUE(
+            guitest::PumpUntil([] { return guitest::ProgressDialog()->GetMessage().StartsWith("Cancelling..."); }));
     }
     ASSERT_TRUE(PumpUntilRunOver());
 
@@ -127,8 +128,9 @@ TEST_F(RunTest, AWorkerTheSystemRefusesLeavesTheWindowFree)
     EXPECT_EQ(guitest::ProgressDialog(), nullptr);
     EXPECT_FALSE(wxIsBusy());
     const auto& logged = guitest::Logged();
+    // Said once, by the session, and nothing else.
     EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
-                            [](const testsupport::LoggedMessage& m) { return m.text == "Can't create thread!"; }),
+                            [](const testsupport::LoggedMessage& m) { return m.level <= wxLOG_Warning; }),
               1);
     EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "Can't create thread!"));
 
