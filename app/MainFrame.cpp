@@ -3,8 +3,6 @@
 
 #include <wx/menu.h>
 #include <wx/notifmsg.h>
-#include <wx/progdlg.h>
-#include <wx/utils.h>
 
 #include "Common/zwxFileCommonDialogs.h"
 #include "app/MainApp.h"
@@ -17,9 +15,7 @@
 const int ID_BROWSE_START = wxNewId();
 const int ID_BROWSE_OUTPUT = wxNewId();
 const int ID_FILESPEC = wxNewId();
-const int ID_PROGRESS_TIMER = wxNewId();
 const int ID_MESSAGE = wxNewId();
-const int ID_WORKER_EVENT = wxNewId();
 const int ID_SYSMENU_ABOUT = (wxNewId() + 16) / 16 * 16;
 
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
@@ -34,12 +30,10 @@ wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
     EVT_CLOSE(MainFrame::OnClose)
     EVT_SHOW(MainFrame::OnShow)
     EVT_IDLE(MainFrame::OnIdle)
-    EVT_TIMER(ID_PROGRESS_TIMER, MainFrame::OnTimer)
     EVT_MENU(ID_MESSAGE, MainFrame::OnMessage)
-    EVT_THREAD(ID_WORKER_EVENT, MainFrame::OnWorkerEvent)
 wxEND_EVENT_TABLE()
 
-MainFrame::MainFrame() : m_progressTimer(this, ID_PROGRESS_TIMER)
+MainFrame::MainFrame() : m_session(this, &wxGetApp().m_busyCursor)
 {
     if (!CreateFrame())
         return;
@@ -60,22 +54,18 @@ void MainFrame::OnQuit(wxCommandEvent&) { Close(); }
 
 void MainFrame::OnClose(wxCloseEvent& event)
 {
-    if (m_progressDialog)
+    if (m_session.IsRunning())
     {
-        // The worker reports to this window until its end event: the window
-        // must outlive the run, so the run is cancelled first.
-        RequestCancel();
+        // The run's end comes to this window: the window must outlive the run,
+        // so the run is cancelled first.
         if (event.CanVeto())
         {
+            m_session.RequestCancel();
             m_closeAfterRun = true;
             event.Veto();
             return;
         }
-        while (m_progressDialog)
-        {
-            wxMilliSleep(10);
-            wxTheApp->ProcessPendingEvents();
-        }
+        m_session.CancelAndWait();
     }
     SavePreferences();
     event.Skip();

@@ -1,48 +1,42 @@
 // SPDX-License-Identifier: MIT
-// The main window: the search job's inputs, EXECUTE and QUIT, the run control
-// (progress dialog, end of run) and the remembered folders.
+// The main window: the search job's inputs, EXECUTE and QUIT, the end of a run
+// (summary, result viewer, notification) and the remembered folders. The run
+// itself, its thread and its progress dialog, is a RunSession's.
 //   MainFrame.cpp             construction, event table, close, About
 //   MainFrameLayout.cpp       controls and sizers
 //   MainFrameBrowse.cpp       the two Browse buttons
-//   MainFrameRun.cpp          EXECUTE, worker start, progress, cancel, end of run,
-//                             result viewer, notification
+//   MainFrameRun.cpp          EXECUTE, end of run, result viewer, notification
 //   MainFramePreferences.cpp  the settings file
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
 #include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/string.h>
-#include <wx/thread.h>
-#include <wx/timer.h>
 
-#include "engine/run/WorkerThread.h"
+#include "app/RunSession.h"
+#include "engine/job/SearchJob.h"
+#include "engine/run/RunOutcome.h"
 
 class wxButton;
 class wxCheckBox;
 class wxContextMenuEvent;
-class wxGenericProgressDialog;
 class wxNotificationMessage;
 class wxPanel;
 class wxStaticText;
 class wxStdDialogButtonSizer;
 class wxTextCtrl;
 
-class MainFrame : public wxFrame, public WorkerReceiver
+class MainFrame : public wxFrame
 {
 public:
     MainFrame();
     ~MainFrame() override;
 
-    // WorkerReceiver, called on the worker thread.
-    void SetWorkerProgress(const RunProgress& progress) override;
-    bool IsCancelRequested() override;
-    // Stores the outcome and queues the end event (wxEVT_THREAD, ID_WORKER_EVENT,
-    // payload -1) to this window.
-    void RunEnded(RunOutcome outcome) override;
+    // The searches' run control.
+    RunSession& Session() { return m_session; }
 
 private:
     friend class MainFrameTest;
@@ -61,14 +55,10 @@ private:
     void OnClose(wxCloseEvent& event);
     void OnShow(wxShowEvent& event);
     void OnIdle(wxIdleEvent& event);
-    void OnTimer(wxTimerEvent& event);
-    void OnWorkerEvent(wxThreadEvent& event);
     void OnMessage(wxCommandEvent& event);
 
-    bool StartWorker();
-    void JoinWorker();
-    void EndRun();
-    void RequestCancel();
+    // The session's end of a search; nothing when its worker could not be started.
+    void EndRun(std::optional<RunOutcome> outcome);
     void OpenResult();
     void ReturnFocus();
     // Shows `text` as a desktop notification; without a notification service it
@@ -99,28 +89,10 @@ private:
     SearchJob m_job;
     std::unique_ptr<wxNotificationMessage> m_notification;
 
-    // The worker's latest report, stored on the worker thread and read by the
-    // progress timer. Each lock guards the one field below it and is held only to
-    // copy it; both are taken text lock first, so that a reader sees the text and
-    // percentage of one report together.
-    wxCriticalSection m_progressTextLock;
-    wxString m_progressText;  // the status line of the step the worker is in
-    wxGenericProgressDialog* m_progressDialog = nullptr;  // non-null while a run is going
-    // Set on the GUI thread, polled by the worker per file and per block.
-    std::atomic<bool> m_cancelRequested{false};
-    int m_progressPercent = 0;
-    wxCriticalSection m_progressPercentLock;
-    wxTimer m_progressTimer;
-
-    // How the last run ended: stored on the worker thread before the end event is
-    // queued, read only after that event has joined the worker, so it needs no lock.
-    // Empty once the outcome has been shown.
+    RunSession m_session;
+    // How the last run ended, until it has been shown.
     std::optional<RunOutcome> m_outcome;
-
-    std::unique_ptr<WorkerThread> m_worker;  // the run's thread, until its end event
-
-    bool m_inProgressUpdate = false;  // inside the dialog's Update, which yields
-    bool m_closeAfterRun = false;     // the window was closed while a run was going
+    bool m_closeAfterRun = false;  // the window was closed while a run was going
 
     wxDECLARE_EVENT_TABLE();
 };

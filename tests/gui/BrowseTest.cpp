@@ -29,13 +29,13 @@ TEST_P(BrowseStartCancelled, ChangesNothing)
     testfiles::MakeDirs(m_dir / "data");
     ConfigureDocuments();
     if (c.chosen)
-        wxTEST_DIALOG(Click(BrowseStartButton()), SelectFolder(wxString::FromUTF8(m_dir / c.chosen)));
+        wxTEST_DIALOG(guitest::Click(BrowseStartButton()), SelectFolder(wxString::FromUTF8(m_dir / c.chosen)));
     const wxString field = StartFolderText()->GetValue();
     const wxString searched = StartFolder();
     const wxString remembered = LastStartFolder();
     OutputFile() = wxString::FromUTF8(m_dir / "out.csv");
 
-    wxTEST_DIALOG(Click(BrowseStartButton()), wxExpectDismissableModal<wxDirDialog>(wxID_CANCEL));
+    wxTEST_DIALOG(guitest::Click(BrowseStartButton()), wxExpectDismissableModal<wxDirDialog>(wxID_CANCEL));
 
     EXPECT_EQ(StartFolderText()->GetValue(), field);
     EXPECT_EQ(StartFolder(), searched);
@@ -55,7 +55,7 @@ TEST_F(MainFrameTest, ChosenStartFolderIsShownSearchedAndRemembered)
     testfiles::MakeDirs(m_dir / "data");
     const wxString folder = wxString::FromUTF8(m_dir / "data");
 
-    wxTEST_DIALOG(Click(BrowseStartButton()), SelectFolder(folder));
+    wxTEST_DIALOG(guitest::Click(BrowseStartButton()), SelectFolder(folder));
 
     EXPECT_EQ(StartFolderText()->GetValue(), folder);
     EXPECT_EQ(StartFolder(), folder);
@@ -67,7 +67,7 @@ TEST_F(MainFrameTest, ChosenOutputFileSetsTheRememberedOutputFolder)
     testfiles::MakeDirs(m_dir / "results");
     const wxString path = wxString::FromUTF8(m_dir / "results/dupes.htm");
 
-    wxTEST_DIALOG(Click(BrowseOutputButton()), ChooseFile(path));
+    wxTEST_DIALOG(guitest::Click(BrowseOutputButton()), ChooseFile(path));
 
     EXPECT_EQ(OutputFile(), path);
     EXPECT_EQ(LastOutputFolder(), wxString::FromUTF8(m_dir / "results"));
@@ -78,7 +78,7 @@ TEST_F(MainFrameTest, CancelledOutputChooserChangesNothing)
 {
     const wxString before = LastOutputFolder();
 
-    wxTEST_DIALOG(Click(BrowseOutputButton()), wxExpectDismissableModal<wxFileDialog>(wxID_CANCEL));
+    wxTEST_DIALOG(guitest::Click(BrowseOutputButton()), wxExpectDismissableModal<wxFileDialog>(wxID_CANCEL));
 
     EXPECT_TRUE(OutputFile().empty());
     EXPECT_EQ(LastOutputFolder(), before);
@@ -105,7 +105,7 @@ TEST_P(TypedOutputName, GetsTheSelectedFiltersExtension)
     testfiles::MakeDirs(m_dir / "results");
     LastOutputFolder() = wxString::FromUTF8(m_dir / "results");
 
-    wxTEST_DIALOG(Click(BrowseOutputButton()), TypeName(c.typed, c.filter));
+    wxTEST_DIALOG(guitest::Click(BrowseOutputButton()), TypeName(c.typed, c.filter));
 
     EXPECT_EQ(OutputFile(), wxString::FromUTF8(m_dir / (std::string("results/") + c.chosen)));
 }
@@ -127,7 +127,7 @@ TEST_F(MainFrameTest, TypedFullPathSetsTheRememberedOutputFolderToItsFolder)
     LastOutputFolder() = wxString::FromUTF8(m_dir / "a/c");
     const wxString typed = wxString::FromUTF8(m_dir / "a/b/z.csv");
 
-    wxTEST_DIALOG(Click(BrowseOutputButton()), TypeName(typed, 0));
+    wxTEST_DIALOG(guitest::Click(BrowseOutputButton()), TypeName(typed, 0));
 
     EXPECT_EQ(OutputFile(), typed);
     EXPECT_EQ(LastOutputFolder(), wxString::FromUTF8(m_dir / "a/b"));

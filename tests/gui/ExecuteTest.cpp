@@ -64,17 +64,17 @@ TEST_P(OutputPlace, IsRefusedOnlyInsideTheSearch)
     ASSERT_EQ(symlink((m_dir / "data").c_str(), (m_dir / "link").c_str()), 0);
     PrepareJob(GetParam().output);
 
-    Click(ExecuteButton());
+    guitest::Click(ExecuteButton());
 
     EXPECT_EQ(guitest::WasLogged(wxLOG_Error, kRefusal), GetParam().refused);
     if (GetParam().refused)
     {
-        EXPECT_EQ(ProgressDialog(), nullptr);
+        EXPECT_EQ(guitest::ProgressDialog(), nullptr);
         EXPECT_FALSE(wxIsBusy());
     }
     else
     {
-        EXPECT_NE(ProgressDialog(), nullptr);
+        EXPECT_NE(guitest::ProgressDialog(), nullptr);
         ASSERT_TRUE(PumpUntilRunOver());
     }
 }
@@ -95,10 +95,10 @@ TEST_F(ExecuteTest, OutputThatIsAFifoIsRefused)
     testfiles::MakeDirs(m_dir / "out");
     ASSERT_EQ(mkfifo((m_dir / "out/pipe").c_str(), 0600), 0);
 
-    Click(ExecuteButton());
+    guitest::Click(ExecuteButton());
 
     EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "Error - the output file is not a regular file:\n" + m_dir / "out/pipe" + "\n"));
-    EXPECT_EQ(ProgressDialog(), nullptr);
+    EXPECT_EQ(guitest::ProgressDialog(), nullptr);
     EXPECT_FALSE(wxIsBusy());
 }
 
@@ -107,10 +107,10 @@ TEST_F(ExecuteTest, OutputInAMissingFolderIsRefusedBeforeARun)
 {
     PrepareJob("missing/r.csv");
 
-    Click(ExecuteButton());
+    guitest::Click(ExecuteButton());
 
     EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "Error - folder does not exist:\n" + m_dir / "missing/r.csv" + "\n"));
-    EXPECT_EQ(ProgressDialog(), nullptr);
+    EXPECT_EQ(guitest::ProgressDialog(), nullptr);
     EXPECT_FALSE(wxIsBusy());
 }
 
@@ -119,10 +119,10 @@ TEST_F(ExecuteTest, OverwriteDeclinedLeavesTheFileAndStartsNothing)
     PrepareJob("out/result.csv");
     testfiles::WriteFile(m_dir / "out/result.csv", "old result");
 
-    wxTEST_DIALOG(Click(ExecuteButton()), wxExpectModal<wxMessageDialog>(wxID_NO));
+    wxTEST_DIALOG(guitest::Click(ExecuteButton()), wxExpectModal<wxMessageDialog>(wxID_NO));
 
     EXPECT_EQ(testfiles::ReadFile(m_dir / "out/result.csv"), "old result");
-    EXPECT_EQ(ProgressDialog(), nullptr);
+    EXPECT_EQ(guitest::ProgressDialog(), nullptr);
     EXPECT_FALSE(wxIsBusy());
 }
 
@@ -131,9 +131,9 @@ TEST_F(ExecuteTest, OverwriteAcceptedDeletesTheFileAndRuns)
     PrepareJob("out/result.csv");
     testfiles::WriteFile(m_dir / "out/result.csv", "old result");
 
-    wxTEST_DIALOG(Click(ExecuteButton()), wxExpectModal<wxMessageDialog>(wxID_YES));
+    wxTEST_DIALOG(guitest::Click(ExecuteButton()), wxExpectModal<wxMessageDialog>(wxID_YES));
 
-    EXPECT_NE(ProgressDialog(), nullptr);
+    EXPECT_NE(guitest::ProgressDialog(), nullptr);
     ASSERT_TRUE(PumpUntilRunOver());
     // No duplicates: the run writes nothing, so only the deletion can have removed it.
     EXPECT_FALSE(testfiles::Exists(m_dir / "out/result.csv"));
@@ -167,12 +167,12 @@ TEST_P(PdfQuestion, SetsTheOrientation)
 
     if (c.answer != 0)
     {
-        wxTEST_DIALOG(Click(ExecuteButton()), wxExpectModal<wxMessageDialog>(c.answer));
+        wxTEST_DIALOG(guitest::Click(ExecuteButton()), wxExpectModal<wxMessageDialog>(c.answer));
     }
     else
     {
         DialogCounter dialogs;
-        Click(ExecuteButton());
+        guitest::Click(ExecuteButton());
         EXPECT_EQ(dialogs.count, 0);
     }
 

@@ -8,12 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <wx/dialog.h>
 #include <wx/dir.h>
 #include <wx/evtloop.h>
 #include <wx/modalhook.h>
+#include <wx/progdlg.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
+#include <wx/toplevel.h>
 
 #include "tests/support/TestFiles.h"
 
@@ -98,6 +102,31 @@ int ChildProcesses()
         count += ppid == me;
     }
     return count;
+}
+
+void Click(wxWindow* button)
+{
+    // A user can only click what is enabled once idle time has updated it; a click
+    // sent to a disabled button would test a path that nobody can take.
+    button->UpdateWindowUI();
+    if (!button->IsEnabled())
+    {
+        ADD_FAILURE() << "click on the disabled button \"" << button->GetLabel().utf8_string() << "\"";
+        return;
+    }
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+}
+
+wxGenericProgressDialog* ProgressDialog()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+    {
+        if (auto* dialog = dynamic_cast<wxGenericProgressDialog*>(window))
+            return dialog;
+    }
+    return nullptr;
 }
 
 bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds)

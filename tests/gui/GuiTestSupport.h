@@ -11,6 +11,9 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+class wxGenericProgressDialog;
+class wxWindow;
+
 #include "tests/support/LogCapture.h"
 
 // Test failures show texts, not arrays of character codes.
@@ -46,6 +49,12 @@ void CatchUnexpectedDialogs(bool caught);
 // Processes started by this one that have not been reaped yet: a launched viewer
 // has done its work once none is left.
 int ChildProcesses();
+
+// Clicks an enabled button; a disabled one fails the test and gets no click.
+void Click(wxWindow* button);
+
+// The progress dialog on the screen, if there is one.
+wxGenericProgressDialog* ProgressDialog();
 
 // Runs the event loop until `done` holds or `maxMilliseconds` have passed;
 // returns done().

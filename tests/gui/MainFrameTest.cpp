@@ -48,22 +48,7 @@ void MainFrameTest::ConfigureDocuments(bool create)
 
 void MainFrameTest::UpdateUI() { Frame().UpdateWindowUI(wxUPDATE_UI_RECURSE); }
 
-void MainFrameTest::Click(wxWindow* button)
-{
-    // A user can only click what is enabled once idle time has updated it; a click
-    // sent to a disabled button would test a path that nobody can take.
-    button->UpdateWindowUI();
-    if (!button->IsEnabled())
-    {
-        ADD_FAILURE() << "click on the disabled button \"" << button->GetLabel().utf8_string() << "\"";
-        return;
-    }
-    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-    click.SetEventObject(button);
-    button->ProcessWindowEvent(click);
-}
-
-bool MainFrameTest::RunOver() { return !m_frame || (!m_frame->m_progressDialog && !m_frame->m_outcome); }
+bool MainFrameTest::RunOver() { return !m_frame || (!m_frame->Session().IsRunning() && !m_frame->m_outcome); }
 
 bool MainFrameTest::PumpUntilRunOver()
 {
@@ -107,12 +92,12 @@ TEST_F(MainFrameTest, ClickRefusesADisabledButton)
     ExecuteButton()->Bind(wxEVT_BUTTON, [&clicks](wxCommandEvent&) { ++clicks; });
 
     // No paths: EXECUTE is disabled.
-    EXPECT_NONFATAL_FAILURE(Click(ExecuteButton()), "click on the disabled button");
+    EXPECT_NONFATAL_FAILURE(guitest::Click(ExecuteButton()), "click on the disabled button");
     EXPECT_EQ(clicks, 0);
 
     StartFolder() = "/some/folder";
     OutputFile() = "/other/result.csv";
-    Click(ExecuteButton());
+    guitest::Click(ExecuteButton());
     EXPECT_EQ(clicks, 1);
 }
 

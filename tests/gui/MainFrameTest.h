@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Fixture for the tests of the real main window: fresh HOME, settings folder and
-// viewer record per test; the window's fields through the friend accessors.
+// viewer record per test; its controls found by id, beside them, and the search
+// job's fields through the friend accessors.
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,8 @@
 #include <wx/weakref.h>
 
 #include "app/MainFrame.h"
+#include "app/MainFrameIds.h"
+#include "tests/gui/RunSessionProbe.h"
 #include "tests/support/TestFiles.h"
 
 class MainFrameTest : public testing::Test
@@ -32,23 +36,25 @@ protected:
     wxString& LastOutputFolder() { return Frame().m_lastOutputFolder; }
     PageOrientation& PdfOrientation() { return Frame().m_job.pdfOrientation; }
     bool UseFilespec() { return Frame().m_job.useFilespec; }
-    wxGenericProgressDialog* ProgressDialog() { return Frame().m_progressDialog; }
-    wxCriticalSection& ProgressTextLock() { return Frame().m_progressTextLock; }
-    wxCriticalSection& ProgressPercentLock() { return Frame().m_progressPercentLock; }
-    wxTimer& ProgressTimer() { return Frame().m_progressTimer; }
-    bool InProgressUpdate() { return Frame().m_inProgressUpdate; }
-    bool CancelRequested() { return Frame().IsCancelRequested(); }
-    wxButton* ExecuteButton() { return Frame().m_executeButton; }
-    wxButton* BrowseStartButton() { return Frame().m_browseStartButton; }
-    wxButton* BrowseOutputButton() { return Frame().m_browseOutputButton; }
-    wxTextCtrl* StartFolderText() { return Frame().m_startFolderText; }
-    wxTextCtrl* OutputFileText() { return Frame().m_outputFileText; }
-    wxCheckBox* FilespecCheck() { return Frame().m_filespecCheck; }
-    wxTextCtrl* FilespecText() { return Frame().m_filespecText; }
+    // As the session hands a search's end over.
+    void EndRun(RunOutcome outcome) { Frame().EndRun(std::move(outcome)); }
+
+    wxButton* ExecuteButton() { return Control<wxButton>(wxID_OK); }
+    wxButton* BrowseStartButton() { return Control<wxButton>(ID_BROWSE_START); }
+    wxButton* BrowseOutputButton() { return Control<wxButton>(ID_BROWSE_OUTPUT); }
+    // Each path is shown beside its Browse button, the filespec beside its check box.
+    wxTextCtrl* StartFolderText() { return wxDynamicCast(BrowseStartButton()->GetNextSibling(), wxTextCtrl); }
+    wxTextCtrl* OutputFileText() { return wxDynamicCast(BrowseOutputButton()->GetNextSibling(), wxTextCtrl); }
+    wxTextCtrl* FilespecText() { return Control<wxTextCtrl>(ID_FILESPEC); }
+    wxCheckBox* FilespecCheck() { return wxDynamicCast(FilespecText()->GetPrevSibling(), wxCheckBox); }
+
+    // A test's hold on the search: while it lives, the worker waits at its next report.
+    wxCriticalSectionLocker HoldWorker()
+    {
+        return wxCriticalSectionLocker(RunSessionProbe::ProgressLock(Frame().Session()));
+    }
 
     void UpdateUI();
-    // Clicks an enabled button; a disabled one fails the test and gets no click.
-    static void Click(wxWindow* button);
     // True once the run's dialog is gone and its final message has been handled.
     bool RunOver();
     bool PumpUntilRunOver();
@@ -64,5 +70,12 @@ protected:
     testfiles::TempDir m_dir;
 
 private:
+    // Each control the fixture names exists once in the window.
+    template <class T>
+    T* Control(int id)
+    {
+        return wxDynamicCast(Frame().FindWindow(id), T);
+    }
+
     wxWeakRef<MainFrame> m_frame;
 };

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Values, StoredFolder,
 TEST_F(PreferencesTest, ChosenOutputFolderIsSaved)
 {
     testfiles::MakeDirs(m_dir / "results");
-    wxTEST_DIALOG(Click(BrowseOutputButton()), ChooseFile(wxString::FromUTF8(m_dir / "results/r.csv")));
+    wxTEST_DIALOG(guitest::Click(BrowseOutputButton()), ChooseFile(wxString::FromUTF8(m_dir / "results/r.csv")));
     CloseAndWait();
 
     const std::vector<std::string> lines = SavedLines();
@@ -109,7 +109,7 @@ TEST_F(PreferencesTest, ChosenStartFolderIsSavedAndLoaded)
 {
     testfiles::MakeDirs(m_dir / "data");
     ConfigureDocuments();
-    wxTEST_DIALOG(Click(BrowseStartButton()), SelectFolder(wxString::FromUTF8(m_dir / "data")));
+    wxTEST_DIALOG(guitest::Click(BrowseStartButton()), SelectFolder(wxString::FromUTF8(m_dir / "data")));
     CloseAndWait();
 
     const std::vector<std::string> lines = SavedLines();

@@ -96,15 +96,15 @@ TEST_P(RunEnd, ShowsOneSummaryThenOpensTheResultOnce)
     if (c.cancel)
     {
         // The worker waits at its first report until the cancel is on record.
-        wxCriticalSectionLocker holdWorker(ProgressTextLock());
-        Click(ExecuteButton());
-        ASSERT_NE(ProgressDialog(), nullptr);
-        Click(ProgressDialog()->FindWindow(wxID_CANCEL));
-        ASSERT_TRUE(guitest::PumpUntil([this] { return CancelRequested(); }));
+        const auto holdWorker = HoldWorker();
+        guitest::Click(ExecuteButton());
+        ASSERT_NE(guitest::ProgressDialog(), nullptr);
+        guitest::Click(guitest::ProgressDialog()->FindWindow(wxID_CANCEL));
+        ASSERT_TRUE(guitest::PumpUntil([this] { return Frame().Session().IsCancelRequested(); }));
     }
     else
     {
-        Click(ExecuteButton());
+        guitest::Click(ExecuteButton());
     }
     ASSERT_TRUE(guitest::PumpUntil([&] { return Settled(boxes); }));
 
@@ -143,7 +143,7 @@ TEST_F(RunEndTest, KeyboardFocusReturnsToTheWindow)
 {
     PrepareJob("result.csv");
     RealDialogs boxes;
-    Click(ExecuteButton());
+    guitest::Click(ExecuteButton());
     ASSERT_TRUE(guitest::PumpUntil([&] { return Settled(boxes); }));
 
     wxWindow* focus = wxWindow::FindFocus();

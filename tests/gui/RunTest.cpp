@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Whole runs through the window: progress dialog, end event, final message,
-// result viewer; cancelling from the dialog; closing the window during a run.
-#include <thread>
+// Whole runs through the window: progress dialog, end of run, final message,
+// result viewer; cancelling from the dialog; closing the window during a run; a
+// worker that the system refuses.
+#include <algorithm>
 
 #include <wx/button.h>
 
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainFrameTest.h"
+#include "tests/gui/ThreadStartsFail.h"
 
 namespace
 {
@@ -29,9 +31,9 @@ protected:
 
     void PressCancelInProgressDialog()
     {
-        auto* cancel = wxDynamicCast(ProgressDialog()->FindWindow(wxID_CANCEL), wxButton);
+        auto* cancel = wxDynamicCast(guitest::ProgressDialog()->FindWindow(wxID_CANCEL), wxButton);
         ASSERT_NE(cancel, nullptr);
-        Click(cancel);
+        guitest::Click(cancel);
     }
 };
 } // namespace
@@ -40,9 +42,9 @@ TEST_F(RunTest, RunsToTheEndAndOpensTheResult)
 {
     PrepareJob();
 
-    Click(ExecuteButton());
-    ASSERT_NE(ProgressDialog(), nullptr);
-    EXPECT_TRUE(ProgressDialog()->IsShown());
+    guitest::Click(ExecuteButton());
+    ASSERT_NE(guitest::ProgressDialog(), nullptr);
+    EXPECT_TRUE(guitest::ProgressDialog()->IsShown());
     EXPECT_TRUE(wxIsBusy());
 
     ASSERT_TRUE(PumpUntilRunOver());
@@ -63,12 +65,13 @@ TEST_F(RunTest, CancelFromTheDialogStopsTheRun)
     PrepareJob();
     {
         // The worker waits at its first report until the cancel is on record.
-        wxCriticalSectionLocker holdWorker(ProgressTextLock());
-        Click(ExecuteButton());
-        ASSERT_NE(ProgressDialog(), nullptr);
+        const auto holdWorker = HoldWorker();
+        guitest::Click(ExecuteButton());
+        ASSERT_NE(guitest::ProgressDialog(), nullptr);
         PressCancelInProgressDialog();
-        ASSERT_TRUE(guitest::PumpUntil([this] { return CancelRequested(); }));
-        ASSERT_TRUE(guitest::PumpUntil([this] { return ProgressDialog()->GetMessage().StartsWith("Cancelling..."); }));
+        ASSERT_TRUE(guitest::PumpUntil([this] { return Frame().Session().IsCancelRequested(); }));
+        ASSERT_TRUE(
+            guitest::PumpUntil([] { return guitest::ProgressDialog()->GetMessage().StartsWith("Cancelling..."); }));
     }
     ASSERT_TRUE(PumpUntilRunOver());
 
@@ -82,12 +85,12 @@ TEST_F(RunTest, ClosingDuringARunWaitsForItsEnd)
 {
     PrepareJob();
     {
-        wxCriticalSectionLocker holdWorker(ProgressTextLock());
-        Click(ExecuteButton());
+        const auto holdWorker = HoldWorker();
+        guitest::Click(ExecuteButton());
         Frame().Close();
-        // Refused for now: the worker still reports to this window.
+        // Refused for now: the run still ends in this window.
         EXPECT_FALSE(FrameGone());
-        EXPECT_TRUE(CancelRequested());
+        EXPECT_TRUE(Frame().Session().IsCancelRequested());
     }
     ASSERT_TRUE(guitest::PumpUntil([this] { return FrameGone(); }));
     EXPECT_FALSE(testfiles::Exists(Result()));
@@ -103,8 +106,8 @@ TEST_F(RunTest, LoggedRecordsComeAsOneErrorEachWithTheSummaryAfterThem)
     outcome.duplicates = 2;
     outcome.logged = {{wxLOG_Error, "10:00:00: Error: File is not Readable: /t/x"},
                       {wxLOG_Error, "10:00:01: Error: Cannot enumerate files in directory\n'/t/y'"}};
-    // As the worker hands it over at the end of a run.
-    Frame().RunEnded(outcome);
+    // As the session hands it over at the end of a run.
+    EndRun(outcome);
     ASSERT_TRUE(PumpUntilRunOver());
 
     EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "10:00:00: Error: File is not Readable: /t/x"));
@@ -115,38 +118,26 @@ TEST_F(RunTest, LoggedRecordsComeAsOneErrorEachWithTheSummaryAfterThem)
     EXPECT_FALSE(guitest::WasLogged(wxLOG_Message, "Searched 3 Files.\nFound 2 duplicates."));
 }
 
-TEST_F(RunTest, ProgressLocksAreFreeWhileTheDialogUpdates)
+TEST_F(RunTest, AWorkerTheSystemRefusesLeavesTheWindowFree)
 {
     PrepareJob();
-    Click(ExecuteButton());
-    ASSERT_NE(ProgressDialog(), nullptr);
+    {
+        ThreadStartsFail noThreads;
+        guitest::Click(ExecuteButton());
+    }
+    EXPECT_EQ(guitest::ProgressDialog(), nullptr);
+    EXPECT_FALSE(wxIsBusy());
+    const auto& logged = guitest::Logged();
+    // Said once, by the session, and nothing else.
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [](const testsupport::LoggedMessage& m) { return m.level <= wxLOG_Warning; }),
+              1);
+    EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "Can't create thread!"));
 
-    // The dialog lays itself out and repaints inside its Update; there, a thread
-    // of its own plays the worker's side and tries both locks.
-    bool ranInUpdate = false;
-    bool textFree = false;
-    bool percentFree = false;
-    auto probe = [&](wxEvent& event) {
-        event.Skip();
-        if (ranInUpdate || !InProgressUpdate())
-            return;
-        ranInUpdate = true;
-        std::thread worker([&] {
-            if ((textFree = ProgressTextLock().TryEnter()))
-                ProgressTextLock().Leave();
-            if ((percentFree = ProgressPercentLock().TryEnter()))
-                ProgressPercentLock().Leave();
-        });
-        worker.join();
-    };
-    ProgressDialog()->Bind(wxEVT_SIZE, probe);
-    ProgressDialog()->Bind(wxEVT_PAINT, probe);
-    wxTimerEvent tick(ProgressTimer());
-    Frame().ProcessWindowEvent(tick);
-    ProgressDialog()->Unbind(wxEVT_SIZE, probe);
-    ProgressDialog()->Unbind(wxEVT_PAINT, probe);
-
-    ASSERT_TRUE(ranInUpdate);
-    EXPECT_TRUE(textFree);
-    EXPECT_TRUE(percentFree);
+    // EXECUTE can be pressed again, and the window closes.
+    UpdateUI();
+    EXPECT_TRUE(ExecuteButton()->IsEnabled());
+    Frame().Close();
+    ASSERT_TRUE(guitest::PumpUntil([this] { return FrameGone(); }));
+    EXPECT_FALSE(testfiles::Exists(Result()));
 }
