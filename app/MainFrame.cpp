@@ -16,6 +16,7 @@ const int ID_BROWSE_START = wxNewId();
 const int ID_BROWSE_OUTPUT = wxNewId();
 const int ID_FILESPEC = wxNewId();
 const int ID_MESSAGE = wxNewId();
+const int ID_REVIEW_LAST = wxNewId();
 const int ID_SYSMENU_ABOUT = (wxNewId() + 16) / 16 * 16;
 
 wxBEGIN_EVENT_TABLE(MainFrame, wxFrame)
@@ -35,6 +36,8 @@ wxEND_EVENT_TABLE()
 
 MainFrame::MainFrame() : m_session(this, &wxGetApp().m_busyCursor)
 {
+    // Review Last Search reads the groups from the run, whatever the result's format.
+    m_job.keepGroups = true;
     if (!CreateFrame())
         return;
     SetIcons(Resources::ProgramIcons());

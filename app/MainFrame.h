@@ -4,6 +4,7 @@
 // itself, its thread and its progress dialog, is a RunSession's.
 //   MainFrame.cpp             construction, event table, close, About
 //   MainFrameLayout.cpp       controls and sizers
+//   MainFrameMenu.cpp         the menu bar: review, open a report, quit, About
 //   MainFrameBrowse.cpp       the two Browse buttons
 //   MainFrameRun.cpp          EXECUTE, end of run, result viewer, notification
 //   MainFramePreferences.cpp  the settings file
@@ -44,6 +45,9 @@ private:
     bool CreateFrame();
     void CreateControls();
     void AddAboutCommand();
+    void CreateMenuBar();
+    void OnReviewLastSearch(wxCommandEvent& event);
+    void OnOpenReport(wxCommandEvent& event);
 
     void OnBrowseStartFolder(wxCommandEvent& event);
     void OnBrowseOutputFile(wxCommandEvent& event);
@@ -90,6 +94,9 @@ private:
     std::unique_ptr<wxNotificationMessage> m_notification;
 
     RunSession m_session;
+    // The groups the last search found, for Review Last Search; null when it found
+    // none (or was cancelled, or failed).
+    std::shared_ptr<const ResultGroups> m_lastGroups;
     // How the last run ended, until it has been shown.
     std::optional<RunOutcome> m_outcome;
     bool m_closeAfterRun = false;  // the window was closed while a run was going

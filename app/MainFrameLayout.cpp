@@ -23,6 +23,8 @@ bool MainFrame::CreateFrame()
         return false;
     // The bound fields sit in the panel's group boxes, not directly in the frame.
     SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
+    // Before the controls: the window is sized to hold them below its menu bar.
+    CreateMenuBar();
     CreateControls();
     AddAboutCommand();
     return true;

@@ -66,6 +66,7 @@ void MainFrame::EndRun(std::optional<RunOutcome> outcome)
     }
     else
     {
+        m_lastGroups = outcome && outcome->groups && !outcome->groups->empty() ? outcome->groups : nullptr;
         m_outcome = std::move(outcome);
         if (!m_outcome)
             ReturnFocus();  // no summary box follows to hand the focus back

@@ -54,7 +54,8 @@ MarkedGroups MarksOver(std::shared_ptr<const ResultGroups> groups)
 ReviewFrame::ReviewFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const ResultGroups> groups)
     : wxFrame(parent, wxID_ANY, title + " - Review Duplicates", wxDefaultPosition, wxSize(1000, 640)),
       m_marks(MarksOver(std::move(groups))),
-      m_model(new ReviewModel(m_marks))
+      m_model(new ReviewModel(m_marks)),
+      m_session(std::make_unique<RunSession>(this, wxHOURGLASS_CURSOR))
 {
     SetIcons(Resources::ProgramIcons());
     CreateMenus();
@@ -63,6 +64,7 @@ ReviewFrame::ReviewFrame(wxWindow* parent, const wxString& title, std::shared_pt
     const int widths[] = {-1, -1};
     GetStatusBar()->SetStatusWidths(2, widths);
     LoadPreferences();
+    Centre();
     ShowTotals();
     Bind(wxEVT_CLOSE_WINDOW, &ReviewFrame::OnClose, this);
 }
@@ -309,7 +311,7 @@ void ReviewFrame::OnKey(wxKeyEvent& event)
 void ReviewFrame::OnClose(wxCloseEvent& event)
 {
     // The clean-up's worker reports to this window: it must end first.
-    if (m_session && m_session->IsRunning())
+    if (m_session->IsRunning())
     {
         m_session->RequestCancel();
         if (event.CanVeto())

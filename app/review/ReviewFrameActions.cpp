@@ -22,7 +22,7 @@ wxString Files(std::uint64_t count)
 
 void ReviewFrame::CleanUpMarked(CleanUpJob::Action action)
 {
-    if (m_marks.MarkedFiles() == 0 || (m_session && m_session->IsRunning()))
+    if (m_marks.MarkedFiles() == 0 || m_session->IsRunning())
         return;
     const bool trash = action == CleanUpJob::Action::Trash;
     const wxString what = Files(m_marks.MarkedFiles()) + " (" + ByteSizeText(m_marks.MarkedBytes()) + ")";
@@ -37,8 +37,6 @@ void ReviewFrame::CleanUpMarked(CleanUpJob::Action action)
     if (confirm.ShowModal() != wxID_YES)
         return;
 
-    if (!m_session)
-        m_session = std::make_unique<RunSession>(this, wxHOURGLASS_CURSOR);
     CleanUpJob job;
     job.action = action;
     m_lines.clear();

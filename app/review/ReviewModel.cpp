@@ -231,7 +231,7 @@ void ReviewModel::GetValueByRow(wxVariant& value, unsigned int row, unsigned int
         case kPath:
         {
             const std::string& first = files.front().path;
-            value = wxString(m_collapsed[index] ? "\u25B8 " : "\u25BE ") +
+            value = wxString(m_collapsed[index] ? L"\u25B8 " : L"\u25BE ") +
                     Shown(std::string_view(first).substr(first.rfind('/') + 1));
             break;
         }

@@ -113,10 +113,14 @@ void RealDialogs::Close()
     if (dialog->IsModal())
     {
         Inspect(dialog, wxArtProvider::GetMessageBoxIcon(wxICON_ERROR), m_shown.back());
-        dialog->EndModal(wxID_CANCEL);
+        dialog->EndModal(m_answer);
         return;
     }
     // wxGTK's native message box: a GtkMessageDialog inside gtk_dialog_run(),
     // with no toolkit windows of its own.
-    gtk_dialog_response(GTK_DIALOG(dialog->GetHandle()), GTK_RESPONSE_CANCEL);
+    const GtkResponseType response = m_answer == wxID_YES ? GTK_RESPONSE_YES
+                                     : m_answer == wxID_NO ? GTK_RESPONSE_NO
+                                     : m_answer == wxID_OK ? GTK_RESPONSE_OK
+                                                           : GTK_RESPONSE_CANCEL;
+    gtk_dialog_response(GTK_DIALOG(dialog->GetHandle()), response);
 }

@@ -35,6 +35,8 @@ public:
     RealDialogs& operator=(const RealDialogs&) = delete;
 
     const std::vector<Shown>& All() const { return m_shown; }
+    // The button each dialog is closed with from now on (wxID_CANCEL until set).
+    void Answer(int id) { m_answer = id; }
     bool AnyOpen() const { return m_open != nullptr; }
 
 protected:
@@ -51,4 +53,5 @@ private:
     int m_depth = 0;  // hook entries of m_open not yet left
     bool m_closing = false;
     int m_idlePasses = 0;
+    int m_answer = wxID_CANCEL;
 };

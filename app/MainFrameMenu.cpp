@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+// The main window's menu bar: reviewing the last search's groups or a saved JSON
+// result, quitting, and the About box, where GTK programs keep it.
+#include "app/MainFrame.h"
+
+#include <wx/filedlg.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+
+#include "Common/FileNameBytes.h"
+#include "app/MainApp.h"
+#include "app/MainFrameIds.h"
+#include "app/review/OpenReport.h"
+#include "app/review/ReviewFrame.h"
+
+void MainFrame::CreateMenuBar()
+{
+    auto* file = new wxMenu;
+    file->Append(ID_REVIEW_LAST, "&Review Last Search", "Review the groups of identical files the last search found");
+    file->Append(wxID_OPEN, "&Open Report...\tCtrl+O", "Review the groups of a Twinlode JSON result");
+    file->AppendSeparator();
+    file->Append(wxID_EXIT, "&Quit\tCtrl+Q");
+    auto* help = new wxMenu;
+    help->Append(ID_SYSMENU_ABOUT, "&About " + wxGetApp().m_name + "...");
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(help, "&Help");
+    SetMenuBar(bar);
+
+    Bind(wxEVT_MENU, &MainFrame::OnReviewLastSearch, this, ID_REVIEW_LAST);
+    Bind(wxEVT_MENU, &MainFrame::OnOpenReport, this, wxID_OPEN);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_lastGroups != nullptr); }, ID_REVIEW_LAST);
+}
+
+void MainFrame::OnReviewLastSearch(wxCommandEvent&)
+{
+    if (!m_lastGroups)
+        return;
+    auto* review = new ReviewFrame(this, "Last search", m_lastGroups);
+    review->Show();
+}
+
+void MainFrame::OnOpenReport(wxCommandEvent&)
+{
+    wxFileDialog dialog(this, "Open a Twinlode JSON result", m_lastOutputFolder, wxEmptyString,
+                        "Twinlode JSON results (*.json)|*.json|All files|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    OpenReportForReview(this, FileNameToBytes(dialog.GetPath()));
+    wxLog::FlushActive();
+}

@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: MIT
+// The review window for real: a JSON result of a search opened in it, marks set by a
+// rule and by the keyboard, and the marked copies moved to a trash under a temporary
+// data home, checked on disk; a file changed since the search left alone with its
+// reason; a clean-up cancelled before its first copy.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <wx/progdlg.h>
+#include <wx/uiaction.h>
+
+#include "app/RunSession.h"
+#include "app/review/OpenReport.h"
+#include "app/review/ReviewFrame.h"
+#include "tests/gui/GuiTestSupport.h"
+#include "tests/gui/RunSessionProbe.h"
+#include "tests/support/RealDialogs.h"
+#include "tests/support/RunWorker.h"
+#include "tests/support/TestFiles.h"
+
+namespace
+{
+class ReviewTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        guitest::ClearRecords();
+        // Each box is shown for real and answered by the test's RealDialogs.
+        guitest::CatchUnexpectedDialogs(false);
+        const char* data = std::getenv("XDG_DATA_HOME");
+        m_dataHome = data ? data : "";
+        setenv("XDG_DATA_HOME", (m_dir / "data-home").c_str(), 1);
+        // Three groups: a pair, a pair, and three files of one content.
+        Write("pair-a/one.txt", "first pair");
+        Write("pair-b/one.txt", "first pair");
+        Write("pair-a/two.txt", "second pair!");
+        Write("pair-b/two.txt", "second pair!");
+        Write("a/three.txt", "three of a kind");
+        Write("b/three.txt", "three of a kind");
+        Write("c/three.txt", "three of a kind");
+        const SearchJob job = testfiles::JobFor(m_dir / "tree", Report());
+        ASSERT_TRUE(testfiles::IsSummary(testfiles::RunJob(job).outcome, 7, 7));
+    }
+    void TearDown() override
+    {
+        if (m_frame)
+            m_frame->Destroy();
+        guitest::PumpUntil([this] { return !m_frame; }, 2000);
+        guitest::CatchUnexpectedDialogs(true);
+        if (m_dataHome.empty())
+            unsetenv("XDG_DATA_HOME");
+        else
+            setenv("XDG_DATA_HOME", m_dataHome.c_str(), 1);
+    }
+
+    void Write(const std::string& name, const std::string& content) { testfiles::WriteFile(Tree(name), content); }
+    std::string Tree(const std::string& name) const { return m_dir / ("tree/" + name); }
+    std::string Report() const { return m_dir / "report.json"; }
+    std::string Trashed(const std::string& name) const { return m_dir / ("data-home/Trash/files/" + name); }
+
+    ReviewFrame& Open()
+    {
+        m_frame = OpenReportForReview(nullptr, Report());
+        EXPECT_TRUE(m_frame);
+        guitest::PumpUntil([this] { return m_frame->IsShownOnScreen(); });
+        return *m_frame;
+    }
+    // Runs the clean-up as the menu does, with its confirmation answered Yes, until its
+    // summary box is closed.
+    void CleanUp(CleanUpJob::Action action, RealDialogs& boxes)
+    {
+        boxes.Answer(wxID_YES);
+        m_frame->CleanUpMarked(action);
+        ASSERT_TRUE(guitest::PumpUntil([&] {
+            return boxes.All().size() == 2 && !boxes.AnyOpen() && !m_frame->Session()->IsRunning();
+        }));
+    }
+    // The paths shown, in the order shown (a group as "group").
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> rows;
+        ReviewModel& model = m_frame->Model();
+        for (unsigned row = 0; row < model.GetCount(); ++row)
+        {
+            const wxDataViewItem item = model.GetItem(row);
+            rows.push_back(model.IsGroup(item) ? "group" : model.Marks().File(model.IndexOf(item)).path);
+        }
+        return rows;
+    }
+    wxString Note(const std::string& path)
+    {
+        ReviewModel& model = m_frame->Model();
+        for (std::size_t f = 0; f < model.Marks().FileCount(); ++f)
+            if (model.Marks().File(f).path == path)
+            {
+                wxVariant value;
+                model.GetValue(value, model.FileItem(f), ReviewModel::kNote);
+                return value.GetString();
+            }
+        return "no such file";
+    }
+
+    testfiles::TempDir m_dir;
+    wxWeakRef<ReviewFrame> m_frame;
+    std::string m_dataHome;
+};
+} // namespace
+
+TEST_F(ReviewTest, ARuleThenMoveToTrashMovesTheMarkedCopiesAndNothingElse)
+{
+    ReviewFrame& frame = Open();
+    EXPECT_EQ(frame.GetTitle(), "report.json - Review Duplicates");
+    frame.ApplyRule(ReviewFrame::Rule::ButFirst);
+    EXPECT_EQ(frame.StatusText(), "3 groups, 4 files marked, 52 B to free");
+
+    RealDialogs boxes;
+    CleanUp(CleanUpJob::Action::Trash, boxes);
+    EXPECT_EQ(boxes.All()[0].message.BeforeFirst('\n'), "Move 4 files (52 B) to the trash?");
+    EXPECT_EQ(boxes.All()[1].message, "Moved 4 files (52 B) to the trash.");
+
+    // The first of each group stays where it was; the others are in the trash, whole.
+    for (const char* kept : {"a/three.txt", "pair-a/one.txt", "pair-a/two.txt"})
+        EXPECT_TRUE(testfiles::Exists(Tree(kept))) << kept;
+    for (const char* gone : {"b/three.txt", "c/three.txt", "pair-b/one.txt", "pair-b/two.txt"})
+        EXPECT_FALSE(testfiles::Exists(Tree(gone))) << gone;
+    EXPECT_EQ(testfiles::ReadFile(Trashed("three.txt")), "three of a kind");
+    EXPECT_EQ(testfiles::ReadFile(Trashed("one.txt")), "first pair");
+    EXPECT_TRUE(testfiles::Exists(m_dir / "data-home/Trash/info/one.txt.trashinfo"));
+    // The trashed rows left; the status counts what is left to do.
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"group", Tree("a/three.txt"), "group", Tree("pair-a/two.txt"), "group",
+                                                 Tree("pair-a/one.txt")}));
+    EXPECT_EQ(frame.StatusText(), "3 groups, 0 files marked, 0 B to free");
+}
+
+TEST_F(ReviewTest, AFileChangedSinceTheSearchIsLeftAloneWithItsReason)
+{
+    ReviewFrame& frame = Open();
+    frame.ApplyRule(ReviewFrame::Rule::ButFirst);
+    // Same size, other bytes: only the check at the moment of acting can tell.
+    Write("pair-b/one.txt", "FIRST PAIR");
+
+    RealDialogs boxes;
+    CleanUp(CleanUpJob::Action::Trash, boxes);
+    EXPECT_EQ(boxes.All()[1].message,
+              "Moved 3 files (42 B) to the trash.\n1 file was left alone: the last column says why.");
+    EXPECT_EQ(testfiles::ReadFile(Tree("pair-b/one.txt")), "FIRST PAIR");
+    EXPECT_FALSE(Note(Tree("pair-b/one.txt")).empty());
+    EXPECT_NE(std::find(Rows().begin(), Rows().end(), Tree("pair-b/one.txt")), Rows().end());
+}
+
+TEST_F(ReviewTest, SpaceMarksTheSelectedFilesButNeverTheLastOfAGroup)
+{
+    ReviewFrame& frame = Open();
+    ReviewModel& model = frame.Model();
+    // The pair of "first pair": the last group shown.
+    const std::size_t g = model.ShownGroups().back();
+    wxDataViewItemArray both;
+    both.push_back(model.FileItem(model.Marks().FirstFile(g)));
+    both.push_back(model.FileItem(model.Marks().FirstFile(g) + 1));
+    frame.View()->SetSelections(both);
+    frame.View()->SetFocus();
+    wxUIActionSimulator().Char(WXK_SPACE);
+    ASSERT_TRUE(guitest::PumpUntil([&] { return model.Marks().MarkedFiles() == 1; }));
+    EXPECT_EQ(frame.StatusText(1), "the last unmarked file of a group is kept");
+    EXPECT_TRUE(model.Marks().IsMarked(model.Marks().FirstFile(g)));
+    EXPECT_FALSE(model.Marks().IsMarked(model.Marks().FirstFile(g) + 1));
+    EXPECT_EQ(frame.StatusText(), "3 groups, 1 files marked, 10 B to free");
+}
+
+TEST_F(ReviewTest, CancelledBeforeItsFirstCopyTheCleanUpTouchesNothing)
+{
+    ReviewFrame& frame = Open();
+    frame.ApplyRule(ReviewFrame::Rule::ButFirst);
+    RealDialogs boxes;
+    boxes.Answer(wxID_YES);
+    {
+        // The worker waits at its first report, before its first copy, until the
+        // cancel is on record.
+        wxCriticalSectionLocker hold(RunSessionProbe::ProgressLock(*frame.Session()));
+        frame.CleanUpMarked(CleanUpJob::Action::HardLink);
+        ASSERT_TRUE(guitest::PumpUntil([] { return guitest::ProgressDialog() != nullptr; }));
+        wxWindow* cancel = guitest::ProgressDialog()->FindWindow(wxID_CANCEL);
+        ASSERT_NE(cancel, nullptr);
+        guitest::Click(cancel);
+        ASSERT_TRUE(guitest::PumpUntil([&] { return frame.Session()->IsCancelRequested(); }));
+    }
+    ASSERT_TRUE(guitest::PumpUntil(
+        [&] { return boxes.All().size() == 2 && !boxes.AnyOpen() && !frame.Session()->IsRunning(); }));
+    EXPECT_EQ(boxes.All()[1].message.BeforeFirst('\n'), "Stopped. Replaced 0 files (0 B) by hard links.");
+    for (const char* name : {"a/three.txt", "b/three.txt", "c/three.txt", "pair-b/one.txt"})
+    {
+        struct stat st{};
+        ASSERT_EQ(stat(Tree(name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_nlink, 1u) << name;
+    }
+    EXPECT_EQ(frame.Model().Marks().MarkedFiles(), 4u);
+}
