@@ -201,3 +201,28 @@ TEST_F(ReviewTest, CancelledBeforeItsFirstCopyTheCleanUpTouchesNothing)
     }
     EXPECT_EQ(frame.Model().Marks().MarkedFiles(), 4u);
 }
+
+TEST_F(ReviewTest, AFileThatIsNoReportIsRefusedWithWhy)
+{
+    struct Row
+    {
+        std::string content;
+        std::string why;
+    };
+    const std::vector<Row> rows = {
+        {"not json at all", "not a Twinlode JSON result with file keys"},
+        {"{\"version\": \"Twinlode 1.1\", \"start_folders\": [], \"groups\": [{\"sha256\": \"AB\", \"size\": 1, "
+         "\"files\": []}]}",
+         "group 1 has fewer than two files"},
+    };
+    for (const Row& row : rows)
+    {
+        testfiles::WriteFile(Report(), row.content);
+        guitest::ClearRecords();
+        EXPECT_EQ(OpenReportForReview(nullptr, Report()), nullptr);
+        EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "Cannot review \"" + Report() + "\": " + row.why + "."))
+            << row.why;
+    }
+    EXPECT_EQ(OpenReportForReview(nullptr, m_dir / "missing.json"), nullptr);
+    EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "Cannot review \"" + (m_dir / "missing.json") + "\": No such file or directory."));
+}
