@@ -256,8 +256,12 @@ void ReviewFrame::AfterMarks(const std::vector<std::size_t>& groups, std::size_t
     else
         m_model->MarksChanged(groups);
     ShowTotals();
-    Say(leftAsTheyWere == 0 ? wxString()
-                            : wxString::Format("%zu groups were left as they were: each keeps a file.", leftAsTheyWere));
+    if (leftAsTheyWere == 0)
+        Say(wxString());
+    else if (leftAsTheyWere == 1)
+        Say("1 group was left as it was, to keep a file.");
+    else
+        Say(wxString::Format("%zu groups were left as they were, to keep a file each.", leftAsTheyWere));
 }
 
 void ReviewFrame::ToggleSelected()

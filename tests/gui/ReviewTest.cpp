@@ -49,6 +49,8 @@ protected:
     }
     void TearDown() override
     {
+        if (!m_opened.empty())
+            setenv("TWINLODE_TEST_OPENED", m_opened.c_str(), 1);
         if (m_frame)
             m_frame->Destroy();
         guitest::PumpUntil([this] { return !m_frame; }, 2000);
@@ -106,9 +108,29 @@ protected:
         return "no such file";
     }
 
+    // Where the fake viewer writes what it was asked to open, for this test alone.
+    std::string OpenedRecord()
+    {
+        if (m_opened.empty())
+            m_opened = std::getenv("TWINLODE_TEST_OPENED");
+        setenv("TWINLODE_TEST_OPENED", (m_dir / "opened.txt").c_str(), 1);
+        return m_dir / "opened.txt";
+    }
+    void Select(const std::string& path)
+    {
+        ReviewModel& model = m_frame->Model();
+        for (std::size_t f = 0; f < model.Marks().FileCount(); ++f)
+            if (model.Marks().File(f).path == path)
+            {
+                m_frame->View()->Select(model.FileItem(f));
+                m_frame->View()->SetCurrentItem(model.FileItem(f));
+            }
+    }
+
     testfiles::TempDir m_dir;
     wxWeakRef<ReviewFrame> m_frame;
     std::string m_dataHome;
+    std::string m_opened;
 };
 } // namespace
 
@@ -225,4 +247,39 @@ TEST_F(ReviewTest, AFileThatIsNoReportIsRefusedWithWhy)
     }
     EXPECT_EQ(OpenReportForReview(nullptr, m_dir / "missing.json"), nullptr);
     EXPECT_TRUE(guitest::WasLogged(wxLOG_Error, "Cannot review \"" + (m_dir / "missing.json") + "\": No such file or directory."));
+}
+
+TEST_F(ReviewTest, ReplaceByHardLinksLinksEachMarkedCopyToTheFileKept)
+{
+    ReviewFrame& frame = Open();
+    frame.MarkAllButIn(Tree("pair-b"));
+    EXPECT_EQ(frame.StatusText(), "3 groups, 2 files marked, 22 B to free");
+    EXPECT_EQ(frame.StatusText(1), "1 group was left as it was, to keep a file.");
+    RealDialogs boxes;
+    CleanUp(CleanUpJob::Action::HardLink, boxes);
+    EXPECT_EQ(boxes.All()[1].message, "Replaced 2 files (22 B) by hard links.");
+    struct stat kept{}, copy{};
+    ASSERT_EQ(stat(Tree("pair-b/one.txt").c_str(), &kept), 0);
+    ASSERT_EQ(stat(Tree("pair-a/one.txt").c_str(), &copy), 0);
+    EXPECT_EQ(kept.st_ino, copy.st_ino);
+    // The group of three has no file in the folder: marking all of it was refused.
+    for (const char* name : {"a/three.txt", "b/three.txt", "c/three.txt"})
+    {
+        ASSERT_EQ(stat(Tree(name).c_str(), &kept), 0);
+        EXPECT_EQ(kept.st_nlink, 1u) << name;
+    }
+    EXPECT_EQ(Note(Tree("pair-a/one.txt")), "linked to " + Tree("pair-b/one.txt"));
+}
+
+TEST_F(ReviewTest, OpenAndShowInFolderHandTheFileOrItsFolderToTheDesktop)
+{
+    const std::string record = OpenedRecord();
+    ReviewFrame& frame = Open();
+    Select(Tree("b/three.txt"));
+    frame.OpenSelected();
+    // Without a file manager on the session bus, the folder opens.
+    frame.ShowSelectedInFolder();
+    ASSERT_TRUE(guitest::PumpUntil([&] { return guitest::ChildProcesses() == 0 && testfiles::Exists(record); }));
+    ASSERT_TRUE(guitest::PumpUntil([&] { return testfiles::ReadFile(record).size() > Tree("b/three.txt").size() + 1; }));
+    EXPECT_EQ(testfiles::ReadFile(record), Tree("b/three.txt") + "\n" + Tree("b") + "\n");
 }
