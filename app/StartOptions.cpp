@@ -14,7 +14,7 @@ const char kHelp[] =
     "Find files with identical content, in a window: choose a start folder, the search\n"
     "options and an output file; Twinlode writes the groups of identical files to the\n"
     "output file and opens it. Its extension chooses the format: .csv, .json, .htm or\n"
-    ".html, .pdf; any other extension gives a plain text list. Twinlode never changes,\n"
+    ".html, .pdf; any other extension gives a plain text list. A search never changes,\n"
     "moves or deletes a file it searches.\n"
     "\n"
     "With REPORT.json, a JSON result of Twinlode, it opens the review window on it\n"
