@@ -283,3 +283,18 @@ TEST_F(ReviewTest, OpenAndShowInFolderHandTheFileOrItsFolderToTheDesktop)
     ASSERT_TRUE(guitest::PumpUntil([&] { return testfiles::ReadFile(record).size() > Tree("b/three.txt").size() + 1; }));
     EXPECT_EQ(testfiles::ReadFile(record), Tree("b/three.txt") + "\n" + Tree("b") + "\n");
 }
+
+TEST_F(ReviewTest, TheWindowKeepsItsSizeAndColumnWidths)
+{
+    ReviewFrame& frame = Open();
+    frame.SetSize(900, 500);
+    frame.View()->GetColumn(ReviewModel::kPath)->SetWidth(333);
+    // GTK takes a width the next time it lays the columns out.
+    ASSERT_TRUE(guitest::PumpUntil([&] { return frame.View()->GetColumn(ReviewModel::kPath)->GetWidth() == 333; }));
+    frame.Close();
+    ASSERT_TRUE(guitest::PumpUntil([this] { return !m_frame; }));
+
+    ReviewFrame& again = Open();
+    EXPECT_EQ(again.GetSize(), wxSize(900, 500));
+    EXPECT_EQ(again.View()->GetColumn(ReviewModel::kPath)->GetWidth(), 333);
+}

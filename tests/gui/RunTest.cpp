@@ -5,6 +5,9 @@
 #include <algorithm>
 
 #include <wx/button.h>
+#include <wx/menu.h>
+
+#include "app/review/ReviewFrame.h"
 
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/MainFrameTest.h"
@@ -58,6 +61,37 @@ TEST_F(RunTest, RunsToTheEndAndOpensTheResult)
     // EXECUTE works again at once.
     UpdateUI();
     EXPECT_TRUE(ExecuteButton()->IsEnabled());
+}
+
+TEST_F(RunTest, ReviewLastSearchShowsTheGroupsTheRunFound)
+{
+    wxMenuBar* bar = Frame().GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    const int review = bar->FindMenuItem("File", "Review Last Search");
+    ASSERT_NE(review, wxNOT_FOUND);
+    Frame().UpdateWindowUI();
+    EXPECT_FALSE(bar->IsEnabled(review));
+
+    // A CSV result: the groups come from the run, not from a file.
+    PrepareJob();
+    guitest::Click(ExecuteButton());
+    ASSERT_TRUE(PumpUntilRunOver());
+    Frame().UpdateWindowUI();
+    EXPECT_TRUE(bar->IsEnabled(review));
+    wxCommandEvent menu(wxEVT_MENU, review);
+    Frame().ProcessWindowEvent(menu);
+
+    ReviewFrame* window = nullptr;
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* found = wxDynamicCast(top, ReviewFrame))
+            window = found;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetTitle(), "Last search - Review Duplicates");
+    const MarkedGroups& marks = window->Model().Marks();
+    ASSERT_EQ(marks.GroupCount(), 1u);
+    EXPECT_EQ(marks.File(0).path, m_dir / "data/a.txt");
+    EXPECT_EQ(marks.File(1).path, m_dir / "data/sub/b.txt");
+    window->Destroy();
 }
 
 TEST_F(RunTest, CancelFromTheDialogStopsTheRun)
