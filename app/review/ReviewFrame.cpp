@@ -51,6 +51,11 @@ MarkedGroups MarksOver(std::shared_ptr<const ResultGroups> groups)
 }
 } // namespace
 
+wxString FileCount(std::uint64_t count)
+{
+    return wxString::Format(count == 1 ? "%s file" : "%s files", GroupedNumber(count));
+}
+
 ReviewFrame::ReviewFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const ResultGroups> groups)
     : wxFrame(parent, wxID_ANY, title + " - Review Duplicates", wxDefaultPosition, wxSize(1000, 640)),
       m_marks(MarksOver(std::move(groups))),
@@ -69,6 +74,8 @@ ReviewFrame::ReviewFrame(wxWindow* parent, const wxString& title, std::shared_pt
     Bind(wxEVT_CLOSE_WINDOW, &ReviewFrame::OnClose, this);
 }
 
+// The session, the last member, stops and joins a clean-up still running before the
+// lines and marks its worker uses go.
 ReviewFrame::~ReviewFrame() = default;
 
 void ReviewFrame::CreateMenus()
@@ -285,8 +292,9 @@ void ReviewFrame::ToggleSelected()
 
 void ReviewFrame::ShowTotals()
 {
-    SetStatusText(wxString::Format("%zu groups, %s files marked, %s to free", m_model->ShownGroups().size(),
-                                   GroupedNumber(m_marks.MarkedFiles()), ByteSizeText(m_marks.MarkedBytes())),
+    const std::size_t groups = m_model->ShownGroups().size();
+    SetStatusText(wxString::Format(groups == 1 ? "%zu group, %s marked, %s to free" : "%zu groups, %s marked, %s to free",
+                                   groups, FileCount(m_marks.MarkedFiles()), ByteSizeText(m_marks.MarkedBytes())),
                   0);
 }
 
@@ -314,12 +322,14 @@ void ReviewFrame::OnKey(wxKeyEvent& event)
 
 void ReviewFrame::OnClose(wxCloseEvent& event)
 {
-    // The clean-up's worker reports to this window: it must end first.
+    // The clean-up's worker reports to this window: it is stopped (the copy being
+    // checked stays where it is), and the window closes once it has ended.
     if (m_session->IsRunning())
     {
         m_session->RequestCancel();
         if (event.CanVeto())
         {
+            m_closeAfterRun = true;
             event.Veto();
             return;
         }

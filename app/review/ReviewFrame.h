@@ -21,6 +21,9 @@
 class RunSession;
 class wxTextCtrl;
 
+// "1 file", "3,412 files".
+wxString FileCount(std::uint64_t count);
+
 class ReviewFrame : public wxFrame
 {
 public:
@@ -80,11 +83,8 @@ private:
     wxDataViewCtrl* m_view = nullptr;
     wxTextCtrl* m_filter = nullptr;
     wxMenuItem* m_selectedOnly = nullptr;
-    std::unique_ptr<RunSession> m_session;
-    int m_sortColumn = -1;
-    bool m_sortAscending = true;
-
-    // What a clean-up's worker said of each file, in order: kept until its end.
+    // What a clean-up's worker said of each file, in order: kept until its end. Declared
+    // before the session, whose end the worker's writes must not outlive.
     struct Line
     {
         std::string path;
@@ -92,4 +92,8 @@ private:
         std::string note;
     };
     std::vector<Line> m_lines;
+    std::unique_ptr<RunSession> m_session;
+    bool m_closeAfterRun = false;  // closed while a clean-up ran
+    int m_sortColumn = -1;
+    bool m_sortAscending = true;
 };

@@ -12,20 +12,13 @@
 #include "app/review/ShowInFolder.h"
 #include "engine/job/HumanUnits.h"
 
-namespace
-{
-wxString Files(std::uint64_t count)
-{
-    return wxString::Format(count == 1 ? "%s file" : "%s files", GroupedNumber(count));
-}
-} // namespace
 
 void ReviewFrame::CleanUpMarked(CleanUpJob::Action action)
 {
     if (m_marks.MarkedFiles() == 0 || m_session->IsRunning())
         return;
     const bool trash = action == CleanUpJob::Action::Trash;
-    const wxString what = Files(m_marks.MarkedFiles()) + " (" + ByteSizeText(m_marks.MarkedBytes()) + ")";
+    const wxString what = FileCount(m_marks.MarkedFiles()) + " (" + ByteSizeText(m_marks.MarkedBytes()) + ")";
     wxMessageDialog confirm(this,
                             (trash ? "Move " + what + " to the trash?"
                                    : "Replace " + what + " by hard links to the file each group keeps?") +
@@ -65,12 +58,17 @@ void ReviewFrame::CleanUpEnded(CleanUpJob::Action action, const CleanUpOutcome& 
     m_model->StatesChanged();
     ShowTotals();
     Say(wxString());
+    if (m_closeAfterRun)
+    {
+        Close();
+        return;
+    }
 
     const bool trash = action == CleanUpJob::Action::Trash;
     wxString summary = wxString::Format(trash ? "Moved %s (%s) to the trash." : "Replaced %s (%s) by hard links.",
-                                        Files(outcome.handled), ByteSizeText(outcome.handledBytes));
+                                        FileCount(outcome.handled), ByteSizeText(outcome.handledBytes));
     if (outcome.leftAlone > 0)
-        summary += "\n" + Files(outcome.leftAlone) + (outcome.leftAlone == 1 ? " was" : " were") +
+        summary += "\n" + FileCount(outcome.leftAlone) + (outcome.leftAlone == 1 ? " was" : " were") +
                    " left alone: the last column says why.";
     if (outcome.kind == CleanUpOutcome::Kind::Interrupted)
         summary = "Stopped. " + summary + "\nThe other marked files were not touched.";

@@ -192,7 +192,7 @@ TEST_F(ReviewTest, SpaceMarksTheSelectedFilesButNeverTheLastOfAGroup)
     EXPECT_EQ(frame.StatusText(1), "the last unmarked file of a group is kept");
     EXPECT_TRUE(model.Marks().IsMarked(model.Marks().FirstFile(g)));
     EXPECT_FALSE(model.Marks().IsMarked(model.Marks().FirstFile(g) + 1));
-    EXPECT_EQ(frame.StatusText(), "3 groups, 1 files marked, 10 B to free");
+    EXPECT_EQ(frame.StatusText(), "3 groups, 1 file marked, 10 B to free");
 }
 
 TEST_F(ReviewTest, CancelledBeforeItsFirstCopyTheCleanUpTouchesNothing)
@@ -297,4 +297,25 @@ TEST_F(ReviewTest, TheWindowKeepsItsSizeAndColumnWidths)
     ReviewFrame& again = Open();
     EXPECT_EQ(again.GetSize(), wxSize(900, 500));
     EXPECT_EQ(again.View()->GetColumn(ReviewModel::kPath)->GetWidth(), 333);
+}
+
+TEST_F(ReviewTest, ClosedDuringACleanUpTheWindowStopsItThenCloses)
+{
+    ReviewFrame& frame = Open();
+    frame.ApplyRule(ReviewFrame::Rule::ButFirst);
+    RealDialogs boxes;
+    boxes.Answer(wxID_YES);
+    {
+        wxCriticalSectionLocker hold(RunSessionProbe::ProgressLock(*frame.Session()));
+        frame.CleanUpMarked(CleanUpJob::Action::Trash);
+        ASSERT_TRUE(frame.Session()->IsRunning());
+        frame.Close();
+        EXPECT_TRUE(m_frame);
+        EXPECT_TRUE(frame.Session()->IsCancelRequested());
+    }
+    ASSERT_TRUE(guitest::PumpUntil([this] { return !m_frame; }));
+    // Only the confirmation was shown; the stopped clean-up touched nothing.
+    EXPECT_EQ(boxes.All().size(), 1u);
+    for (const char* name : {"b/three.txt", "c/three.txt", "pair-b/one.txt", "pair-b/two.txt"})
+        EXPECT_TRUE(testfiles::Exists(Tree(name))) << name;
 }
