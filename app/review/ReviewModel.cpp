@@ -273,11 +273,9 @@ bool ReviewModel::SetValueByRow(const wxVariant& value, unsigned int row, unsign
         return false;
     const std::size_t file = IndexOfNumber(number);
     m_lastRefusal = m_marks.SetMark(file, value.GetBool());
-    // The group's row shows the change too; a refused mark is drawn back unchecked.
-    const wxDataViewItem group = GroupItem(m_marks.GroupOf(file));
-    if (group.IsOk())
-        ItemChanged(group);
-    return m_lastRefusal.empty();
+    // Taken either way: the control then draws the mark as the marks hold it (a refused
+    // one unchecked again) and tells the window, which shows the refusal.
+    return true;
 }
 
 bool ReviewModel::IsEnabledByRow(unsigned int row, unsigned int col) const

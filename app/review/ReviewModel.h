@@ -9,7 +9,8 @@
 // Each row holds a number: a group is (index << 1) | 1, a file (index + 1) << 1. The
 // model shows the groups whose files match the filter, largest reclaimable first until
 // a column is chosen to sort by. The window's toggles reach the marks through the
-// value setter; a refused mark leaves its reason in LastRefusal().
+// value setter, which takes every toggle; a refused mark stays off and leaves its
+// reason in LastRefusal().
 #pragma once
 
 #include <cstdint>

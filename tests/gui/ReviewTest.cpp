@@ -193,6 +193,13 @@ TEST_F(ReviewTest, SpaceMarksTheSelectedFilesButNeverTheLastOfAGroup)
     EXPECT_TRUE(model.Marks().IsMarked(model.Marks().FirstFile(g)));
     EXPECT_FALSE(model.Marks().IsMarked(model.Marks().FirstFile(g) + 1));
     EXPECT_EQ(frame.StatusText(), "3 groups, 1 file marked, 10 B to free");
+
+    // A click on a check box changes the value as the toggle's renderer does.
+    frame.SetStatusText(wxString(), 1);
+    EXPECT_TRUE(model.ChangeValue(true, model.FileItem(model.Marks().FirstFile(g) + 1), ReviewModel::kMark));
+    ASSERT_TRUE(guitest::PumpUntil([&] { return !frame.StatusText(1).empty(); }));
+    EXPECT_EQ(frame.StatusText(1), "the last unmarked file of a group is kept");
+    EXPECT_FALSE(model.Marks().IsMarked(model.Marks().FirstFile(g) + 1));
 }
 
 TEST_F(ReviewTest, CancelledBeforeItsFirstCopyTheCleanUpTouchesNothing)

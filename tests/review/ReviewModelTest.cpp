@@ -90,7 +90,8 @@ TEST_F(ReviewModelTest, TogglesMarkFilesAndARefusalSaysWhy)
     EXPECT_FALSE(m_model->IsEnabled(reference, ReviewModel::kMark));
 
     EXPECT_TRUE(m_model->SetValue(true, big1, ReviewModel::kMark));
-    EXPECT_FALSE(m_model->SetValue(true, big2, ReviewModel::kMark));
+    EXPECT_EQ(m_model->LastRefusal(), "");
+    EXPECT_TRUE(m_model->SetValue(true, big2, ReviewModel::kMark));
     EXPECT_EQ(m_model->LastRefusal(), "the last unmarked file of a group is kept");
     wxVariant value;
     m_model->GetValue(value, big2, ReviewModel::kMark);
