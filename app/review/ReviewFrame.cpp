@@ -34,12 +34,12 @@ enum
     ID_SELECTED_ONLY,
 };
 
-struct ColumnSpec
+struct ColumnLook
 {
     const char* title;
     int width;
 };
-const ColumnSpec kColumns[ReviewModel::kColumnCount] = {
+const ColumnLook kColumns[ReviewModel::kColumnCount] = {
     {"Mark", 60},        {"Name / Path", 420}, {"Size", 90}, {"Files", 60}, {"Can Free", 100},
     {"Modified", 160},   {"Role", 90},         {"Left Alone Because", 320},
 };
@@ -142,12 +142,12 @@ void ReviewFrame::CreateControls()
     m_view->AssociateModel(m_model.get());
     for (unsigned col = 0; col < ReviewModel::kColumnCount; ++col)
     {
-        const auto& spec = kColumns[col];
+        const ColumnLook& column = kColumns[col];
         if (col == ReviewModel::kMark)
-            m_view->AppendToggleColumn(spec.title, col, wxDATAVIEW_CELL_ACTIVATABLE, spec.width, wxALIGN_CENTER,
+            m_view->AppendToggleColumn(column.title, col, wxDATAVIEW_CELL_ACTIVATABLE, column.width, wxALIGN_CENTER,
                                        wxDATAVIEW_COL_RESIZABLE);
         else
-            m_view->AppendTextColumn(spec.title, col, wxDATAVIEW_CELL_INERT, spec.width,
+            m_view->AppendTextColumn(column.title, col, wxDATAVIEW_CELL_INERT, column.width,
                                      col == ReviewModel::kSize || col == ReviewModel::kFiles ||
                                              col == ReviewModel::kReclaimable
                                          ? wxALIGN_RIGHT
