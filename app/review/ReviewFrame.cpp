@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "app/review/ReviewFrame.h"
 
+#include <optional>
+
 #include <wx/dirdlg.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
@@ -216,52 +218,64 @@ void ReviewFrame::KeepCurrent(std::uintptr_t number)
     m_view->EnsureVisible(item);
 }
 
-std::vector<std::size_t> ReviewFrame::RuleGroups() const
+std::optional<std::vector<std::size_t>> ReviewFrame::RuleGroups()
 {
-    if (!m_selectedOnly->IsChecked())
-        return {};
-    wxDataViewItemArray selected;
-    m_view->GetSelections(selected);
-    return m_model->GroupsOf(selected);
+    // A rule reaches only groups the person can see: the selected ones when asked, else
+    // those the filter shows (all of them, an empty list, when there is no filter).
+    std::vector<std::size_t> groups;
+    if (m_selectedOnly->IsChecked())
+    {
+        wxDataViewItemArray selected;
+        m_view->GetSelections(selected);
+        groups = m_model->GroupsOf(selected);
+    }
+    else if (!m_filter->IsEmpty())
+    {
+        groups = m_model->ShownGroups();
+    }
+    else
+    {
+        return groups;
+    }
+    if (groups.empty())
+    {
+        Say(m_selectedOnly->IsChecked() ? "Select the groups to mark first." : "No group matches the filter.");
+        return std::nullopt;
+    }
+    return groups;
 }
 
 void ReviewFrame::ApplyRule(Rule rule)
 {
-    const std::vector<std::size_t> groups = RuleGroups();
-    if (m_selectedOnly->IsChecked() && groups.empty())
-    {
-        Say("Select the groups to mark first.");
+    const std::optional<std::vector<std::size_t>> groups = RuleGroups();
+    if (!groups)
         return;
-    }
     std::size_t leftAsTheyWere = 0;
     switch (rule)
     {
-    case Rule::ButReference: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::Reference, groups); break;
-    case Rule::ButFirst: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::First, groups); break;
-    case Rule::ButOldest: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::Oldest, groups); break;
-    case Rule::ButNewest: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::Newest, groups); break;
-    case Rule::ButShortestPath: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::ShortestPath, groups); break;
-    case Rule::Invert: leftAsTheyWere = m_marks.Invert(groups); break;
-    case Rule::Clear: m_marks.Clear(groups); break;
+    case Rule::ButReference: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::Reference, *groups); break;
+    case Rule::ButFirst: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::First, *groups); break;
+    case Rule::ButOldest: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::Oldest, *groups); break;
+    case Rule::ButNewest: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::Newest, *groups); break;
+    case Rule::ButShortestPath: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::ShortestPath, *groups); break;
+    case Rule::Invert: leftAsTheyWere = m_marks.Invert(*groups); break;
+    case Rule::Clear: m_marks.Clear(*groups); break;
     }
-    AfterMarks(groups, leftAsTheyWere);
+    AfterMarks(leftAsTheyWere);
 }
 
 void ReviewFrame::MarkAllButIn(const std::string& folder)
 {
-    const std::vector<std::size_t> groups = RuleGroups();
-    AfterMarks(groups, m_marks.MarkAllButIn(folder, groups));
+    if (const std::optional<std::vector<std::size_t>> groups = RuleGroups())
+        AfterMarks(m_marks.MarkAllButIn(folder, *groups));
 }
 
-void ReviewFrame::AfterMarks(const std::vector<std::size_t>& groups, std::size_t leftAsTheyWere)
+void ReviewFrame::AfterMarks(std::size_t leftAsTheyWere)
 {
     // Only values changed, no row came or went. The control asks for the values of the
-    // rows it draws, so after a change to every group a redraw shows them all; a change
-    // event per row would cost most of a second for a quarter of a million rows.
-    if (groups.empty())
-        m_view->Refresh();
-    else
-        m_model->MarksChanged(groups);
+    // rows it draws, so a redraw shows them all; a change event per row would cost most
+    // of a second for a quarter of a million rows.
+    m_view->Refresh();
     ShowTotals();
     if (leftAsTheyWere == 0)
         Say(wxString());

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,10 @@ private:
     // Selects the row of a group or file (its number, see ReviewModel) after the rows moved.
     void KeepCurrent(std::uintptr_t number);
     void CreateControls();
-    std::vector<std::size_t> RuleGroups() const;
-    void AfterMarks(const std::vector<std::size_t>& groups, std::size_t leftAsTheyWere);
+    // The groups a rule applies to: an empty list for every group; nothing when none
+    // would be reached (which is said).
+    std::optional<std::vector<std::size_t>> RuleGroups();
+    void AfterMarks(std::size_t leftAsTheyWere);
     void ShowTotals();
     void Say(const wxString& word);
     const ReportedFile* SelectedFile() const;

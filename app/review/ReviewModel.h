@@ -65,8 +65,8 @@ public:
     bool IsExpanded(std::size_t g) const { return !m_collapsed[g]; }
     void SetExpanded(std::size_t g, bool expanded);
 
-    // After the marks of `groups` changed: their rows are drawn again. A change to every
-    // group is shown by redrawing the control instead (see ReviewFrame::AfterMarks).
+    // After the marks of `groups` changed: their rows are drawn again. A rule's change to
+    // many groups is shown by redrawing the control instead (see ReviewFrame::AfterMarks).
     void MarksChanged(const std::vector<std::size_t>& groups);
     // After a clean-up: the files moved to the trash leave, the others show their state.
     void StatesChanged();

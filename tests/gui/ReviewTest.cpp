@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/menu.h>
 #include <wx/progdlg.h>
 #include <wx/uiaction.h>
 
@@ -325,4 +326,37 @@ TEST_F(ReviewTest, ClosedDuringACleanUpTheWindowStopsItThenCloses)
     EXPECT_EQ(boxes.All().size(), 1u);
     for (const char* name : {"b/three.txt", "c/three.txt", "pair-b/one.txt", "pair-b/two.txt"})
         EXPECT_TRUE(testfiles::Exists(Tree(name))) << name;
+}
+
+TEST_F(ReviewTest, ARuleReachesOnlyTheGroupsInSight)
+{
+    ReviewFrame& frame = Open();
+    struct Row
+    {
+        const char* filter;
+        bool selectedOnly;
+        std::uint64_t marked;
+        const char* word;
+    };
+    const std::vector<Row> rows = {
+        {"pair-b", false, 2, ""},
+        {"none such", false, 0, "No group matches the filter."},
+        {"", true, 0, "Select the groups to mark first."},
+        {"", false, 4, ""},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.filter);
+        frame.ApplyRule(ReviewFrame::Rule::Clear);
+        frame.Filter()->SetValue(row.filter);  // sends the text event, as typing does
+        frame.View()->UnselectAll();
+        frame.GetMenuBar()->Check(frame.GetMenuBar()->FindMenuItem("Mark", "In Selected Groups Only"), row.selectedOnly);
+        frame.ApplyRule(ReviewFrame::Rule::ButFirst);
+        EXPECT_EQ(frame.Model().Marks().MarkedFiles(), row.marked);
+        EXPECT_EQ(frame.StatusText(1), row.word);
+        // The folder holds a file of the group of three only: the pairs it would mark
+        // whole are left as the first rule marked them.
+        frame.MarkAllButIn(Tree("a"));
+        EXPECT_EQ(frame.Model().Marks().MarkedFiles(), row.marked);
+    }
 }
