@@ -42,7 +42,6 @@ public:
     MarkedGroups& Marks() { return m_marks; }
     // The groups shown, in the order shown.
     const std::vector<std::size_t>& ShownGroups() const { return m_shown; }
-    unsigned RowCount() const { return static_cast<unsigned>(m_rows.size()); }
 
     static bool IsGroupNumber(std::uintptr_t number) { return number & 1; }
     static std::size_t IndexOfNumber(std::uintptr_t number) { return IsGroupNumber(number) ? number >> 1 : (number >> 1) - 1; }
@@ -75,7 +74,7 @@ public:
     // wxDataViewVirtualListModel
     unsigned int GetColumnCount() const override { return kColumnCount; }
     wxString GetColumnType(unsigned int col) const override;
-    unsigned int GetCount() const override { return RowCount(); }
+    unsigned int GetCount() const override { return static_cast<unsigned>(m_rows.size()); }
     void GetValueByRow(wxVariant& value, unsigned int row, unsigned int col) const override;
     bool SetValueByRow(const wxVariant& value, unsigned int row, unsigned int col) override;
     bool IsEnabledByRow(unsigned int row, unsigned int col) const override;
