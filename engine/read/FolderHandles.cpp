@@ -19,21 +19,38 @@ int FolderHandles::Freeing(int keep, Attempt open)
     if (fd >= 0 || !OutOfHandles(errno))
         return fd;
     for (Slot& slot : m_slots)
-        if (slot.handle.get() != keep)
+        if (slot.handle.get() != keep && !slot.held)
             slot = Slot{};
     return OpenWaiting(open);
 }
 
-int FolderHandles::Folder(std::uint32_t folder)
+FolderHandles::Slot* FolderHandles::Victim()
+{
+    for (std::size_t k = 0; k < m_slots.size(); ++k)
+    {
+        Slot& slot = m_slots[(m_nextVictim + k) % m_slots.size()];
+        if (!slot.held)
+            return &slot;
+    }
+    return nullptr;
+}
+
+FolderHandles::Slot* FolderHandles::SlotOf(std::uint32_t folder)
 {
     // Files are mostly asked for folder by folder (walk order, or sorted by folder), so
     // a small cache hits nearly always, and most often on the folder asked for last.
-    const Slot& last = m_slots[(m_nextVictim + m_slots.size() - 1) % m_slots.size()];
-    if (last.used && last.folder == folder)
-        return Handle(last);
-    for (const Slot& slot : m_slots)
+    if (m_last && m_last->used && m_last->folder == folder)
+        return m_last;
+    for (Slot& slot : m_slots)
         if (slot.used && slot.folder == folder)
-            return Handle(slot);
+            return m_last = &slot;
+    // Opening the folders above takes only slots that are not held, and leaves them
+    // so: a slot free now is still free for this folder after them.
+    if (!Victim())
+    {
+        errno = EMFILE;
+        return nullptr;
+    }
 
     // The start folder is opened by its path, following a link as the walk did.
     const std::uint32_t parent = m_entries.Parent(folder);
@@ -55,15 +72,36 @@ int FolderHandles::Folder(std::uint32_t folder)
     const int error = errno;
     // A lack of descriptors says nothing about the folder: it is asked for again.
     if (fd < 0 && OutOfHandles(error))
-        return -1;
+        return nullptr;
 
-    Slot& slot = m_slots[m_nextVictim];
-    m_nextVictim = (m_nextVictim + 1) % m_slots.size();
+    Slot& slot = *Victim();
+    m_nextVictim = static_cast<std::size_t>(&slot - m_slots.data() + 1) % m_slots.size();
     slot.folder = folder;
     slot.used = true;
     slot.handle = FileDescriptor(fd);
     slot.error = fd >= 0 ? 0 : error;
-    return Handle(slot);
+    return m_last = &slot;
+}
+
+int FolderHandles::Folder(std::uint32_t folder)
+{
+    const Slot* slot = SlotOf(folder);
+    return slot ? Handle(*slot) : -1;
+}
+
+int FolderHandles::Hold(const FileEntries::Entry& entry)
+{
+    Slot* slot = SlotOf(entry.folder);
+    if (!slot)
+        return -1;
+    slot->held = slot->handle.valid();
+    return Handle(*slot);
+}
+
+void FolderHandles::Release()
+{
+    for (Slot& slot : m_slots)
+        slot.held = false;
 }
 
 const char* FolderHandles::Name(const FileEntries::Entry& entry)

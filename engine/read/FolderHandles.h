@@ -36,6 +36,12 @@ public:
     int Folder(const FileEntries::Entry& entry) { return Folder(entry.folder); }
     const char* Name(const FileEntries::Entry& entry);
 
+    // As Folder, and the handle stays open, its number not reused, until Release: for
+    // a batch of reads that the kernel carries out later. Once every handle is held,
+    // another folder cannot be opened (-1, EMFILE) until Release.
+    int Hold(const FileEntries::Entry& entry);
+    void Release();
+
     // Measures the entry's path without following a link; false with errno set when
     // it cannot (its folder included).
     bool Stat(const FileEntries::Entry& entry, struct stat& st);
@@ -52,6 +58,7 @@ private:
         FileDescriptor handle;
         int error = 0;  // why the handle is invalid
         bool used = false;
+        bool held = false;
     };
     int Handle(const Slot& slot);
     // Runs `open` (a descriptor or -1); when it fails for want of descriptors, again
@@ -59,9 +66,16 @@ private:
     // then while waiting for one.
     template <class Attempt>
     int Freeing(int keep, Attempt open);
+    // The next slot that may be given to another folder; none while all are held.
+    Slot* Victim();
+    // The slot of `folder`, opened if need be; none, with errno set, when no
+    // descriptor or no slot is left.
+    Slot* SlotOf(std::uint32_t folder);
 
     const FileEntries& m_entries;
     std::vector<Slot> m_slots;
     std::size_t m_nextVictim = 0;
+    // The slot asked for last, which is most often asked for again.
+    Slot* m_last = nullptr;
     std::string m_name;
 };

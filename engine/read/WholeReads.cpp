@@ -43,25 +43,8 @@ struct WholeReads::Ring
     io_uring ring{};
     std::unique_ptr<unsigned char[]> arena{new unsigned char[kArena]};
     std::vector<Slot> slots;
-    // The batch's own handles on its folders, by folder id: the placer's handles may
-    // be closed, and their numbers reused, by the time the kernel opens the files.
-    std::vector<std::pair<std::uint64_t, FileDescriptor>> folders;
 
     ~Ring() { io_uring_queue_exit(&ring); }
-
-    int FolderFor(const Place& place)
-    {
-        if (place.folder == AT_FDCWD)
-            return AT_FDCWD;
-        for (const auto& [id, own] : folders)
-            if (id == place.folderId)
-                return own.get();
-        FileDescriptor own(fcntl(place.folder, F_DUPFD_CLOEXEC, 0));
-        const int fd = own.get();
-        if (fd >= 0)
-            folders.emplace_back(place.folderId, std::move(own));
-        return fd;
-    }
 
     // Opens, reads and closes the first `count` slots' files in one call; each file
     // is a chain, so a file that cannot be opened is not read, and every opened file
@@ -113,7 +96,7 @@ struct WholeReads::Ring
         return true;
     }
 
-    // What slot s's chain gave; the batch's folders must still be open.
+    // What slot s's chain gave; the batch's folders must still be held.
     Read Answer(unsigned s) const
     {
         const Slot& slot = slots[s];
@@ -145,7 +128,8 @@ struct WholeReads::Ring
     }
 };
 
-WholeReads::WholeReads(Placer place, Calls calls, std::size_t mostOpen) : m_place(std::move(place))
+WholeReads::WholeReads(Placer place, Releaser release, Calls calls, std::size_t mostOpen)
+    : m_place(std::move(place)), m_release(std::move(release))
 {
     if (calls == Calls::Plain)
         return;
@@ -165,35 +149,37 @@ WholeReads::~WholeReads() = default;
 
 void WholeReads::ReadPlain(std::size_t k, const Use& use)
 {
+    use(PlainRead(k));
+    m_release();
+}
+
+WholeReads::Read WholeReads::PlainRead(std::size_t k)
+{
     const Place place = m_place(k);
     Read read{k};
     if (place.error != 0)
     {
         read.openError = place.error;
-        use(read);
-        return;
+        return read;
     }
     OpenFile file = OpenFileAt(place.folder, place.name, place.size);
     file.bytesRead = place.bytesRead;
     if (!file.fd.valid())
     {
         read.openError = errno;
-        use(read);
-        return;
+        return read;
     }
     m_buffer.resize(kMostBytes + 1);
     const long n = ReadFully(file, m_buffer.data(), Asked(place), 0);
     if (n < 0)
     {
         read.readError = errno;
+        return read;
     }
-    else
-    {
-        read.bytes = m_buffer.data();
-        read.length = static_cast<std::size_t>(n);
-        read.asMeasured = read.length == place.size;
-    }
-    use(read);
+    read.bytes = m_buffer.data();
+    read.length = static_cast<std::size_t>(n);
+    read.asMeasured = read.length == place.size;
+    return read;
 }
 
 void WholeReads::ForEach(const std::vector<std::size_t>& members, const std::function<bool()>& stopped,
@@ -214,8 +200,8 @@ void WholeReads::ForEach(const std::vector<std::size_t>& members, const std::fun
                 else
                     use(read);
             }
-            m_ring->folders.clear();
-            // Read plainly, which waits for a descriptor, once the batch has let go of its own.
+            m_release();
+            // Read plainly, which waits for a descriptor, once the batch has let go of its folders.
             for (std::size_t k : unopened)
                 ReadPlain(k, use);
         }
@@ -224,6 +210,7 @@ void WholeReads::ForEach(const std::vector<std::size_t>& members, const std::fun
             // Requests of the batch may still be in flight, reading into the ring's
             // buffer: it is left to them. This batch and the rest are read plainly.
             Ring* const broken = m_ring.release();
+            m_release();
             for (unsigned s = 0; s < count; ++s)
                 ReadPlain(broken->slots[s].k, use);
         }
@@ -240,21 +227,11 @@ void WholeReads::ForEach(const std::vector<std::size_t>& members, const std::fun
             continue;
         }
         Place place = m_place(k);
-        int folder = -1;
-        const auto placeFolder = [&] { folder = place.error != 0 ? -1 : m_ring->FolderFor(place); };
-        // No descriptor left for the file's folder, or for the batch's own handle on it.
-        const auto shortage = [&] {
-            return place.error != 0 ? OutOfHandles(place.error) : folder == -1 && OutOfHandles(errno);
-        };
-        // A full batch is read first; so is one whose handles leave none for this file's
-        // folder, as reading it lets go of them.
-        bool readFirst = count == m_ring->slots.size() || used + Asked(place) > kArena;
-        if (!readFirst)
-        {
-            placeFolder();
-            readFirst = count > 0 && shortage();
-        }
-        if (readFirst)
+        // No descriptor left for the file's folder, or the placer holds all it may.
+        const auto shortage = [&] { return OutOfHandles(place.error); };
+        // A full batch is read first; so is one that holds the folders this file's
+        // folder would need, as reading it lets go of them.
+        if (count == m_ring->slots.size() || used + Asked(place) > kArena || (count > 0 && shortage()))
         {
             flush();
             if (!m_ring)
@@ -262,8 +239,7 @@ void WholeReads::ForEach(const std::vector<std::size_t>& members, const std::fun
                 ReadPlain(k, use);
                 continue;
             }
-            place = m_place(k);  // the flush may have placed other files since
-            placeFolder();
+            place = m_place(k);  // the flush let go of this file's folder too
         }
         // A file whose folder cannot be opened is answered at once; one that still finds
         // no descriptor is read plainly, which waits for one.
@@ -272,16 +248,16 @@ void WholeReads::ForEach(const std::vector<std::size_t>& members, const std::fun
             ReadPlain(k, use);
             continue;
         }
-        if (folder == -1)
+        if (place.error != 0)
         {
             Read read{k};
-            read.openError = place.error != 0 ? place.error : errno;
+            read.openError = place.error;
             use(read);
             continue;
         }
         Ring::Slot& slot = m_ring->slots[count++];
         slot.k = k;
-        slot.folder = folder;
+        slot.folder = place.folder;
         slot.name.assign(place.name);
         slot.offset = used;
         slot.asked = Asked(place);

@@ -26,14 +26,16 @@ public:
     {
         int folder = AT_FDCWD;  // an open folder; AT_FDCWD when `name` is a whole path
         int error = 0;          // not 0: the folder cannot be opened, and why
-        // Tells folders apart: the number of a handle may be reused for another folder.
-        std::uint64_t folderId = 0;
         const char* name = nullptr;  // valid until the next call of the placer
         std::uint64_t size = 0;
         // Counts the bytes read from the file, as OpenFile::bytesRead does.
         std::atomic<std::uint64_t>* bytesRead = nullptr;
     };
+    // The folder of each place stays open, its number not reused, until the releaser is
+    // called: the kernel opens the files of a batch only when the batch runs. A placer
+    // that can hold no more folders says so as a want of descriptors (EMFILE).
     using Placer = std::function<Place(std::size_t)>;
+    using Releaser = std::function<void()>;
 
     // What reading file k gave. A file is read up to one byte past its measured
     // length, so that one that grew since is seen.
@@ -53,8 +55,8 @@ public:
     enum class Calls { Batched, Plain };
 
     // Batched falls back to Plain where the kernel refuses the ring. A batch holds at
-    // most `mostOpen` descriptors (its files, and its own handles on their folders).
-    explicit WholeReads(Placer place, Calls calls = Calls::Batched, std::size_t mostOpen = kMostPerCall);
+    // most `mostOpen` files open at once.
+    WholeReads(Placer place, Releaser release, Calls calls = Calls::Batched, std::size_t mostOpen = kMostPerCall);
     ~WholeReads();
     WholeReads(const WholeReads&) = delete;
     WholeReads& operator=(const WholeReads&) = delete;
@@ -75,8 +77,10 @@ private:
     struct Ring;
 
     void ReadPlain(std::size_t k, const Use& use);
+    Read PlainRead(std::size_t k);
 
     Placer m_place;
+    Releaser m_release;
     std::unique_ptr<Ring> m_ring;
     std::vector<unsigned char> m_buffer;  // plain reads
 };

@@ -31,15 +31,14 @@ struct StepReader
           }),
           reads([this, &entries, bytesRead](std::size_t i) {
               WholeReads::Place place;
-              place.folder = folders.Folder(entries[i]);
+              place.folder = folders.Hold(entries[i]);
               place.error = place.folder < 0 ? errno : 0;
-              place.folderId = entries[i].folder;
               place.name = folders.Name(entries[i]);
               place.size = entries[i].size;
               place.bytesRead = bytesRead;
               return place;
           },
-          WholeReads::Calls::Batched, FilesAtOnce(descriptors))
+          [this] { folders.Release(); }, WholeReads::Calls::Batched, FilesAtOnce(descriptors))
     {
         finder.HoldOpenAtMost(FilesAtOnce(descriptors));
     }

@@ -202,7 +202,7 @@ TEST_P(CopyFinderTest, SmallFilesAreKeyedOnceAndHashedOnce)
     ASSERT_TRUE(CopyFinder::HashedWhole(same.size()));
 
     CountingOpener opener(paths);
-    WholeReads reads(opener.Placer(), GetParam());
+    WholeReads reads(opener.Placer(), [] {}, GetParam());
     std::vector<CopyFinder::Outcome> outcomes(paths.size());
     CopyFinder finder = NewFinder();
     finder.KeyEach(reads, {0, 1, 2}, outcomes.data());
@@ -241,7 +241,7 @@ TEST_P(CopyFinderTest, KeptDigestsComeOnceEach)
     }
 
     CountingOpener opener(paths);
-    WholeReads reads(opener.Placer(), GetParam());
+    WholeReads reads(opener.Placer(), [] {}, GetParam());
     std::vector<CopyFinder::Outcome> outcomes(paths.size());
     std::map<std::size_t, Sha256Digest> told;
     CopyFinder finder = NewFinder();

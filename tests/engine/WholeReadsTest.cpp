@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Small files read whole, many per system call or one by one: each file is answered
 // once, with all of its bytes, or with why it could not be read, whatever the batch
-// boundaries and however the caller's folder handles come and go.
+// boundaries and however few folder handles the caller may hold.
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/read/FolderHandles.h"
 #include "engine/read/WholeReads.h"
+#include "engine/walk/DirectoryWalker.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;
@@ -53,108 +55,124 @@ INSTANTIATE_TEST_SUITE_P(Calls, WholeReadsTest, testing::Values(WholeReads::Call
                              return info.param == WholeReads::Calls::Batched ? "Batched" : "Plain";
                          });
 
-// More files than one call takes and more bytes than one batch holds, in many
-// folders. The caller keeps one folder handle open at a time, so that handle numbers
-// are reused for other folders while a batch is being filled.
+// Reads the files of a walk through folder handles as the run's threads do: the
+// handles of a batch are held until it has been read.
+class HeldFolders
+{
+public:
+    HeldFolders(const FileEntries& entries, std::size_t slots) : m_entries(entries), m_folders(entries, slots) {}
+
+    WholeReads::Placer Placer()
+    {
+        return [this](std::size_t k) {
+            WholeReads::Place place;
+            place.folder = m_folders.Hold(m_entries[k]);
+            place.error = place.folder < 0 ? errno : 0;
+            place.name = m_folders.Name(m_entries[k]);
+            place.size = m_entries[k].size;
+            return place;
+        };
+    }
+    WholeReads::Releaser Releaser()
+    {
+        return [this] { m_folders.Release(); };
+    }
+
+private:
+    const FileEntries& m_entries;
+    FolderHandles m_folders;
+};
+
+// Walks the test's tree; each entry's size is its file's.
+void WalkTree(const std::string& tree, FileEntries& entries)
+{
+    DirectoryWalker walker(WalkOptions{}, [] { return false; });
+    ASSERT_TRUE(walker.Walk(tree, entries).folderErrors.empty());
+    for (FileEntries::Entry& entry : entries.Entries())
+        entry.size = std::filesystem::file_size(entries.Path(static_cast<std::size_t>(&entry - &entries[0])));
+}
+
+std::vector<std::size_t> AllOf(const FileEntries& entries)
+{
+    std::vector<std::size_t> members(entries.size());
+    for (std::size_t k = 0; k < members.size(); ++k)
+        members[k] = k;
+    return members;
+}
+
+// More files than one call takes and more bytes than one batch holds, in many nested
+// folders, through a cache of far fewer folder handles than a batch has folders: each
+// file's bytes are its own (files of the same name in other folders differ), so a
+// handle let go while its batch still needed it, and its number taken by another
+// folder, would show.
 TEST_P(WholeReadsTest, EveryFileComesOnceWithAllItsBytes)
 {
-    struct File
-    {
-        std::uint32_t folder;
-        std::string name;
-        std::string bytes;
-    };
-    std::vector<File> files;
-    for (std::uint32_t folder = 0; folder < 150; ++folder)
-    {
-        const std::string dir = tmp / ("d" + std::to_string(folder));
-        std::filesystem::create_directory(dir);
+    std::map<std::string, std::string> written;
+    for (unsigned folder = 0; folder < 150; ++folder)
         for (unsigned j = 0; j <= folder % 3; ++j)
         {
             const std::size_t size = (folder * 7 + j) % 10 == 0 ? WholeReads::kMostBytes : (folder * 131 + j) % 5000;
-            files.push_back({folder, "f" + std::to_string(j), RandomBytes(size, folder * 3 + j)});
-            testfiles::WriteFile(dir + "/" + files.back().name, files.back().bytes);
+            const std::string path = Tree() + "/d" + std::to_string(folder / 10) + "/e" + std::to_string(folder) +
+                                     "/f" + std::to_string(j);
+            written[path] = RandomBytes(size, folder * 3 + j);
+            testfiles::WriteFile(path, written[path]);
         }
-    }
+    FileEntries entries;
+    WalkTree(Tree(), entries);
+    ASSERT_EQ(entries.size(), written.size());
 
-    std::vector<std::atomic<std::uint64_t>> bytesRead(files.size());
-    std::unique_ptr<FileDescriptor> handle;
-    WholeReads reads(
-        [&](std::size_t k) {
-            handle.reset();  // the previous folder's number is free again
-            handle = std::make_unique<FileDescriptor>(
-                open((tmp / ("d" + std::to_string(files[k].folder))).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            WholeReads::Place place;
-            place.folder = handle->get();
-            place.folderId = files[k].folder;
-            place.name = files[k].name.c_str();
-            place.size = files[k].bytes.size();
-            place.bytesRead = &bytesRead[k];
-            return place;
-        },
-        GetParam());
-    if (RingRefused(reads))
-        GTEST_SKIP() << "the kernel refuses io_uring here: the batched reads are not tested";
-    std::vector<std::size_t> members(files.size());
-    for (std::size_t k = 0; k < files.size(); ++k)
-        members[k] = k;
-    const auto answers = ReadAll(reads, members);
-
-    ASSERT_EQ(answers.size(), files.size());
-    for (std::size_t k = 0; k < files.size(); ++k)
+    for (const std::size_t slots : {1, 3, 64})
     {
-        const Answer& a = answers.at(k);
-        EXPECT_EQ(a.answers, 1) << "file " << k;
-        EXPECT_EQ(a.read.openError, 0) << "file " << k;
-        EXPECT_EQ(a.read.readError, 0) << "file " << k;
-        EXPECT_TRUE(a.read.asMeasured) << "file " << k;
-        EXPECT_TRUE(a.bytes == files[k].bytes) << "file " << k << " of " << files[k].bytes.size() << " bytes";
-        EXPECT_EQ(bytesRead[k].load(), files[k].bytes.size()) << "file " << k;
+        SCOPED_TRACE(std::to_string(slots) + " folder handles");
+        HeldFolders folders(entries, slots);
+        WholeReads reads(folders.Placer(), folders.Releaser(), GetParam());
+        if (RingRefused(reads))
+            GTEST_SKIP() << "the kernel refuses io_uring here: the batched reads are not tested";
+        const auto answers = ReadAll(reads, AllOf(entries));
+
+        ASSERT_EQ(answers.size(), entries.size());
+        for (std::size_t k = 0; k < entries.size(); ++k)
+        {
+            const std::string path = entries.Path(k);
+            const Answer& a = answers.at(k);
+            EXPECT_EQ(a.answers, 1) << path;
+            EXPECT_EQ(a.read.openError, 0) << path << ": " << strerror(a.read.openError);
+            EXPECT_EQ(a.read.readError, 0) << path;
+            EXPECT_TRUE(a.read.asMeasured) << path;
+            EXPECT_TRUE(a.bytes == written[path]) << path << " of " << written[path].size() << " bytes";
+        }
     }
 }
 
-// Files of many folders read while few descriptors are left: a batch that cannot
-// hold its own handle on another folder is not an answer that the file cannot be
-// opened; every file is read all the same.
+// Files of many folders read while few descriptors are left: a batch that finds no
+// descriptor for another folder is not an answer that the file cannot be opened;
+// every file is read all the same.
 TEST_P(WholeReadsTest, FewDescriptorsLeftLoseNoFile)
 {
-    std::vector<std::string> names;
     for (int k = 0; k < 100; ++k)
-    {
-        names.push_back(tmp / ("d" + std::to_string(k)));
-        testfiles::WriteFile(names.back() + "/f", RandomBytes(100, k));
-    }
-    std::unique_ptr<FileDescriptor> handle;
-    WholeReads reads(
-        [&](std::size_t k) {
-            handle.reset();
-            handle = std::make_unique<FileDescriptor>(open(names[k].c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-            WholeReads::Place place;
-            place.folder = handle->get();
-            place.error = handle->valid() ? 0 : errno;
-            place.folderId = k;
-            place.name = "f";
-            place.size = 100;
-            return place;
-        },
-        GetParam());
+        testfiles::WriteFile(Tree() + "/d" + std::to_string(k) + "/f", RandomBytes(100, k));
+    FileEntries entries;
+    WalkTree(Tree(), entries);
+    // A quarter of what is left for folder handles, as a run's threads share theirs.
+    constexpr std::size_t kLeft = 8;
+    HeldFolders folders(entries, kLeft / 4);
+    WholeReads reads(folders.Placer(), folders.Releaser(), GetParam());
     if (RingRefused(reads))
         GTEST_SKIP() << "the kernel refuses io_uring here: the batched reads are not tested";
-    std::vector<std::size_t> members(names.size());
-    for (std::size_t k = 0; k < names.size(); ++k)
-        members[k] = k;
     std::map<std::size_t, Answer> answers;
     {
-        const testfiles::OpenFilesLimit limit(8);
-        answers = ReadAll(reads, members);
+        const testfiles::OpenFilesLimit limit(kLeft);
+        answers = ReadAll(reads, AllOf(entries));
     }
 
-    ASSERT_EQ(answers.size(), names.size());
-    for (std::size_t k = 0; k < names.size(); ++k)
+    ASSERT_EQ(answers.size(), entries.size());
+    for (std::size_t k = 0; k < entries.size(); ++k)
     {
+        const std::string path = entries.Path(k);
         const Answer& a = answers.at(k);
-        EXPECT_EQ(a.read.openError, 0) << "file " << k << ": " << strerror(a.read.openError);
-        EXPECT_TRUE(a.bytes == RandomBytes(100, static_cast<unsigned>(k))) << "file " << k;
+        EXPECT_EQ(a.read.openError, 0) << path << ": " << strerror(a.read.openError);
+        const int folder = std::stoi(path.substr(path.rfind("/d") + 2));
+        EXPECT_TRUE(a.bytes == RandomBytes(100, static_cast<unsigned>(folder))) << path;
     }
 }
 
@@ -195,7 +213,7 @@ TEST_P(WholeReadsTest, FilesChangedSinceMeasuredAreToldApart)
             place.size = 10;
             return place;
         },
-        GetParam());
+        [] {}, GetParam());
     if (RingRefused(reads))
         GTEST_SKIP() << "the kernel refuses io_uring here: the batched reads are not tested";
     std::vector<std::size_t> members(paths.size() + 1);
