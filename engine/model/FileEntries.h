@@ -21,6 +21,7 @@
 #include "Common/FileNameBytes.h"
 #include "Common/zwxFileCommon.h"
 #include "engine/model/FileId.h"
+#include "engine/model/FileKey.h"
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
@@ -46,6 +47,22 @@ public:
             Sha256Digest digest{};
             Measured measured;
         };
+
+        // As the walk measured the file, until step 2 keeps or drops the entry: anything
+        // but a regular file has size 0 and no id; one that could not be measured has
+        // size 0, no id and the errno in place of its times.
+        void SetMeasured(const FileKey& key, bool regular)
+        {
+            size = regular ? key.size : 0;
+            measured = regular ? Measured{key.id, key.mtimeNs, key.ctimeNs} : Measured{};
+        }
+        void SetUnmeasured(int error)
+        {
+            size = 0;
+            measured = {FileId{}, error, 0};
+        }
+        bool MeasuredRegular() const { return measured.id != FileId{}; }
+        int MeasureError() const { return MeasuredRegular() ? 0 : static_cast<int>(measured.mtimeNs); }
     };
     static_assert(sizeof(Entry::Measured) <= sizeof(Sha256Digest));
 

@@ -2,67 +2,33 @@
 #include "engine/walk/DirectoryWalker.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "engine/os/DescriptorLimit.h"
 #include "engine/os/FileDescriptor.h"
 #include "engine/os/OpenBelow.h"
 #include "engine/walk/FilesByPattern.h"
+#include "engine/walk/FolderListing.h"
 
 namespace
 {
-// Lists an open folder with getdents64 into one buffer. A directory stream would cost
-// an fstat and two fcntl calls per folder more, and a copy of its descriptor to keep a
-// handle for the folders below: on real trees, with a few files per folder, that was a
-// third of the walk's system calls.
-class FolderListing
-{
-public:
-    // One buffer serves every folder of a walk; 8-byte aligned, as the records are.
-    using Buffer = std::vector<std::uint64_t>;
-    static Buffer NewBuffer() { return Buffer(32 * 1024 / sizeof(std::uint64_t)); }
-
-    FolderListing(int fd, Buffer& buffer) : m_fd(fd), m_buffer(buffer) {}
-
-    // The next entry; none at the end (errno 0) or on failure (errno says why).
-    const dirent64* Next()
-    {
-        if (m_at >= m_end)
-        {
-            const ssize_t n = getdents64(m_fd, m_buffer.data(), m_buffer.size() * sizeof m_buffer[0]);
-            if (n <= 0)
-            {
-                if (n == 0)
-                    errno = 0;
-                return nullptr;
-            }
-            m_at = 0;
-            m_end = static_cast<std::size_t>(n);
-        }
-        const auto* entry = reinterpret_cast<const dirent64*>(reinterpret_cast<const char*>(m_buffer.data()) + m_at);
-        m_at += entry->d_reclen;
-        return entry;
-    }
-
-private:
-    int m_fd;
-    Buffer& m_buffer;
-    std::size_t m_at = 0;
-    std::size_t m_end = 0;
-};
-
 enum class Kind { File, Folder, Other };
 
-Kind KindOf(int dirFd, const dirent64* entry)
+// What an entry is; `st` holds its measurement when telling took one.
+Kind KindOf(int dirFd, const dirent64* entry, struct stat& st, bool& measured)
 {
+    measured = false;
     switch (entry->d_type)
     {
     case DT_REG: return Kind::File;
@@ -70,9 +36,9 @@ Kind KindOf(int dirFd, const dirent64* entry)
     case DT_UNKNOWN: break;  // some file systems do not fill d_type
     default: return Kind::Other;
     }
-    struct stat st;
     if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return Kind::Other;
+    measured = true;
     if (S_ISREG(st.st_mode))
         return Kind::File;
     return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
@@ -97,22 +63,11 @@ bool OneOf(int dirFd, const char* name, const std::vector<FileId>& folders)
     return std::find(folders.begin(), folders.end(), id) != folders.end();
 }
 
-constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-
-// A folder met by the walk; it enters the entries' folder table only once it holds
-// an accepted file, together with the folders above it.
-struct Visited
-{
-    std::string path;
-    std::size_t parent;  // in the walk's list of visited folders, kNone for the start
-    std::uint32_t table = FileEntries::kNoParent;
-};
-
 // The handle of a folder whose subfolders are still to visit, counted while it is held.
 class HeldFolder
 {
 public:
-    HeldFolder(FileDescriptor fd, std::size_t& held) : m_fd(std::move(fd)), m_held(held) { ++m_held; }
+    HeldFolder(FileDescriptor fd, std::atomic<std::size_t>& held) : m_fd(std::move(fd)), m_held(held) { ++m_held; }
     ~HeldFolder() { --m_held; }
     HeldFolder(const HeldFolder&) = delete;
     HeldFolder& operator=(const HeldFolder&) = delete;
@@ -120,57 +75,109 @@ public:
 
 private:
     FileDescriptor m_fd;
-    std::size_t& m_held;
+    std::atomic<std::size_t>& m_held;
 };
 
-// A folder still to visit, opened through the handle of the folder it was listed in;
-// without one, from the start folder down (see OpenBelow).
-struct Pending
+// A file as its folder's listing found it, and what measuring it gave.
+struct ListedFile
+{
+    std::uint32_t nameAt;  // in the folder's names
+    std::uint32_t nameLength;
+    std::uint32_t pattern;
+    int error;  // the measurement failed, and why
+    bool regular;
+    FileKey key;
+};
+
+// A folder of the walk. It is listed by whichever thread takes it, and its files join
+// the entries in the walk's order, once the folders before it have joined.
+struct Folder
 {
     std::string path;
-    std::size_t nameStart;
-    std::size_t parent;
+    std::size_t nameStart;  // of its own name in `path`
+    Folder* parent;         // none for the start folder
+    // Its place in the walk: the positions of the folders down to it, each among its
+    // parent's subfolders. The walk's order is the byte order of these.
+    std::vector<std::uint32_t> place;
+    // Opened through the handle of the folder it was listed in while that is held;
+    // without one, from the start folder down (see OpenBelow).
     std::shared_ptr<const HeldFolder> parentHandle;
+
+    // Once listed:
+    bool listed = false;
+    int error = 0;  // it could not be opened or read
+    std::string names;
+    std::vector<ListedFile> files;  // in byte order of their names
+    std::vector<Folder*> subFolders;  // in the order they are visited
+
+    // Once one of its files (or of the folders below) joined the entries.
+    std::uint32_t table = FileEntries::kNoParent;
+
+    std::string_view Name(const ListedFile& file) const { return {names.data() + file.nameAt, file.nameLength}; }
 };
 
-std::uint32_t Register(std::vector<Visited>& visited, std::size_t v, FileEntries& out)
+std::uint32_t Register(Folder& folder, FileEntries& out)
 {
-    Visited& folder = visited[v];
     if (folder.table == FileEntries::kNoParent)
     {
-        const std::uint32_t parent =
-            folder.parent == kNone ? FileEntries::kNoParent : Register(visited, folder.parent, out);
-        visited[v].table = out.AddFolder(visited[v].path, parent);
+        const std::uint32_t parent = folder.parent ? Register(*folder.parent, out) : FileEntries::kNoParent;
+        folder.table = out.AddFolder(folder.path, parent);
     }
-    return visited[v].table;
+    return folder.table;
 }
 
-// One walk of a tree: the folders still to visit, and what was found so far.
+// The folder to visit next is the first in the walk's order: so one thread alone
+// visits them in that order, and two keep close to it, which keeps few folders
+// listed and waiting for the ones before them.
+struct LaterInWalk
+{
+    bool operator()(const Folder* a, const Folder* b) const { return a->place > b->place; }
+};
+
+// One walk of a tree. Two threads list folders and measure their files; the calling
+// thread also adds the files to the entries, folder by folder in the walk's order.
 class TreeWalk
 {
 public:
-    TreeWalk(const WalkOptions& options, ExcludeGlobs& excludes, const NamePatterns& patterns,
+    TreeWalk(const WalkOptions& options, const ExcludeGlobs& excludes, const NamePatterns& patterns,
              const TrashFolders* trash, const std::function<bool()>& cancelled, const std::string& start,
              FileEntries& out)
         : m_options(options), m_excludes(excludes), m_patterns(patterns), m_trash(trash), m_cancelled(cancelled),
-          m_relativeStart(RelativeStart(start)), m_out(out), m_files(out, patterns.Lists()),
-          m_pending{{std::string(WithoutTrailingSeparators(start)), 0, kNone, nullptr}}
+          m_relativeStart(RelativeStart(start)), m_out(out), m_files(out, patterns.Lists())
     {
+        Folder& top = m_folders.emplace_back();
+        top.path = std::string(WithoutTrailingSeparators(start));
+        top.nameStart = 0;
+        top.parent = nullptr;
+        m_pending.push_back(&top);
+        m_toAdd.push_back(&top);
     }
 
     DirectoryWalker::Result Run()
     {
-        while (!m_pending.empty() && !m_stopped)
-        {
-            Pending folder = std::move(m_pending.back());
-            m_pending.pop_back();
-            Visit(folder);
-        }
+        std::thread helper;
+        if (std::thread::hardware_concurrency() >= 2)
+            helper = std::thread([this] { ListFolders(false); });
+        ListFolders(true);
+        if (helper.joinable())
+            helper.join();
+        AddListed();
         m_files.Finish();
         return std::move(m_result);
     }
 
 private:
+    // What each listing thread works with.
+    struct Lane
+    {
+        explicit Lane(const ExcludeGlobs& excludes) : excludes(excludes) {}
+        ExcludeGlobs excludes;
+        FolderListing::Buffer buffer = FolderListing::NewBuffer();
+        // Of the folder being visited.
+        std::vector<std::string> subFolders;
+        std::shared_ptr<const HeldFolder> handleForSubFolders;
+    };
+
     // Where a path below the start folder begins, past the start folder and its separator.
     static std::size_t RelativeStart(const std::string& start)
     {
@@ -178,9 +185,42 @@ private:
         return top == "/" ? 1 : top.size() + 1;
     }
 
-    void Visit(Pending& folder)
+    // Takes folders until none is left to visit and none is being listed, or the walk
+    // stops. The calling thread adds what is listed in between.
+    void ListFolders(bool adds)
     {
-        const bool isStart = folder.parent == kNone;
+        Lane lane(m_excludes);
+        for (;;)
+        {
+            Folder* folder = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stopped || !m_pending.empty() || m_listing == 0; });
+                if (m_stopped || m_pending.empty())
+                    return;
+                std::pop_heap(m_pending.begin(), m_pending.end(), LaterInWalk{});
+                folder = m_pending.back();
+                m_pending.pop_back();
+                ++m_listing;
+            }
+            Visit(*folder, lane);
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                Descend(*folder, lane);
+                folder->listed = true;
+                --m_listing;
+            }
+            m_changed.notify_all();
+            if (adds)
+                AddListed();
+        }
+    }
+
+    void Visit(Folder& folder, Lane& lane)
+    {
+        lane.subFolders.clear();
+        lane.handleForSubFolders.reset();
+        const bool isStart = folder.parent == nullptr;
         FileDescriptor opened = Open(folder);
         folder.parentHandle.reset();
         if (!opened.valid())
@@ -188,33 +228,31 @@ private:
             // A folder replaced by a link since it was listed is not an error; a start
             // folder that is a link loop is.
             if (errno != ELOOP || isStart)
-                Unreadable(errno, folder.path);
+                folder.error = errno;
             return;
         }
         const auto handle = std::make_shared<const HeldFolder>(std::move(opened), m_held);
         if (isStart)
         {
             m_startHandle = handle;
-            if (m_options.oneFileSystem && !KeepStartDevice(handle->get(), folder.path))
+            if (m_options.oneFileSystem && !KeepStartDevice(folder))
                 return;
         }
-        const std::size_t self = m_visited.size();
-        m_visited.push_back(Visited{std::move(folder.path), folder.parent});
-        m_files.BeginFolder();
-        m_subFolders.clear();
-        List(handle->get(), self);
-        m_files.EndFolder();
-        if (!m_stopped)
-            Descend(self, handle);
+        List(handle->get(), folder, lane);
+        // Held for the subfolders while the walk holds its share of descriptors: one per
+        // folder with pending subfolders on the way down, as many as the tree is deep.
+        // Past that, subfolders are opened from the start folder down.
+        if (!lane.subFolders.empty() && m_held <= m_mostHeld)
+            lane.handleForSubFolders = handle;
     }
 
     // The start folder may itself be a link (the user chose it); every folder below it
     // is opened without following one, through the handle of the folder it was listed
     // in while that is held.
-    FileDescriptor Open(const Pending& folder)
+    FileDescriptor Open(const Folder& folder)
     {
         const auto openFolder = [&] {
-            if (folder.parent == kNone)
+            if (folder.parent == nullptr)
                 return ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (folder.parentHandle)
                 return openat(folder.parentHandle->get(), folder.path.c_str() + folder.nameStart,
@@ -226,8 +264,11 @@ private:
         {
             // No descriptor left: the folders still to visit let go of theirs, and the
             // open is tried again, waiting a moment for one.
-            for (Pending& other : m_pending)
-                other.parentHandle.reset();
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                for (Folder* other : m_pending)
+                    other->parentHandle.reset();
+            }
             opened = FileDescriptor(OpenWaiting(openFolder));
         }
         return opened;
@@ -235,96 +276,167 @@ private:
 
     // The device that oneFileSystem keeps to; false, with the folder unreadable, when
     // the start folder cannot say.
-    bool KeepStartDevice(int dirFd, const std::string& path)
+    bool KeepStartDevice(Folder& start)
     {
         struct stat st;
-        if (fstat(dirFd, &st) != 0)
+        if (fstat(m_startHandle->get(), &st) != 0)
         {
-            Unreadable(errno, path);
+            start.error = errno;
             return false;
         }
         m_startDevice = st.st_dev;
         return true;
     }
 
-    // Collects the folder's files and notes its subfolders.
-    void List(int dirFd, std::size_t self)
+    // Collects the folder's files, each measured, and notes its subfolders.
+    void List(int dirFd, Folder& folder, Lane& lane)
     {
-        const std::string& path = m_visited[self].path;
-        const std::string_view relative =
-            path.size() > m_relativeStart ? std::string_view(path).substr(m_relativeStart) : std::string_view();
-        FolderListing listing(dirFd, m_listingBuffer);
+        const std::string_view relative = folder.path.size() > m_relativeStart
+                                              ? std::string_view(folder.path).substr(m_relativeStart)
+                                              : std::string_view();
+        FolderListing listing(dirFd, lane.buffer);
         for (;;)
         {
             if (m_cancelled())
             {
-                m_stopped = true;
-                return;
+                Stop();
+                break;
             }
             const dirent64* entry = listing.Next();
             if (!entry)
             {
                 if (errno != 0)
-                    Unreadable(errno, path);
-                return;
+                    folder.error = errno;
+                break;
             }
-            if (Skipped(relative, entry->d_name))
+            if (Skipped(lane, relative, entry->d_name))
                 continue;
             const std::string_view name(entry->d_name);
-            switch (KindOf(dirFd, entry))
+            struct stat st;
+            bool measured = false;
+            switch (KindOf(dirFd, entry, st, measured))
             {
             case Kind::File:
                 if (const auto pattern = m_patterns.FirstMatch(name))
-                {
-                    m_files.Add(Register(m_visited, self, m_out), name, *pattern);
-                    ++m_result.found;
-                }
+                    AddFile(dirFd, folder, entry->d_name, static_cast<std::uint32_t>(*pattern), measured ? &st : nullptr);
                 break;
             case Kind::Folder:
                 if (m_options.searchSubFolders &&
                     (!m_options.oneFileSystem || OnDevice(dirFd, entry->d_name, m_startDevice)) &&
                     (m_options.walkedApart.empty() || !OneOf(dirFd, entry->d_name, m_options.walkedApart)) &&
                     (!m_trash || !m_trash->IsTrash(dirFd, entry->d_name, entry->d_ino)))
-                    m_subFolders.emplace_back(name);
+                    lane.subFolders.emplace_back(name);
                 break;
             case Kind::Other:
                 break;
             }
         }
+        // Each folder's files are taken in byte order of their names, whatever order the
+        // file system listed them in.
+        std::sort(folder.files.begin(), folder.files.end(), [&folder](const ListedFile& a, const ListedFile& b) {
+            return folder.Name(a) < folder.Name(b);
+        });
+    }
+
+    // Measures the file through its folder's handle, without following a link: the size
+    // step needs every file's length and key, and the handle is open now.
+    void AddFile(int dirFd, Folder& folder, const char* name, std::uint32_t pattern, const struct stat* known)
+    {
+        struct stat st;
+        ListedFile file{};
+        file.nameAt = static_cast<std::uint32_t>(folder.names.size());
+        file.nameLength = static_cast<std::uint32_t>(std::strlen(name));
+        file.pattern = pattern;
+        if (known)
+            st = *known;
+        else if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            file.error = errno;
+        if (file.error == 0)
+        {
+            file.regular = S_ISREG(st.st_mode);
+            file.key = FileKey::FromStat(st);
+        }
+        folder.names.append(name, file.nameLength);
+        folder.files.push_back(file);
     }
 
     // Whether an entry is left out by its name, whatever it is.
-    bool Skipped(std::string_view relativeFolder, const char* name)
+    bool Skipped(Lane& lane, std::string_view relativeFolder, const char* name) const
     {
         const std::string_view n(name);
         if (n == "." || n == "..")
             return true;
         if (!m_options.includeHidden && n.front() == '.')
             return true;
-        return !m_excludes.empty() && m_excludes.Excludes(relativeFolder, name);
+        return !lane.excludes.empty() && lane.excludes.Excludes(relativeFolder, name);
     }
 
-    // Queues the subfolders just listed, to be visited in byte order of their names
-    // before the folders queued earlier.
-    void Descend(std::size_t self, const std::shared_ptr<const HeldFolder>& handle)
+    // Queues the subfolders just listed, in byte order of their names, after the folder
+    // and before the folders that follow it. Called with the lock held.
+    void Descend(Folder& folder, Lane& lane)
     {
-        if (m_subFolders.empty())
+        if (m_stopped || lane.subFolders.empty())
             return;
-        const std::string& path = m_visited[self].path;
-        const std::string prefix = path == "/" ? path : path + "/";
-        std::sort(m_subFolders.begin(), m_subFolders.end(), std::greater<>());  // the last pushed is visited first
-        // Folder handles held for the folders still to visit: one per folder with
-        // pending subfolders on the way down, as many as the tree is deep. Past the
-        // walk's share of descriptors, subfolders are opened from the start folder down.
-        const auto through = m_held <= m_mostHeld ? handle : nullptr;
-        for (const std::string& name : m_subFolders)
-            m_pending.push_back(Pending{prefix + name, prefix.size(), self, through});
+        const std::string prefix = folder.path == "/" ? folder.path : folder.path + "/";
+        std::sort(lane.subFolders.begin(), lane.subFolders.end());
+        for (std::size_t k = 0; k < lane.subFolders.size(); ++k)
+        {
+            Folder& sub = m_folders.emplace_back();
+            sub.path = prefix + lane.subFolders[k];
+            sub.nameStart = prefix.size();
+            sub.parent = &folder;
+            sub.place = folder.place;
+            sub.place.push_back(static_cast<std::uint32_t>(k));
+            sub.parentHandle = lane.handleForSubFolders;
+            folder.subFolders.push_back(&sub);
+            m_pending.push_back(&sub);
+            std::push_heap(m_pending.begin(), m_pending.end(), LaterInWalk{});
+        }
+        lane.handleForSubFolders.reset();
+        std::vector<std::uint32_t>().swap(folder.place);
     }
 
-    void Unreadable(int error, const std::string& path) { m_result.folderErrors.push_back({path, error}); }
+    // Adds the files of the listed folders that come next in the walk's order.
+    void AddListed()
+    {
+        while (!m_toAdd.empty())
+        {
+            Folder* folder = m_toAdd.back();
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                if (!folder->listed)
+                    return;
+            }
+            m_toAdd.pop_back();
+            if (folder->error != 0)
+                m_result.folderErrors.push_back({folder->path, folder->error});
+            for (const ListedFile& file : folder->files)
+            {
+                m_files.Add(Register(*folder, m_out), folder->Name(file), file.pattern, [&](FileEntries::Entry& e) {
+                    if (file.error != 0)
+                        e.SetUnmeasured(file.error);
+                    else
+                        e.SetMeasured(file.key, file.regular);
+                });
+                ++m_result.found;
+            }
+            std::vector<ListedFile>().swap(folder->files);
+            std::string().swap(folder->names);
+            m_toAdd.insert(m_toAdd.end(), folder->subFolders.rbegin(), folder->subFolders.rend());
+        }
+    }
+
+    void Stop()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+    }
 
     const WalkOptions& m_options;
-    ExcludeGlobs& m_excludes;
+    const ExcludeGlobs& m_excludes;
     const NamePatterns& m_patterns;
     const TrashFolders* m_trash;  // none: the trash is walked like any folder
     const std::function<bool()>& m_cancelled;
@@ -332,15 +444,22 @@ private:
     FileEntries& m_out;
     FilesByPattern m_files;
 
-    std::vector<Pending> m_pending;
-    std::vector<Visited> m_visited;
-    std::shared_ptr<const HeldFolder> m_startHandle;
-    dev_t m_startDevice = 0;
-    std::size_t m_held = 0;
-    const std::size_t m_mostHeld = DescriptorsPerThread(1);
-    std::vector<std::string> m_subFolders;
-    FolderListing::Buffer m_listingBuffer = FolderListing::NewBuffer();
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    // Under the lock: the folders met (a deque keeps their places), those waiting to be
+    // listed (a heap, first in the walk's order on top), how many are being listed.
+    std::deque<Folder> m_folders;
+    std::vector<Folder*> m_pending;
+    std::size_t m_listing = 0;
     bool m_stopped = false;  // cancelled
+
+    std::shared_ptr<const HeldFolder> m_startHandle;  // set before any other folder is listed
+    dev_t m_startDevice = 0;
+    std::atomic<std::size_t> m_held{0};
+    const std::size_t m_mostHeld = DescriptorsPerThread(1);
+
+    // The calling thread's own: the listed folders to add next, the next on top.
+    std::vector<Folder*> m_toAdd;
     DirectoryWalker::Result m_result;
 };
 } // namespace

@@ -4,7 +4,6 @@
 // within each pattern, patterns in their order.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -15,35 +14,20 @@
 class FilesByPattern
 {
 public:
-    FilesByPattern(FileEntries& out, std::size_t lists) : m_out(out), m_later(lists - 1), m_folderStarts(lists) {}
+    FilesByPattern(FileEntries& out, std::size_t lists) : m_out(out), m_later(lists - 1) {}
 
-    void Add(std::uint32_t folder, std::string_view name, std::size_t pattern)
+    // Appends the file to the list of `pattern`, after `set(entry)` has filled in what
+    // the walk learnt of it.
+    template <class Set>
+    void Add(std::uint32_t folder, std::string_view name, std::size_t pattern, Set set)
     {
         m_out.AddFile(folder, name);
+        auto& entries = m_out.Entries();
+        set(entries.back());
         if (pattern == 0)
             return;
-        auto& entries = m_out.Entries();
         m_later[pattern - 1].push_back(entries.back());
         entries.pop_back();
-    }
-
-    // Each folder's files are taken in byte order of their names, whatever order the
-    // file system listed them in.
-    void BeginFolder()
-    {
-        for (std::size_t k = 0; k < m_folderStarts.size(); ++k)
-            m_folderStarts[k] = List(k).size();
-    }
-    void EndFolder()
-    {
-        for (std::size_t k = 0; k < m_folderStarts.size(); ++k)
-        {
-            auto& list = List(k);
-            std::sort(list.begin() + static_cast<std::ptrdiff_t>(m_folderStarts[k]), list.end(),
-                      [this](const FileEntries::Entry& a, const FileEntries::Entry& b) {
-                          return m_out.NameBytes(a) < m_out.NameBytes(b);
-                      });
-        }
     }
 
     void Finish()
@@ -57,9 +41,6 @@ public:
     }
 
 private:
-    std::vector<FileEntries::Entry>& List(std::size_t k) { return k == 0 ? m_out.Entries() : m_later[k - 1]; }
-
     FileEntries& m_out;
     std::vector<std::vector<FileEntries::Entry>> m_later;
-    std::vector<std::size_t> m_folderStarts;
 };

@@ -2,6 +2,9 @@
 // The walker is tested by the paths it yields: the whole list, for one fixture tree
 // walked with each set of options.
 #include <algorithm>
+#include <functional>
+
+#include <dirent.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +12,7 @@
 #include "engine/walk/DirectoryWalker.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/Privileges.h"
 
 using namespace enginetest;
 
@@ -144,5 +148,87 @@ TEST_F(WalkerTree, ReturnsWhatItCouldNotOpenAndLogsNothing)
         EXPECT_EQ(walked.folderErrors[0].error, error) << start;
         EXPECT_TRUE(log.Records().empty()) << start;
     }
+}
+// A tree of many folders, wide and deep, walked by two threads: the list is the one
+// walk order gives (each folder's files in byte order of their names, then its
+// subfolders, each whole, in byte order), every file comes with its size and
+// identity as measured, and the folders that cannot be read are returned in the
+// same order.
+TEST(DirectoryWalker, ManyFoldersGiveTheListOfTheWalkOrderMeasured)
+{
+    if (testfiles::RanAsNobody())
+        return;
+    const testfiles::TempDir tree;
+    std::vector<std::string> unreadable;
+    // Folder k holds k % 7 files and, below 200, subfolders k * 3 + 1 .. k * 3 + 3;
+    // names that sort otherwise as bytes than as numbers.
+    std::vector<std::string> paths(600);
+    paths[0] = tree.Path();
+    for (std::size_t k = 0; k < paths.size(); ++k)
+    {
+        testfiles::MakeDirs(paths[k]);
+        for (std::size_t f = 0; f < k % 7; ++f)
+            testfiles::WriteFile(paths[k] + "/f" + std::to_string(f * 11 % 7) + "\xC3\xA9", std::string(k + f, 'x'));
+        for (std::size_t c = 1; c <= 3 && k * 3 + c < paths.size(); ++c)
+            paths[k * 3 + c] = paths[k] + "/" + (c == 2 ? "B" : "a") + std::to_string(k * 3 + c);
+    }
+    for (std::size_t k = 50; k < paths.size(); k += 97)
+    {
+        ASSERT_EQ(chmod(paths[k].c_str(), 0), 0);
+        unreadable.push_back(paths[k]);
+    }
+
+    // The walk order, one folder at a time.
+    std::vector<std::string> expected;
+    std::vector<std::string> expectedErrors;
+    const std::function<void(const std::string&)> visit = [&](const std::string& folder) {
+        DIR* dir = opendir(folder.c_str());
+        if (!dir)
+        {
+            expectedErrors.push_back(folder);
+            return;
+        }
+        std::vector<std::string> files, folders;
+        while (const dirent* entry = readdir(dir))
+        {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            (entry->d_type == DT_DIR ? folders : files).push_back(name);
+        }
+        closedir(dir);
+        std::sort(files.begin(), files.end());
+        std::sort(folders.begin(), folders.end());
+        for (const std::string& name : files)
+            expected.push_back(folder + "/" + name);
+        for (const std::string& name : folders)
+            visit(folder + "/" + name);
+    };
+    visit(tree.Path());
+    ASSERT_GT(expected.size(), 1000u);
+
+    DirectoryWalker walker({}, [] { return false; });
+    FileEntries entries;
+    const DirectoryWalker::Result walked = walker.Walk(tree.Path(), entries);
+    std::vector<std::string> listed, errors;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+    {
+        listed.push_back(entries.Path(i));
+        struct stat st;
+        ASSERT_EQ(lstat(listed.back().c_str(), &st), 0);
+        EXPECT_TRUE(entries[i].MeasuredRegular()) << listed.back();
+        EXPECT_EQ(entries[i].size, static_cast<std::uint64_t>(st.st_size)) << listed.back();
+        EXPECT_EQ(entries[i].measured.id.inode, st.st_ino) << listed.back();
+    }
+    for (const DirectoryWalker::FolderError& error : walked.folderErrors)
+    {
+        errors.push_back(error.path);
+        EXPECT_EQ(error.error, EACCES) << error.path;
+    }
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(errors, expectedErrors);
+    EXPECT_EQ(expectedErrors.size(), unreadable.size());
+    for (const std::string& folder : unreadable)
+        chmod(folder.c_str(), 0700);
 }
 } // namespace

@@ -99,16 +99,18 @@ TEST_F(FailureTest, FolderMadeUnreadableAfterTheWalkIsReported)
     WriteFile(Tree() + "/locked/c", "two");
     WriteFile(Tree() + "/d", "two");
     testfiles::RecordingReceiver receiver;
+    // The walk measured the files; the hashing step's reads find the folder closed, and
+    // log in the order of step 2's sort (by size, then by path, descending).
     testfiles::AtStep(receiver, Step::ReadSizes, [this] { ASSERT_EQ(chmod((Tree() + "/locked").c_str(), 0), 0); });
     const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), Out("r.csv")), &receiver);
     EXPECT_EQ(result.outcome.kind, Kind::Summary);
     EXPECT_EQ(result.outcome.filesSearched, 4u);
     EXPECT_EQ(result.outcome.duplicates, 0u);
-    EXPECT_EQ(LoggedErrors(result.outcome), (std::vector<std::string>{"File is not Readable: " + Tree() + "/locked/b",
-                                                                      "File is not Readable: " + Tree() + "/locked/c"}));
+    EXPECT_EQ(LoggedErrors(result.outcome), (std::vector<std::string>{"File is not Readable: " + Tree() + "/locked/c",
+                                                                      "File is not Readable: " + Tree() + "/locked/b"}));
     EXPECT_EQ(testfiles::Skipped(result.outcome),
-              (std::vector<std::pair<std::string, std::string>>{{Tree() + "/locked/b", "Permission denied"},
-                                                                {Tree() + "/locked/c", "Permission denied"}}));
+              (std::vector<std::pair<std::string, std::string>>{{Tree() + "/locked/c", "Permission denied"},
+                                                                {Tree() + "/locked/b", "Permission denied"}}));
 }
 
 // The JSON result lists what the log reports, as data: each path with its reason.
@@ -140,9 +142,10 @@ TEST_F(FailureTest, FolderReplacedByALinkAfterTheWalkIsNotFollowed)
     testfiles::TempDir elsewhere;
     WriteFile(elsewhere / "a", "elsewhere");
     WriteFile(elsewhere / "b", "elsewhere");
-    // Step 2 logs in list order, step 4 in the order of step 2's sort.
+    // The walk measured the files: after it, the hashing step's reads meet the link, and
+    // log in the order of step 2's sort.
     const std::vector<std::tuple<Step, std::string, std::string>> cases = {
-        {Step::ReadSizes, "sub/a", "sub/b"}, {Step::HashFiles, "sub/b", "sub/a"}};
+        {Step::ReadSizes, "sub/b", "sub/a"}, {Step::HashFiles, "sub/b", "sub/a"}};
     for (const auto& [step, first, second] : cases)
     {
         SCOPED_TRACE(StepText(step).utf8_string());
@@ -165,17 +168,19 @@ TEST_F(FailureTest, FolderReplacedByALinkAfterTheWalkIsNotFollowed)
     }
 }
 
-TEST_F(FailureTest, PathsStepTwoCannotMeasureAreLoggedInListOrder)
+TEST_F(FailureTest, PathsTheWalkCannotMeasureAreLoggedInListOrder)
 {
-    // Thousands of files, so that step 2 measures them in many pieces and on both of
-    // its threads; whichever thread meets a path, the log keeps the order of the list.
-    // Each large folder of empty files is followed, in the walk, by a small one that
-    // becomes a plain file once the walk is done.
+    if (testfiles::RanAsNobody())
+        return;
+    // Thousands of files, so that both threads of the walk list folders; whichever
+    // thread meets a path, the log keeps the order of the list. Each large folder of
+    // empty files is followed, in the walk, by a small one that can be listed but not
+    // searched: its files are listed and cannot be measured.
     struct Folder
     {
         std::string name;
         int files;
-        bool replaced;
+        bool unsearchable;
     };
     std::vector<Folder> folders;
     for (char letter = 'a'; letter <= 'j'; ++letter)
@@ -185,24 +190,18 @@ TEST_F(FailureTest, PathsStepTwoCannotMeasureAreLoggedInListOrder)
     }
     std::vector<std::string> logged;
     for (const Folder& folder : folders)
+    {
         for (int k = 0; k < folder.files; ++k)
         {
             const std::string path = Tree() + "/" + folder.name + "/" + std::to_string(1000 + k);
             WriteFile(path, "");
-            if (folder.replaced)
+            if (folder.unsearchable)
                 logged.push_back("File is not Readable: " + path);
         }
-    testfiles::RecordingReceiver receiver;
-    testfiles::AtStep(receiver, Step::ReadSizes, [&] {
-        for (const Folder& folder : folders)
-            if (folder.replaced)
-            {
-                const std::string path = Tree() + "/" + folder.name;
-                ASSERT_EQ(rename(path.c_str(), (path + "-moved").c_str()), 0);
-                WriteFile(path, "");
-            }
-    });
-    const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), Out("r.csv")), &receiver);
+        if (folder.unsearchable)
+            ASSERT_EQ(chmod((Tree() + "/" + folder.name).c_str(), 0444), 0);  // readable, not searchable
+    }
+    const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), Out("r.csv")));
     EXPECT_EQ(result.outcome.kind, Kind::Summary);
     EXPECT_EQ(result.outcome.filesSearched, 6020u);
     EXPECT_EQ(result.outcome.duplicates, 0u);
