@@ -7,9 +7,9 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <string_view>
 
 #include <wx/log.h>
+#include <xxhash.h>
 
 #include "engine/model/EqualRuns.h"
 #include "engine/os/FileDescriptor.h"
@@ -31,10 +31,10 @@ std::size_t LockstepBlock(std::size_t members, std::uint64_t size)
     return static_cast<std::size_t>(std::min<std::uint64_t>(block, size + 1));
 }
 
-std::uint64_t FastKey(const unsigned char* bytes, std::size_t length)
-{
-    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes), length));
-}
+// Tells apart small files of one size before any is hashed: a key shared by chance
+// costs only a digest. XXH3 takes a third of the time of the standard library's hash
+// over the same bytes, which mattered when every small file is keyed.
+std::uint64_t FastKey(const unsigned char* bytes, std::size_t length) { return XXH3_64bits(bytes, length); }
 } // namespace
 
 CopyFinder::CopyFinder(std::function<bool()> cancelled, std::function<void(std::size_t)> progress)
