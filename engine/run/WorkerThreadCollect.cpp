@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include <malloc.h>
+
 #include <wx/log.h>
 
 #include "Common/zwxFileCommon.h"
@@ -55,5 +57,9 @@ std::uint64_t WorkerThread::CollectFiles()
         if (CancelRequested())
             break;
     }
+    // The walk's threads freed what each folder needed as its files joined the list, in
+    // an order that leaves free pages among used ones; they go back to the system
+    // before the hashing step takes its buffers, so that they do not add to its peak.
+    malloc_trim(0);
     return found;
 }

@@ -89,13 +89,12 @@ struct ListedFile
     FileKey key;
 };
 
-// A folder of the walk. It is listed by whichever thread takes it, and its files join
-// the entries in the walk's order, once the folders before it have joined.
-struct Folder
+struct Folder;
+
+// What a folder needs from being queued until its files joined the entries.
+struct FolderWork
 {
-    std::string path;
-    std::size_t nameStart;  // of its own name in `path`
-    Folder* parent;         // none for the start folder
+    std::size_t nameStart;  // of the folder's own name in its path
     // Its place in the walk: the positions of the folders down to it, each among its
     // parent's subfolders. The walk's order is the byte order of these.
     std::vector<std::uint32_t> place;
@@ -103,17 +102,25 @@ struct Folder
     // without one, from the start folder down (see OpenBelow).
     std::shared_ptr<const HeldFolder> parentHandle;
 
-    // Once listed:
-    bool listed = false;
-    int error = 0;  // it could not be opened or read
+    // What listing it found.
     std::string names;
-    std::vector<ListedFile> files;  // in byte order of their names
+    std::vector<ListedFile> files;    // in byte order of their names
     std::vector<Folder*> subFolders;  // in the order they are visited
 
+    std::string_view Name(const ListedFile& file) const { return {names.data() + file.nameAt, file.nameLength}; }
+};
+
+// A folder of the walk. It is listed by whichever thread takes it, and its files join
+// the entries in the walk's order, once the folders before it have joined.
+struct Folder
+{
+    std::string path;
+    Folder* parent = nullptr;  // none for the start folder
     // Once one of its files (or of the folders below) joined the entries.
     std::uint32_t table = FileEntries::kNoParent;
-
-    std::string_view Name(const ListedFile& file) const { return {names.data() + file.nameAt, file.nameLength}; }
+    int error = 0;  // it could not be opened or read
+    bool listed = false;
+    std::unique_ptr<FolderWork> work = std::make_unique<FolderWork>();  // until its files joined
 };
 
 std::uint32_t Register(Folder& folder, FileEntries& out)
@@ -131,7 +138,7 @@ std::uint32_t Register(Folder& folder, FileEntries& out)
 // listed and waiting for the ones before them.
 struct LaterInWalk
 {
-    bool operator()(const Folder* a, const Folder* b) const { return a->place > b->place; }
+    bool operator()(const Folder* a, const Folder* b) const { return a->work->place > b->work->place; }
 };
 
 // One walk of a tree. Two threads list folders and measure their files; the calling
@@ -147,8 +154,7 @@ public:
     {
         Folder& top = m_folders.emplace_back();
         top.path = std::string(WithoutTrailingSeparators(start));
-        top.nameStart = 0;
-        top.parent = nullptr;
+        top.work->nameStart = 0;
         m_pending.push_back(&top);
         m_toAdd.push_back(&top);
     }
@@ -222,7 +228,7 @@ private:
         lane.handleForSubFolders.reset();
         const bool isStart = folder.parent == nullptr;
         FileDescriptor opened = Open(folder);
-        folder.parentHandle.reset();
+        folder.work->parentHandle.reset();
         if (!opened.valid())
         {
             // A folder replaced by a link since it was listed is not an error; a start
@@ -254,8 +260,8 @@ private:
         const auto openFolder = [&] {
             if (folder.parent == nullptr)
                 return ::open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (folder.parentHandle)
-                return openat(folder.parentHandle->get(), folder.path.c_str() + folder.nameStart,
+            if (folder.work->parentHandle)
+                return openat(folder.work->parentHandle->get(), folder.path.c_str() + folder.work->nameStart,
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             return OpenBelow(m_startHandle->get(), std::string_view(folder.path).substr(m_relativeStart)).release();
         };
@@ -267,7 +273,7 @@ private:
             {
                 const std::lock_guard<std::mutex> lock(m_mutex);
                 for (Folder* other : m_pending)
-                    other->parentHandle.reset();
+                    other->work->parentHandle.reset();
             }
             opened = FileDescriptor(OpenWaiting(openFolder));
         }
@@ -333,9 +339,9 @@ private:
         }
         // Each folder's files are taken in byte order of their names, whatever order the
         // file system listed them in.
-        std::sort(folder.files.begin(), folder.files.end(), [&folder](const ListedFile& a, const ListedFile& b) {
-            return folder.Name(a) < folder.Name(b);
-        });
+        const FolderWork& work = *folder.work;
+        std::sort(folder.work->files.begin(), folder.work->files.end(),
+                  [&work](const ListedFile& a, const ListedFile& b) { return work.Name(a) < work.Name(b); });
     }
 
     // Measures the file through its folder's handle, without following a link: the size
@@ -344,7 +350,7 @@ private:
     {
         struct stat st;
         ListedFile file{};
-        file.nameAt = static_cast<std::uint32_t>(folder.names.size());
+        file.nameAt = static_cast<std::uint32_t>(folder.work->names.size());
         file.nameLength = static_cast<std::uint32_t>(std::strlen(name));
         file.pattern = pattern;
         if (known)
@@ -356,8 +362,8 @@ private:
             file.regular = S_ISREG(st.st_mode);
             file.key = FileKey::FromStat(st);
         }
-        folder.names.append(name, file.nameLength);
-        folder.files.push_back(file);
+        folder.work->names.append(name, file.nameLength);
+        folder.work->files.push_back(file);
     }
 
     // Whether an entry is left out by its name, whatever it is.
@@ -383,17 +389,17 @@ private:
         {
             Folder& sub = m_folders.emplace_back();
             sub.path = prefix + lane.subFolders[k];
-            sub.nameStart = prefix.size();
+            sub.work->nameStart = prefix.size();
             sub.parent = &folder;
-            sub.place = folder.place;
-            sub.place.push_back(static_cast<std::uint32_t>(k));
-            sub.parentHandle = lane.handleForSubFolders;
-            folder.subFolders.push_back(&sub);
+            sub.work->place = folder.work->place;
+            sub.work->place.push_back(static_cast<std::uint32_t>(k));
+            sub.work->parentHandle = lane.handleForSubFolders;
+            folder.work->subFolders.push_back(&sub);
             m_pending.push_back(&sub);
             std::push_heap(m_pending.begin(), m_pending.end(), LaterInWalk{});
         }
         lane.handleForSubFolders.reset();
-        std::vector<std::uint32_t>().swap(folder.place);
+        std::vector<std::uint32_t>().swap(folder.work->place);  // its subfolders have theirs
     }
 
     // Adds the files of the listed folders that come next in the walk's order.
@@ -410,9 +416,10 @@ private:
             m_toAdd.pop_back();
             if (folder->error != 0)
                 m_result.folderErrors.push_back({folder->path, folder->error});
-            for (const ListedFile& file : folder->files)
+            const FolderWork& work = *folder->work;
+            for (const ListedFile& file : work.files)
             {
-                m_files.Add(Register(*folder, m_out), folder->Name(file), file.pattern, [&](FileEntries::Entry& e) {
+                m_files.Add(Register(*folder, m_out), work.Name(file), file.pattern, [&](FileEntries::Entry& e) {
                     if (file.error != 0)
                         e.SetUnmeasured(file.error);
                     else
@@ -420,9 +427,8 @@ private:
                 });
                 ++m_result.found;
             }
-            std::vector<ListedFile>().swap(folder->files);
-            std::string().swap(folder->names);
-            m_toAdd.insert(m_toAdd.end(), folder->subFolders.rbegin(), folder->subFolders.rend());
+            m_toAdd.insert(m_toAdd.end(), work.subFolders.rbegin(), work.subFolders.rend());
+            folder->work.reset();
         }
     }
 
