@@ -46,12 +46,21 @@ wxArrayString SplitFields(wxString text, wxChar separator)
     return fields;
 }
 
-wxString CsvQuote(wxString text)
+std::string CsvQuote(std::string_view text)
 {
-    text.Replace(wxS("\r\n"), wxS("\n"));
-    text.Replace(wxS("\""), wxS("\"\""));
-    // Wide literals: a narrow one is converted through the C library on every call.
-    return wxS("\"") + text + wxS("\"");
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    for (std::size_t k = 0; k < text.size(); ++k)
+    {
+        if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')
+            continue;
+        if (text[k] == '"')
+            quoted += '"';
+        quoted += text[k];
+    }
+    quoted += '"';
+    return quoted;
 }
 
 wxString EscapeMarkupText(wxString text)

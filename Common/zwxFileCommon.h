@@ -4,6 +4,7 @@
 // overwrite prompt, which show dialogs, are declared in zwxFileCommonDialogs.h.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include <wx/arrstr.h>
@@ -18,8 +19,8 @@ namespace zsFileCommon
 wxString NextField(wxString& text, wxChar separator);
 // Cuts `text` into fields with NextField; a trailing separator adds no empty field.
 wxArrayString SplitFields(wxString text, wxChar separator);
-// Always-quoted CSV field: CR LF -> LF, inner quotes doubled.
-wxString CsvQuote(wxString text);
+// Always-quoted CSV field, in UTF-8: CR LF -> LF, inner quotes doubled.
+std::string CsvQuote(std::string_view text);
 // A text from outside (a path, a typed pattern) as HTML or XML element content:
 // every "&" becomes "&amp;" (a name holding "&amp;" means those five characters)
 // and every "<" becomes "&lt;".
@@ -66,6 +67,8 @@ enum class NameForm
 };
 // From the bytes the file system gave.
 wxString DisplayNameFromBytes(std::string_view bytes, NameForm form = NameForm::Plain);
+// The same, as UTF-8 bytes: for a writer that writes bytes.
+std::string DisplayNameUtf8(std::string_view bytes, NameForm form = NameForm::Plain);
 // From a text that may hold a name read through the byte-exact converter (each
 // undecodable byte as a private-use character).
 wxString DisplayName(const wxString& text, NameForm form = NameForm::Plain);

@@ -109,8 +109,8 @@ bool ReadsAsEscape(std::string_view text, std::size_t pos, NameForm form)
 }
 
 // `ownBackslashes`: the text is a name, whose backslashes are its own; otherwise it is a
-// text whose names are shown already, and its backslashes are theirs.
-wxString Shown(std::string_view bytes, NameForm form, bool ownBackslashes)
+// text whose names are shown already, and its backslashes are theirs. Valid UTF-8.
+std::string Shown(std::string_view bytes, NameForm form, bool ownBackslashes)
 {
     std::string shown;
     shown.reserve(bytes.size());
@@ -136,14 +136,16 @@ wxString Shown(std::string_view bytes, NameForm form, bool ownBackslashes)
         kept = pos;
     }
     shown.append(bytes.substr(kept));
-    return wxString::FromUTF8Unchecked(shown.data(), shown.size());
+    return shown;
 }
+
+wxString FromShown(const std::string& shown) { return wxString::FromUTF8Unchecked(shown.data(), shown.size()); }
 
 // Back to the bytes a text stands for; the converter encodes every code unit.
 wxString ShownFromText(const wxString& text, NameForm form, bool ownBackslashes)
 {
     const wxScopedCharBuffer bytes = text.mb_str(ByteExactConverter());
-    return Shown(std::string_view(bytes.data(), bytes.length()), form, ownBackslashes);
+    return FromShown(Shown(std::string_view(bytes.data(), bytes.length()), form, ownBackslashes));
 }
 } // namespace
 
@@ -153,6 +155,11 @@ void UseByteExactFileNames()
 }
 
 wxString DisplayNameFromBytes(std::string_view bytes, NameForm form)
+{
+    return FromShown(Shown(bytes, form, true));
+}
+
+std::string DisplayNameUtf8(std::string_view bytes, NameForm form)
 {
     return Shown(bytes, form, true);
 }

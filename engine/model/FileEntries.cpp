@@ -106,39 +106,40 @@ int FileEntries::ComparePaths(const Entry& a, const Entry& b) const
     }
 }
 
-wxString FileEntries::DigestText(std::size_t i) const
+void FileEntries::AppendDigestText(std::size_t i, std::string& to) const
 {
     static const char hex[] = "0123456789ABCDEF";
-    char text[64];
-    const Sha256Digest& d = m_entries[i].digest;
-    for (std::size_t k = 0; k < d.size(); ++k)
+    for (const std::uint8_t byte : m_entries[i].digest)
     {
-        text[2 * k] = hex[d[k] >> 4];
-        text[2 * k + 1] = hex[d[k] & 0x0f];
+        to += hex[byte >> 4];
+        to += hex[byte & 0x0f];
     }
-    return wxString(text, wxConvISO8859_1, sizeof text);
+}
+
+void FileEntries::AppendSizeField(std::size_t i, std::string& to) const
+{
+    char text[24];
+    const int n = std::snprintf(text, sizeof text, "%010llu", static_cast<unsigned long long>(m_entries[i].size));
+    to.append(text, static_cast<std::size_t>(n));
+}
+
+wxString FileEntries::DigestText(std::size_t i) const
+{
+    std::string text;
+    AppendDigestText(i, text);
+    return wxString::FromAscii(text.data(), text.size());
 }
 
 wxString FileEntries::SizeField(std::size_t i) const
 {
-    char text[24];
-    const int n = std::snprintf(text, sizeof text, "%010llu", static_cast<unsigned long long>(m_entries[i].size));
-    return wxString::FromAscii(text, static_cast<size_t>(n));
+    std::string text;
+    AppendSizeField(i, text);
+    return wxString::FromAscii(text.data(), text.size());
 }
 
 wxString FileEntries::PathText(std::size_t i, zsFileCommon::NameForm form) const
 {
     return zsFileCommon::DisplayNameFromBytes(Path(i), form);
-}
-
-wxString FileEntries::FolderText(std::size_t i) const
-{
-    return zsFileCommon::DisplayNameFromBytes(FolderBytes(m_entries[i]));
-}
-
-wxString FileEntries::NameText(std::size_t i) const
-{
-    return zsFileCommon::DisplayNameFromBytes(NameBytes(m_entries[i]));
 }
 
 bool FileEntries::StartsGroup(std::size_t i) const

@@ -116,11 +116,11 @@ public:
     // --- result model, as text for the writers ---
     wxString DigestText(std::size_t i) const;  // 64 upper-case hexadecimal characters
     wxString SizeField(std::size_t i) const;   // "%010llu": ten digits, more for huge files
-    // Full path, folder (no trailing separator but at the root) and file name, in a
-    // shown form (see zsFileCommon::NameForm).
+    // The same texts, appended as bytes: for a writer that writes bytes.
+    void AppendDigestText(std::size_t i, std::string& to) const;
+    void AppendSizeField(std::size_t i, std::string& to) const;
+    // Full path in a shown form (see zsFileCommon::NameForm).
     wxString PathText(std::size_t i, zsFileCommon::NameForm form = zsFileCommon::NameForm::Plain) const;
-    wxString FolderText(std::size_t i) const;
-    wxString NameText(std::size_t i) const;
     // True for the first entry of a group (its digest differs from the previous entry's).
     bool StartsGroup(std::size_t i) const;
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Comma-separated values: one line per file, a blank line between groups. A run with
 // reference folders adds a column that says "yes" for a reference file.
+#include <string>
+
 #include <wx/ffile.h>
 
 #include "Common/zwxFileCommon.h"
@@ -21,37 +23,44 @@ public:
 
     bool Begin() override
     {
-        wxString header = "File Hash (SHA256),File Size,Path,File Name";
+        std::string header = "File Hash (SHA256),File Size,Path,File Name";
         if (m_referenceColumn)
             header += ",Reference";
         const wxString filespec = m_header.Filespec();
         if (!filespec.empty())
-            header += ",Filespec:," + zsFileCommon::CsvQuote(filespec);
-        return WriteByteOrderMark(m_file) && m_file.Write(header + "\n\n", wxConvUTF8) && !m_file.Error();
+            header += ",Filespec:," + zsFileCommon::CsvQuote(filespec.utf8_string());
+        header += "\n\n";
+        return WriteByteOrderMark(m_file) && Write(header);
     }
 
-    bool Group(std::size_t first) override
-    {
-        // Write() of a text is false also when the encoder refused it, which Error() misses.
-        return first == 0 || m_file.Write("\n", wxConvUTF8);
-    }
+    bool Group(std::size_t first) override { return first == 0 || Write("\n"); }
 
     bool File(std::size_t i) override
     {
-        // "%s,%s,%s,%s\n", built by appending: formatting was the main cost of this step.
-        wxString line = m_groups.DigestText(i);
-        line << ',' << m_groups.SizeField(i) << ',' << zsFileCommon::CsvQuote(m_groups.FolderText(i)) << ','
-             << zsFileCommon::CsvQuote(m_groups.NameText(i));
+        // Built as UTF-8 bytes by appending: the names are bytes already, and formatting,
+        // then a wide string per line, were most of this step's time.
+        const FileEntries::Entry& entry = m_groups[i];
+        m_line.clear();
+        m_groups.AppendDigestText(i, m_line);
+        m_line += ',';
+        m_groups.AppendSizeField(i, m_line);
+        m_line += ',';
+        m_line += zsFileCommon::CsvQuote(zsFileCommon::DisplayNameUtf8(m_groups.FolderBytes(entry)));
+        m_line += ',';
+        m_line += zsFileCommon::CsvQuote(zsFileCommon::DisplayNameUtf8(m_groups.NameBytes(entry)));
         if (m_referenceColumn)
-            line << ',' << (m_groups.IsReference(m_groups[i]) ? "yes" : "");
-        line << '\n';
-        return m_file.Write(line, wxConvUTF8) && !m_file.Error();
+            m_line += m_groups.IsReference(entry) ? ",yes" : ",";
+        m_line += '\n';
+        return Write(m_line);
     }
 
     bool End(const std::function<bool()>&) override { return FlushAndClose(m_file); }
 
 private:
+    bool Write(const std::string& bytes) { return m_file.Write(bytes.data(), bytes.size()) == bytes.size() && !m_file.Error(); }
+
     wxFFile m_file;
+    std::string m_line;  // reused for each line
     const bool m_referenceColumn;  // only a run with reference folders has the column
 };
 } // namespace

@@ -199,7 +199,9 @@ TEST_F(FailureTest, PathsTheWalkCannotMeasureAreLoggedInListOrder)
                 logged.push_back("File is not Readable: " + path);
         }
         if (folder.unsearchable)
+        {
             ASSERT_EQ(chmod((Tree() + "/" + folder.name).c_str(), 0444), 0);  // readable, not searchable
+        }
     }
     const auto result = testfiles::RunJob(testfiles::JobFor(Tree(), Out("r.csv")));
     EXPECT_EQ(result.outcome.kind, Kind::Summary);

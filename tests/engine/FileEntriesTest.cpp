@@ -30,8 +30,8 @@ TEST(FileEntriesTest, PathsAreJoinedAndComparedAsBytes)
     EXPECT_EQ(entries.Path(0), "/x");
     EXPECT_EQ(entries.Path(1), "/a/b");
     EXPECT_EQ(entries.Path(2), "/a/b/c");
-    EXPECT_EQ(entries.FolderText(0).utf8_string(), "/");
-    EXPECT_EQ(entries.NameText(2).utf8_string(), "c");
+    EXPECT_EQ(entries.FolderBytes(entries[0]), "/");
+    EXPECT_EQ(entries.NameBytes(entries[2]), "c");
 
     // Expected order is plain byte order of the joined paths: "/a/b" < "/a/b-" < "/a/b/c" < "/x".
     const auto& e = entries.Entries();
