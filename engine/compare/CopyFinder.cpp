@@ -21,6 +21,11 @@ namespace
 constexpr std::size_t kSmallFile = WholeReads::kMostBytes;
 // The start and end blocks of larger files.
 constexpr std::size_t kEdgeBlock = 4096;
+// Up to this size a file is hashed when first read. Over a copy of a system's /usr
+// trees, 60% of the files of up to 4 KiB that share their size have a copy, and each
+// one's second read (open, read and close in the kernel) took longer than hashing
+// every file of that size at the first.
+constexpr std::size_t kHashedAtFirstRead = 4096;
 // Memory for the lockstep buffers of one set of candidates.
 constexpr std::size_t kLockstepMemory = 2 << 20;
 
@@ -53,7 +58,14 @@ void CopyFinder::Decide(Outcome& outcome, Outcome::Kind kind)
 
 bool CopyFinder::HashedWhole(std::uint64_t size) { return size <= kSmallFile; }
 
-std::uint64_t CopyFinder::MostRead(std::uint64_t size) { return HashedWhole(size) ? 2 * size : size + 2 * kEdgeBlock; }
+bool CopyFinder::HashedAtFirstRead(std::uint64_t size) { return size <= kHashedAtFirstRead; }
+
+std::uint64_t CopyFinder::MostRead(std::uint64_t size)
+{
+    if (HashedAtFirstRead(size))
+        return size;
+    return HashedWhole(size) ? 2 * size : size + 2 * kEdgeBlock;
+}
 
 std::uint64_t CopyFinder::MostReadOfKnown(std::uint64_t size) { return HashedWhole(size) ? 0 : 2 * kEdgeBlock; }
 

@@ -68,8 +68,12 @@ public:
     // Whether files of this size are read whole at once (KeyEach, then HashEach for
     // those whose key is not unique) rather than compared in stages.
     static bool HashedWhole(std::uint64_t size);
+    // Whether files of this size are hashed at their first read (HashSmall) instead of
+    // keyed: reading one again costs more than hashing it, even when most have no copy.
+    static bool HashedAtFirstRead(std::uint64_t size);
     // The most bytes read from one unchanged file of this size: a small file read for
-    // its key and again for its digest, a larger one read at both edges and then whole.
+    // its key and again for its digest (the smallest once), a larger one read at both
+    // edges and then whole.
     static std::uint64_t MostRead(std::uint64_t size);
     // The same for a file whose digest is known: a larger one is read at its edges.
     static std::uint64_t MostReadOfKnown(std::uint64_t size);

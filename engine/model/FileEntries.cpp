@@ -142,6 +142,19 @@ wxString FileEntries::PathText(std::size_t i, zsFileCommon::NameForm form) const
     return zsFileCommon::DisplayNameFromBytes(Path(i), form);
 }
 
+void FileEntries::KeepKeys(std::vector<KeptKey> keys)
+{
+    std::sort(keys.begin(), keys.end(), [](const KeptKey& a, const KeptKey& b) { return a.first < b.first; });
+    m_keys = std::move(keys);
+}
+
+FileEntries::Entry::Measured FileEntries::KeyOf(const Entry& e) const
+{
+    const auto kept = std::lower_bound(m_keys.begin(), m_keys.end(), e.nameOffset,
+                                       [](const KeptKey& k, std::uint64_t offset) { return k.first < offset; });
+    return kept != m_keys.end() && kept->first == e.nameOffset ? kept->second : Entry::Measured{};
+}
+
 bool FileEntries::StartsGroup(std::size_t i) const
 {
     return i == 0 || m_entries[i].digest != m_entries[i - 1].digest;

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <wx/string.h>
@@ -80,9 +80,11 @@ public:
     // The folders from `first` on (those one walk added) hold reference files, the
     // copies to keep.
     void MarkReferencesFrom(std::uint32_t first);
-    // Once the entry's digest takes the place of its measurement, the key the run last
-    // checked it by is kept here, for a result that tells whether a file has changed since.
-    void KeepKey(const Entry& e) { m_keys[e.nameOffset] = e.measured; }
+    // Once the entries' digests take the place of their measurements, the keys the run
+    // last checked them by are kept here, for a result that tells whether a file has
+    // changed since: each entry's name offset with its key, in any order.
+    using KeptKey = std::pair<std::uint64_t, Entry::Measured>;
+    void KeepKeys(std::vector<KeptKey> keys);
 
     // --- working access ---
     std::size_t size() const { return m_entries.size(); }
@@ -105,11 +107,7 @@ public:
     }
     bool IsReference(const Entry& e) const { return m_reference[e.folder]; }
     // The key kept by KeepKey (with the entry's size, the whole key); zero when none was kept.
-    Entry::Measured KeyOf(const Entry& e) const
-    {
-        const auto kept = m_keys.find(e.nameOffset);
-        return kept == m_keys.end() ? Entry::Measured{} : kept->second;
-    }
+    Entry::Measured KeyOf(const Entry& e) const;
     // Byte order of the full paths, without building them.
     int ComparePaths(const Entry& a, const Entry& b) const;
 
@@ -129,8 +127,9 @@ private:
     std::vector<std::uint32_t> m_parents;
     std::vector<bool> m_reference;  // per folder
     std::string m_names;
-    // By the entry's name offset, which no two entries share.
-    std::unordered_map<std::uint64_t, Entry::Measured> m_keys;
+    // Sorted by the entry's name offset, which no two entries share: two thirds of what
+    // a hash map took, at the end of the run, where its peak may be.
+    std::vector<KeptKey> m_keys;
     std::vector<Entry> m_entries;
 };
 

@@ -37,7 +37,7 @@ void HashStep::Run()
     if (!TakeDigestsFromCache())
         return;
     SortIntoLargeAndSmall();
-    if (!CompareLargeFilesAndKeySmallOnes() || !HashSmallFilesThatShareAKey() || !ConfirmTheCopies())
+    if (!CompareLargeFilesAndReadSmallOnes() || !HashSmallFilesThatShareAKey() || !ConfirmTheCopies())
         return;
     LogUnreadFiles();
     DropDigestsThatOccurOnce();
@@ -120,7 +120,7 @@ bool HashStep::TakeDigestsFromCache()
 void HashStep::SortIntoLargeAndSmall()
 {
     // Size groups of larger files (largest first, as step 3 sorted them) are compared
-    // in stages; the small files are keyed. A group whose digests all came from the
+    // in stages; the small files are keyed, the smallest hashed at once. A group whose digests all came from the
     // cache is not read at all; in the others, files with a digest from the cache are
     // read at their edges only.
     std::uint64_t mostRead = 0;
@@ -130,35 +130,41 @@ void HashStep::SortIntoLargeAndSmall()
             if (std::all_of(m_outcomes.begin() + begin, m_outcomes.begin() + end, IsCopy))
                 return;
             const std::uint64_t size = m_entries[begin].size;
-            const bool small = CopyFinder::HashedWhole(size);
-            if (!small)
+            const bool whole = CopyFinder::HashedWhole(size);
+            if (!whole)
                 m_largeGroups.emplace_back(begin, end);
+            auto& small = CopyFinder::HashedAtFirstRead(size) ? m_tinyFiles : m_smallFiles;
             for (std::size_t i = begin; i < end; ++i)
             {
                 const bool known = IsCopy(m_outcomes[i]);
                 mostRead += known ? CopyFinder::MostReadOfKnown(size) : CopyFinder::MostRead(size);
-                if (small && !known)
-                    m_smallFiles.push_back(i);
+                if (whole && !known)
+                    small.push_back(i);
             }
         });
     m_bytes.ExpectAtMost(mostRead);
+    SortByFolder(m_tinyFiles, m_entries);
     SortByFolder(m_smallFiles, m_entries);
 }
 
-bool HashStep::CompareLargeFilesAndKeySmallOnes()
+bool HashStep::CompareLargeFilesAndReadSmallOnes()
 {
     // One share of work for both, so that neither thread waits while the other has a
     // large group left.
     const auto smallChunks = Chunks(m_smallFiles.size());
-    ReadInParallel(m_largeGroups.size() + smallChunks.size(), [&](StepReader& reader, std::size_t k) {
-        if (k < m_largeGroups.size())
+    const auto tinyChunks = Chunks(m_tinyFiles.size());
+    const std::size_t large = m_largeGroups.size();
+    const std::size_t keyed = large + smallChunks.size();
+    ReadInParallel(keyed + tinyChunks.size(), [&](StepReader& reader, std::size_t k) {
+        if (k < large)
         {
             const auto [begin, end] = m_largeGroups[k];
             reader.finder.Process(reader.open, begin, end - begin, m_entries[begin].size, m_outcomes.data());
-            return;
         }
-        const auto chunk = smallChunks[k - m_largeGroups.size()];
-        reader.finder.KeyEach(reader.reads, ChunkOf(m_smallFiles, chunk), m_outcomes.data());
+        else if (k < keyed)
+            reader.finder.KeyEach(reader.reads, ChunkOf(m_smallFiles, smallChunks[k - large]), m_outcomes.data());
+        else
+            reader.finder.HashSmall(reader.reads, ChunkOf(m_tinyFiles, tinyChunks[k - keyed]), m_outcomes.data());
     });
     return !CancelRequested();
 }
@@ -252,17 +258,20 @@ void HashStep::DropDigestsThatOccurOnce()
     // Every entry stays for step 5, which walks all of them: the files without a copy
     // are marked with size 0 and sorted to the front, where the walk drops them.
     const std::size_t m = m_entries.size();
+    std::vector<FileEntries::KeptKey> keys;
+    keys.reserve(static_cast<std::size_t>(std::count_if(m_outcomes.begin(), m_outcomes.end(), IsCopy)));
     for (std::size_t i = 0; i < m; ++i)
     {
         if (IsCopy(m_outcomes[i]))
         {
             // ConfirmCopies measured every copy once more: the key is as it last stood.
-            m_list.KeepKey(m_entries[i]);
+            keys.emplace_back(m_entries[i].nameOffset, m_entries[i].measured);
             m_entries[i].digest = m_outcomes[i].digest;
         }
         else
             m_entries[i].size = 0;
     }
+    m_list.KeepKeys(std::move(keys));
     const auto copies = std::partition(m_entries.begin(), m_entries.end(),
                                        [](const FileEntries::Entry& e) { return e.size == 0; });
     std::sort(copies, m_entries.end(), [this](const FileEntries::Entry& a, const FileEntries::Entry& b) {

@@ -58,7 +58,7 @@ private:
     void SetUpReaders();
     bool TakeDigestsFromCache();
     void SortIntoLargeAndSmall();
-    bool CompareLargeFilesAndKeySmallOnes();
+    bool CompareLargeFilesAndReadSmallOnes();
     bool HashSmallFilesThatShareAKey();
     bool ConfirmTheCopies();
     void LogUnreadFiles();
@@ -85,6 +85,7 @@ private:
     std::optional<std::uint64_t> m_digestsFromCache;
     // Size groups of larger files, [begin, end) in the entries, and the small files to key.
     std::vector<std::pair<std::size_t, std::size_t>> m_largeGroups;
-    std::vector<std::size_t> m_smallFiles;
+    std::vector<std::size_t> m_smallFiles;  // keyed, then hashed when a key is shared
+    std::vector<std::size_t> m_tinyFiles;   // hashed at once
     StepCache m_cache;
 };

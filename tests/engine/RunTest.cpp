@@ -248,9 +248,11 @@ TEST_F(RunTest, StepFiveCountsAgainstAllHashedEntries)
 TEST_F(RunTest, HashingBytesReachTheirTotalAndNeverExceedIt)
 {
     testfiles::TempDir tree;
-    WriteFile(tree / "s1", std::string(1000, 'a'));
-    WriteFile(tree / "s2", std::string(1000, 'a'));
-    WriteFile(tree / "s3", std::string(1000, 'b'));
+    WriteFile(tree / "s1", std::string(5000, 'a'));
+    WriteFile(tree / "s2", std::string(5000, 'a'));
+    WriteFile(tree / "s3", std::string(5000, 'b'));
+    WriteFile(tree / "t1", std::string(100, 't'));
+    WriteFile(tree / "t2", std::string(100, 'u'));
     testfiles::MakeFileOfSize(tree / "L1", 70000, 3);
     testfiles::MakeFileOfSize(tree / "L2", 70000, 3);
     WriteFile(tree / "L3", testfiles::OneByteChanged(testfiles::ReadFile(tree / "L1"), 0));
@@ -261,7 +263,9 @@ TEST_F(RunTest, HashingBytesReachTheirTotalAndNeverExceedIt)
     ASSERT_EQ(result.outcome.kind, RunOutcome::Kind::Summary);
     const auto& reports = result.hashingBytes;
     ASSERT_FALSE(reports.empty());
-    const std::uint64_t read = 3 * 1000 + 2 * 1000 + 3 * 4096 + 2 * 4096 + 2 * 70000;
+    // Small files are keyed, and those whose key is shared read again; the smallest are
+    // hashed at their first read; larger ones are read at both edges, then whole.
+    const std::uint64_t read = 3 * 5000 + 2 * 5000 + 2 * 100 + 3 * 4096 + 2 * 4096 + 2 * 70000;
     EXPECT_EQ(reports.back().read, read);
     EXPECT_EQ(reports.back().done, reports.back().total);
     // The total is a bound of what may be read, and a progress bar's end: it does not
