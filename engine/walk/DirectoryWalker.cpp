@@ -89,6 +89,12 @@ struct ListedFile
     FileKey key;
 };
 
+// The name of `file` among the names of its folder's listing.
+std::string_view NameIn(const std::string& names, const ListedFile& file)
+{
+    return {names.data() + file.nameAt, file.nameLength};
+}
+
 struct Folder;
 
 // What a folder needs from being queued until its files joined the entries.
@@ -107,7 +113,6 @@ struct FolderWork
     std::vector<ListedFile> files;    // in byte order of their names
     std::vector<Folder*> subFolders;  // in the order they are visited
 
-    std::string_view Name(const ListedFile& file) const { return {names.data() + file.nameAt, file.nameLength}; }
 };
 
 // A folder of the walk. It is listed by whichever thread takes it, and its files join
@@ -180,6 +185,8 @@ private:
         ExcludeGlobs excludes;
         FolderListing::Buffer buffer = FolderListing::NewBuffer();
         // Of the folder being visited.
+        std::string names;
+        std::vector<ListedFile> files;
         std::vector<std::string> subFolders;
         std::shared_ptr<const HeldFolder> handleForSubFolders;
     };
@@ -224,6 +231,8 @@ private:
 
     void Visit(Folder& folder, Lane& lane)
     {
+        lane.names.clear();
+        lane.files.clear();
         lane.subFolders.clear();
         lane.handleForSubFolders.reset();
         const bool isStart = folder.parent == nullptr;
@@ -324,7 +333,7 @@ private:
             {
             case Kind::File:
                 if (const auto pattern = m_patterns.FirstMatch(name))
-                    AddFile(dirFd, folder, entry->d_name, static_cast<std::uint32_t>(*pattern), measured ? &st : nullptr);
+                    AddFile(dirFd, lane, entry->d_name, static_cast<std::uint32_t>(*pattern), measured ? &st : nullptr);
                 break;
             case Kind::Folder:
                 if (m_options.searchSubFolders &&
@@ -339,18 +348,22 @@ private:
         }
         // Each folder's files are taken in byte order of their names, whatever order the
         // file system listed them in.
-        const FolderWork& work = *folder.work;
-        std::sort(folder.work->files.begin(), folder.work->files.end(),
-                  [&work](const ListedFile& a, const ListedFile& b) { return work.Name(a) < work.Name(b); });
+        std::sort(lane.files.begin(), lane.files.end(), [&lane](const ListedFile& a, const ListedFile& b) {
+            return NameIn(lane.names, a) < NameIn(lane.names, b);
+        });
+        // Kept in storage of their exact size: grown in place, folder after folder,
+        // they left free memory among the list's that the run never used again.
+        folder.work->names = lane.names;
+        folder.work->files = lane.files;
     }
 
     // Measures the file through its folder's handle, without following a link: the size
     // step needs every file's length and key, and the handle is open now.
-    void AddFile(int dirFd, Folder& folder, const char* name, std::uint32_t pattern, const struct stat* known)
+    void AddFile(int dirFd, Lane& lane, const char* name, std::uint32_t pattern, const struct stat* known)
     {
         struct stat st;
         ListedFile file{};
-        file.nameAt = static_cast<std::uint32_t>(folder.work->names.size());
+        file.nameAt = static_cast<std::uint32_t>(lane.names.size());
         file.nameLength = static_cast<std::uint32_t>(std::strlen(name));
         file.pattern = pattern;
         if (known)
@@ -362,8 +375,8 @@ private:
             file.regular = S_ISREG(st.st_mode);
             file.key = FileKey::FromStat(st);
         }
-        folder.work->names.append(name, file.nameLength);
-        folder.work->files.push_back(file);
+        lane.names.append(name, file.nameLength);
+        lane.files.push_back(file);
     }
 
     // Whether an entry is left out by its name, whatever it is.
@@ -419,7 +432,7 @@ private:
             const FolderWork& work = *folder->work;
             for (const ListedFile& file : work.files)
             {
-                m_files.Add(Register(*folder, m_out), work.Name(file), file.pattern, [&](FileEntries::Entry& e) {
+                m_files.Add(Register(*folder, m_out), NameIn(work.names, file), file.pattern, [&](FileEntries::Entry& e) {
                     if (file.error != 0)
                         e.SetUnmeasured(file.error);
                     else
