@@ -29,24 +29,6 @@ void ForEachGroup(const std::vector<std::size_t>& files, const std::vector<Outco
         group);
 }
 
-// The files whose digest another file also has, sorted by digest.
-std::vector<std::size_t> WouldBeCopies(const std::vector<Outcome>& outcomes)
-{
-    std::vector<std::size_t> digested;
-    for (std::size_t i = 0; i < outcomes.size(); ++i)
-        if (IsCopy(outcomes[i]))
-            digested.push_back(i);
-    std::sort(digested.begin(), digested.end(), [&](std::size_t a, std::size_t b) {
-        return std::tie(outcomes[a].digest, a) < std::tie(outcomes[b].digest, b);
-    });
-    std::vector<std::size_t> copies;
-    ForEachGroup(digested, outcomes, [&](std::size_t begin, std::size_t end) {
-        if (end - begin > 1)
-            copies.insert(copies.end(), digested.begin() + begin, digested.begin() + end);
-    });
-    return copies;
-}
-
 // Measures file i again and tells what becomes of it; a file left out is decided here.
 Verdict Remeasure(StepReader& reader, std::size_t i, FileEntries::Entry& entry, bool readAgainBefore,
                   Outcome* outcomes)
@@ -128,6 +110,23 @@ std::vector<std::size_t> DifferAtSampleBlocks(const std::vector<FileEntries::Ent
     return differ;
 }
 } // namespace
+
+std::vector<std::size_t> WouldBeCopies(const std::vector<Outcome>& outcomes)
+{
+    std::vector<std::size_t> digested;
+    for (std::size_t i = 0; i < outcomes.size(); ++i)
+        if (IsCopy(outcomes[i]))
+            digested.push_back(i);
+    std::sort(digested.begin(), digested.end(), [&](std::size_t a, std::size_t b) {
+        return std::tie(outcomes[a].digest, a) < std::tie(outcomes[b].digest, b);
+    });
+    std::vector<std::size_t> copies;
+    ForEachGroup(digested, outcomes, [&](std::size_t begin, std::size_t end) {
+        if (end - begin > 1)
+            copies.insert(copies.end(), digested.begin() + begin, digested.begin() + end);
+    });
+    return copies;
+}
 
 std::optional<std::size_t> ConfirmCopies(std::vector<FileEntries::Entry>& entries, std::vector<Outcome>& outcomes,
                                          std::vector<bool> fromCache, const InParallel& inParallel,

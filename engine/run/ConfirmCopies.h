@@ -27,6 +27,9 @@
 #include "engine/run/HashingBytes.h"
 #include "engine/run/StepReader.h"
 
+// The files whose digest another file also has, sorted by digest.
+std::vector<std::size_t> WouldBeCopies(const std::vector<CopyFinder::Outcome>& outcomes);
+
 // fromCache[i]: outcome i's digest came from the cache. Entries changed since step 2
 // take their key as they now stand. Returns how many digests from the cache were
 // replaced by a read, or none when the run was cancelled.

@@ -257,21 +257,24 @@ void HashStep::DropDigestsThatOccurOnce()
 {
     // Every entry stays for step 5, which walks all of them: the files without a copy
     // are marked with size 0 and sorted to the front, where the walk drops them.
+    // ConfirmCopies measured every copy once more: the key is as it last stood. Only
+    // the copies' keys are kept; a digest that occurs once is dropped below.
+    {
+        const std::vector<std::size_t> copies = WouldBeCopies(m_outcomes);
+        std::vector<FileEntries::KeptKey> keys;
+        keys.reserve(copies.size());
+        for (std::size_t i : copies)
+            keys.emplace_back(m_entries[i].nameOffset, m_entries[i].measured);
+        m_list.KeepKeys(std::move(keys));
+    }
     const std::size_t m = m_entries.size();
-    std::vector<FileEntries::KeptKey> keys;
-    keys.reserve(static_cast<std::size_t>(std::count_if(m_outcomes.begin(), m_outcomes.end(), IsCopy)));
     for (std::size_t i = 0; i < m; ++i)
     {
         if (IsCopy(m_outcomes[i]))
-        {
-            // ConfirmCopies measured every copy once more: the key is as it last stood.
-            keys.emplace_back(m_entries[i].nameOffset, m_entries[i].measured);
             m_entries[i].digest = m_outcomes[i].digest;
-        }
         else
             m_entries[i].size = 0;
     }
-    m_list.KeepKeys(std::move(keys));
     const auto copies = std::partition(m_entries.begin(), m_entries.end(),
                                        [](const FileEntries::Entry& e) { return e.size == 0; });
     std::sort(copies, m_entries.end(), [this](const FileEntries::Entry& a, const FileEntries::Entry& b) {
