@@ -112,7 +112,6 @@ struct FolderWork
     std::string names;
     std::vector<ListedFile> files;    // in byte order of their names
     std::vector<Folder*> subFolders;  // in the order they are visited
-
 };
 
 // A folder of the walk. It is listed by whichever thread takes it, and its files join
