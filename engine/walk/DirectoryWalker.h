@@ -12,6 +12,12 @@
 // the walk runs is not followed. Names are taken in byte order, folder by folder, so
 // the same tree always gives the same list.
 //
+// Each collected file is measured (fstatat, no link followed) through the handle of
+// the folder being listed: its entry comes with its size and key, or with why it could
+// not be measured (see FileEntries::Entry::SetMeasured). Two threads list folders, the
+// next in walk order first; the calling thread alone adds their files to the list, in
+// walk order.
+//
 // Filters, all off by default: exclude globs (a matching file is not collected, a
 // matching folder is not entered at all), staying on the start folder's file system,
 // leaving out the desktop's trash folders, and name patterns (a file is collected when
@@ -77,8 +83,8 @@ public:
         std::uint64_t found = 0;  // files appended
         std::vector<FolderError> folderErrors;  // in the order met
     };
-    // Appends the files under `start` (bytes of the path) to `out`. Stops early when
-    // cancelled.
+    // Appends the files under `start` (bytes of the path) to `out`, measured. Stops
+    // early when cancelled.
     Result Walk(const std::string& start, FileEntries& out);
 
 private:
