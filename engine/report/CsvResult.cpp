@@ -57,7 +57,10 @@ public:
     bool End(const std::function<bool()>&) override { return FlushAndClose(m_file); }
 
 private:
-    bool Write(const std::string& bytes) { return m_file.Write(bytes.data(), bytes.size()) == bytes.size() && !m_file.Error(); }
+    bool Write(const std::string& bytes)
+    {
+        return m_file.Write(bytes.data(), bytes.size()) == bytes.size() && !m_file.Error();
+    }
 
     wxFFile m_file;
     std::string m_line;  // reused for each line

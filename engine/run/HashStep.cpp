@@ -120,9 +120,9 @@ bool HashStep::TakeDigestsFromCache()
 void HashStep::SortIntoLargeAndSmall()
 {
     // Size groups of larger files (largest first, as step 3 sorted them) are compared
-    // in stages; the small files are keyed, the smallest hashed at once. A group whose digests all came from the
-    // cache is not read at all; in the others, files with a digest from the cache are
-    // read at their edges only.
+    // in stages; the small files are keyed, the smallest hashed at once. A group whose
+    // digests all came from the cache is not read at all; in the others, files with a
+    // digest from the cache are read at their edges only.
     std::uint64_t mostRead = 0;
     ForEachRun(
         m_entries.size(), [this](std::size_t a, std::size_t b) { return m_entries[a].size == m_entries[b].size; },
