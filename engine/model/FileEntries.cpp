@@ -9,13 +9,13 @@
 
 #include "Common/zwxFileCommon.h"
 
-std::uint32_t FileEntries::AddFolder(std::string path, std::uint32_t parent)
+std::uint32_t FileEntries::AddFolder(std::string_view path, std::uint32_t parent)
 {
-    path.resize(WithoutTrailingSeparators(path).size());
-    m_folders.push_back(std::move(path));
+    m_folderPaths.append(WithoutTrailingSeparators(path));
+    m_folderEnds.push_back(m_folderPaths.size());
     m_parents.push_back(parent);
     m_reference.push_back(parent != kNoParent && m_reference[parent]);
-    return static_cast<std::uint32_t>(m_folders.size() - 1);
+    return static_cast<std::uint32_t>(m_folderEnds.size() - 1);
 }
 
 void FileEntries::AddFile(std::uint32_t folder, std::string_view name)
@@ -35,12 +35,21 @@ void FileEntries::MarkReferencesFrom(std::uint32_t first)
 
 void FileEntries::Clear()
 {
-    m_folders.clear();
+    m_folderPaths.clear();
+    m_folderEnds.clear();
     m_parents.clear();
     m_reference.clear();
     m_keys.clear();
     m_names.clear();
     m_entries.clear();
+}
+
+void FileEntries::ShrinkToFit()
+{
+    m_folderPaths.shrink_to_fit();
+    m_folderEnds.shrink_to_fit();
+    m_names.shrink_to_fit();
+    m_entries.shrink_to_fit();
 }
 
 namespace
@@ -50,11 +59,11 @@ bool IsRoot(std::string_view folder) { return folder == "/"; }
 
 std::string_view FileEntries::FolderName(std::uint32_t folder) const
 {
-    const std::string_view path = m_folders[folder];
+    const std::string_view path = FolderPath(folder);
     const std::uint32_t parent = m_parents[folder];
     if (parent == kNoParent)
         return path;
-    const std::string_view above = m_folders[parent];
+    const std::string_view above = FolderPath(parent);
     return path.substr(above.size() + (IsRoot(above) ? 0 : 1));
 }
 

@@ -73,10 +73,12 @@ public:
     // Folder paths are stored without a trailing separator, except the root. A folder
     // below `parent` has the path of its parent, a separator and its own name, so that
     // it can be opened by its name relative to its parent.
-    std::uint32_t AddFolder(std::string path, std::uint32_t parent = kNoParent);
+    std::uint32_t AddFolder(std::string_view path, std::uint32_t parent = kNoParent);
     void AddFile(std::uint32_t folder, std::string_view name);
     void Clear();
-    std::uint32_t FolderCount() const { return static_cast<std::uint32_t>(m_folders.size()); }
+    // Gives back what the lists held in reserve for more files.
+    void ShrinkToFit();
+    std::uint32_t FolderCount() const { return static_cast<std::uint32_t>(m_folderEnds.size()); }
     // The folders from `first` on (those one walk added) hold reference files, the
     // copies to keep.
     void MarkReferencesFrom(std::uint32_t first);
@@ -96,8 +98,12 @@ public:
 
     // The path bytes, for opening the file.
     std::string Path(std::size_t i) const;
-    std::string_view FolderBytes(const Entry& e) const { return m_folders[e.folder]; }
-    std::string_view FolderPath(std::uint32_t folder) const { return m_folders[folder]; }
+    std::string_view FolderBytes(const Entry& e) const { return FolderPath(e.folder); }
+    std::string_view FolderPath(std::uint32_t folder) const
+    {
+        const std::size_t begin = folder == 0 ? 0 : m_folderEnds[folder - 1];
+        return std::string_view(m_folderPaths).substr(begin, m_folderEnds[folder] - begin);
+    }
     std::uint32_t Parent(std::uint32_t folder) const { return m_parents[folder]; }
     // The folder's last name (its whole path when it has no parent).
     std::string_view FolderName(std::uint32_t folder) const;
@@ -123,7 +129,10 @@ public:
     bool StartsGroup(std::size_t i) const;
 
 private:
-    std::vector<std::string> m_folders;
+    // Every folder's path, one after the other, and where each ends: one block rather
+    // than a string each, which left pages of the walk's freed memory held among them.
+    std::string m_folderPaths;
+    std::vector<std::size_t> m_folderEnds;
     std::vector<std::uint32_t> m_parents;
     std::vector<bool> m_reference;  // per folder
     std::string m_names;
