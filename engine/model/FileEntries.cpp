@@ -44,14 +44,6 @@ void FileEntries::Clear()
     m_entries.clear();
 }
 
-void FileEntries::ShrinkToFit()
-{
-    m_folderPaths.shrink_to_fit();
-    m_folderEnds.shrink_to_fit();
-    m_names.shrink_to_fit();
-    m_entries.shrink_to_fit();
-}
-
 namespace
 {
 bool IsRoot(std::string_view folder) { return folder == "/"; }

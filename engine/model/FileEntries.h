@@ -76,8 +76,6 @@ public:
     std::uint32_t AddFolder(std::string_view path, std::uint32_t parent = kNoParent);
     void AddFile(std::uint32_t folder, std::string_view name);
     void Clear();
-    // Gives back what the lists held in reserve for more files.
-    void ShrinkToFit();
     std::uint32_t FolderCount() const { return static_cast<std::uint32_t>(m_folderEnds.size()); }
     // The folders from `first` on (those one walk added) hold reference files, the
     // copies to keep.

@@ -123,6 +123,10 @@ bool StagedFile::Open(wxFFile& file) const
         wxLogSysError("Cannot create a file beside '%s'", Shown(m_target));
         return false;
     }
+    // A result runs to megabytes: stdio's buffer of one block made a write call for
+    // every 4 KiB of it.
+    m_buffer.resize(kBufferBytes);
+    std::setvbuf(stream, m_buffer.data(), _IOFBF, m_buffer.size());
     file.Attach(stream, m_target);
     return true;
 }

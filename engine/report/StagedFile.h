@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -33,7 +34,8 @@ public:
     // Where a writer that takes a path writes; never shown.
     const wxString& Path() const { return m_draft; }
     // Opens the draft for writing as `file` under the target's name, which its messages
-    // then show; logs and returns false when that fails.
+    // then show; logs and returns false when that fails. The stream writes through a
+    // buffer of this object's: it must be closed before this goes.
     bool Open(wxFFile& file) const;
     // Puts the complete draft in place of the target; logs and returns false when that fails.
     bool Commit();
@@ -51,4 +53,6 @@ private:
     std::string m_privatePath;  // bytes; empty when there is none
     std::string m_draftBytes;   // empty once committed
     wxString m_draft;
+    static constexpr std::size_t kBufferBytes = 256 * 1024;
+    mutable std::vector<char> m_buffer;  // the open stream's
 };

@@ -19,9 +19,9 @@ using Kind = CopyFinder::Outcome::Kind;
 bool IsCopy(const CopyFinder::Outcome& outcome) { return outcome.kind == Kind::Copy; }
 } // namespace
 
-HashStep::HashStep(FileEntries& entries, const wxString& digestCacheFile, Progress progress, CancelLatch& cancel,
-                   RunObserver& receiver, std::vector<SkippedItem>& skipped)
-    : m_list(entries), m_entries(entries.Entries()), m_digestCacheFile(digestCacheFile),
+HashStep::HashStep(FileEntries& entries, const wxString& digestCacheFile, bool keepKeys, Progress progress,
+                   CancelLatch& cancel, RunObserver& receiver, std::vector<SkippedItem>& skipped)
+    : m_list(entries), m_entries(entries.Entries()), m_digestCacheFile(digestCacheFile), m_keepKeys(keepKeys),
       m_progress(std::move(progress)), m_cancel(cancel), m_skipped(skipped), m_bytes(receiver)
 {
 }
@@ -259,6 +259,7 @@ void HashStep::DropDigestsThatOccurOnce()
     // are marked with size 0 and sorted to the front, where the walk drops them.
     // ConfirmCopies measured every copy once more: the key is as it last stood. Only
     // the copies' keys are kept; a digest that occurs once is dropped below.
+    if (m_keepKeys)
     {
         const std::vector<std::size_t> copies = WouldBeCopies(m_outcomes);
         std::vector<FileEntries::KeptKey> keys;

@@ -41,8 +41,10 @@ public:
 
     // `entries` are the files left by step 3, sorted by size, largest first; `receiver`
     // is told the bytes read. An empty `digestCacheFile` is a job without a cache.
-    HashStep(FileEntries& entries, const wxString& digestCacheFile, Progress progress, CancelLatch& cancel,
-             RunObserver& receiver, std::vector<SkippedItem>& skipped);
+    // `keepKeys`: each copy's key is kept in the entries (FileEntries::KeyOf), for a
+    // result that lists it.
+    HashStep(FileEntries& entries, const wxString& digestCacheFile, bool keepKeys, Progress progress,
+             CancelLatch& cancel, RunObserver& receiver, std::vector<SkippedItem>& skipped);
     HashStep(const HashStep&) = delete;
     HashStep& operator=(const HashStep&) = delete;
 
@@ -71,6 +73,7 @@ private:
     FileEntries& m_list;
     std::vector<FileEntries::Entry>& m_entries;
     const wxString m_digestCacheFile;
+    const bool m_keepKeys;
     const Progress m_progress;
     CancelLatch& m_cancel;
     std::vector<SkippedItem>& m_skipped;

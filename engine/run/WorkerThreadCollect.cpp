@@ -60,7 +60,6 @@ std::uint64_t WorkerThread::CollectFiles()
     // The walk's threads freed what each folder needed as its files joined the list, in
     // an order that leaves free pages among used ones; they go back to the system
     // before the hashing step takes its buffers, so that they do not add to its peak.
-    m_entries.ShrinkToFit();
     malloc_trim(0);
     return found;
 }
