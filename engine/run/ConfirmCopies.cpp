@@ -20,6 +20,15 @@ enum class Verdict : std::uint8_t { Same, ReadAgain, LeftOut };
 
 bool IsCopy(const Outcome& outcome) { return outcome.kind == Outcome::Kind::Copy; }
 
+// The digest's first eight bytes as a number that orders as the bytes do.
+std::uint64_t DigestPrefix(const Sha256Digest& digest)
+{
+    std::uint64_t prefix = 0;
+    for (std::size_t k = 0; k < sizeof prefix; ++k)
+        prefix = prefix << 8 | digest[k];
+    return prefix;
+}
+
 // Calls group(begin, end) for each run of equal digests in `files`, sorted by digest.
 template <class Group>
 void ForEachGroup(const std::vector<std::size_t>& files, const std::vector<Outcome>& outcomes, Group group)
@@ -113,18 +122,31 @@ std::vector<std::size_t> DifferAtSampleBlocks(const std::vector<FileEntries::Ent
 
 std::vector<std::size_t> WouldBeCopies(const std::vector<Outcome>& outcomes)
 {
-    std::vector<std::size_t> digested;
+    // Sorted by the digests' first bytes as a number beside each index, in one array:
+    // comparing digests through the indices missed the cache at nearly every step.
+    // Ties are broken by the whole digest, then the index.
+    using Digested = std::pair<std::uint64_t, std::size_t>;
+    std::vector<Digested> digested;
     for (std::size_t i = 0; i < outcomes.size(); ++i)
         if (IsCopy(outcomes[i]))
-            digested.push_back(i);
-    std::sort(digested.begin(), digested.end(), [&](std::size_t a, std::size_t b) {
-        return std::tie(outcomes[a].digest, a) < std::tie(outcomes[b].digest, b);
+            digested.emplace_back(DigestPrefix(outcomes[i].digest), i);
+    std::sort(digested.begin(), digested.end(), [&](const Digested& a, const Digested& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        return std::tie(outcomes[a.second].digest, a.second) < std::tie(outcomes[b.second].digest, b.second);
     });
     std::vector<std::size_t> copies;
-    ForEachGroup(digested, outcomes, [&](std::size_t begin, std::size_t end) {
-        if (end - begin > 1)
-            copies.insert(copies.end(), digested.begin() + begin, digested.begin() + end);
-    });
+    ForEachRun(
+        digested.size(),
+        [&](std::size_t a, std::size_t b) {
+            return digested[a].first == digested[b].first &&
+                   outcomes[digested[a].second].digest == outcomes[digested[b].second].digest;
+        },
+        [&](std::size_t begin, std::size_t end) {
+            if (end - begin > 1)
+                for (std::size_t k = begin; k < end; ++k)
+                    copies.push_back(digested[k].second);
+        });
     return copies;
 }
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -79,9 +80,21 @@ inline std::vector<std::size_t> ChunkOf(const std::vector<std::size_t>& files,
     return std::vector<std::size_t>(files.begin() + chunk.first, files.begin() + chunk.second);
 }
 
-// Sorted so that the files of a folder come together and each folder is opened once.
+// Sorted so that the files of a folder come together and each folder is opened once,
+// keeping their order within a folder. Folders are numbered from 0 in the order met,
+// so counting them sorts in two passes; a comparison sort ran several times longer,
+// on one thread while the other waited.
 inline void SortByFolder(std::vector<std::size_t>& indices, const std::vector<FileEntries::Entry>& entries)
 {
-    std::stable_sort(indices.begin(), indices.end(),
-                     [&entries](std::size_t a, std::size_t b) { return entries[a].folder < entries[b].folder; });
+    std::uint32_t last = 0;
+    for (std::size_t i : indices)
+        last = std::max(last, entries[i].folder);
+    std::vector<std::size_t> next(std::size_t{last} + 2);
+    for (std::size_t i : indices)
+        ++next[entries[i].folder + 1];
+    std::partial_sum(next.begin(), next.end(), next.begin());
+    std::vector<std::size_t> sorted(indices.size());
+    for (std::size_t i : indices)
+        sorted[next[entries[i].folder]++] = i;
+    indices.swap(sorted);
 }
