@@ -44,6 +44,12 @@ void FileEntries::Clear()
     m_entries.clear();
 }
 
+void FileEntries::Reserve(std::size_t files, std::size_t nameBytes)
+{
+    m_entries.reserve(files);
+    m_names.reserve(nameBytes);
+}
+
 namespace
 {
 bool IsRoot(std::string_view folder) { return folder == "/"; }

@@ -76,6 +76,8 @@ public:
     std::uint32_t AddFolder(std::string_view path, std::uint32_t parent = kNoParent);
     void AddFile(std::uint32_t folder, std::string_view name);
     void Clear();
+    // Room for this many files, with names of this many bytes in all.
+    void Reserve(std::size_t files, std::size_t nameBytes);
     std::uint32_t FolderCount() const { return static_cast<std::uint32_t>(m_folderEnds.size()); }
     // The folders from `first` on (those one walk added) hold reference files, the
     // copies to keep.

@@ -16,6 +16,12 @@
 std::uint64_t WorkerThread::CollectFiles()
 {
     m_entries.Clear();
+    // Address space for a million files, taken before the walk: pages never touched
+    // cost no memory. The lists then grow in place; grown by doubling, each was copied
+    // whole at every step, the old and the new copy resident at once, and adding the
+    // files took twice as long.
+    constexpr std::size_t kFilesReserved = 1 << 20;
+    m_entries.Reserve(kFilesReserved, kFilesReserved * 32);
     WalkOptions options;
     options.searchSubFolders = m_job.searchSubFolders;
     options.includeHidden = m_job.includeHidden;
