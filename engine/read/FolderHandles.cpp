@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "engine/read/FolderHandles.h"
 
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "engine/os/DescriptorLimit.h"
@@ -35,15 +39,49 @@ FolderHandles::Slot* FolderHandles::Victim()
     return nullptr;
 }
 
+int FolderHandles::OpenBelowCachedFolder(std::uint32_t folder)
+{
+    // The cache lets go of its oldest handles first, so a new folder's parent is often
+    // gone while a folder further up is still held: one call opens the folder from
+    // there, never following a link on the way, where opening each folder in between
+    // would cost a call and a handle each. On any failure the folders in between are
+    // opened one by one, which tells the reason.
+    if (!m_oneCallOpens)
+        return -1;
+    std::uint32_t above = m_entries.Parent(folder);
+    const Slot* cached = nullptr;
+    while (above != FileEntries::kNoParent && !(cached = Cached(above)))
+        above = m_entries.Parent(above);
+    if (!cached || !cached->handle.valid())
+        return -1;
+    const std::string_view top = m_entries.FolderPath(above);
+    const std::string relative(m_entries.FolderPath(folder).substr(top.size() + (top == "/" ? 0 : 1)));
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const int fd = static_cast<int>(syscall(SYS_openat2, cached->handle.get(), relative.c_str(), &how, sizeof how));
+    // An older kernel, or a sandbox's filter, refuses the call itself.
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM))
+        m_oneCallOpens = false;
+    return fd;
+}
+
+FolderHandles::Slot* FolderHandles::Cached(std::uint32_t folder)
+{
+    for (Slot& slot : m_slots)
+        if (slot.used && slot.folder == folder)
+            return &slot;
+    return nullptr;
+}
+
 FolderHandles::Slot* FolderHandles::SlotOf(std::uint32_t folder)
 {
     // Files are mostly asked for folder by folder (walk order, or sorted by folder), so
     // a small cache hits nearly always, and most often on the folder asked for last.
     if (m_last && m_last->used && m_last->folder == folder)
         return m_last;
-    for (Slot& slot : m_slots)
-        if (slot.used && slot.folder == folder)
-            return m_last = &slot;
+    if (Slot* slot = Cached(folder))
+        return m_last = slot;
     // Opening the folders above takes only slots that are not held, and leaves them
     // so: a slot free now is still free for this folder after them.
     if (!Victim())
@@ -54,13 +92,13 @@ FolderHandles::Slot* FolderHandles::SlotOf(std::uint32_t folder)
 
     // The start folder is opened by its path, following a link as the walk did.
     const std::uint32_t parent = m_entries.Parent(folder);
-    int fd = -1;
-    if (parent == FileEntries::kNoParent)
+    int fd = OpenBelowCachedFolder(folder);
+    if (fd < 0 && parent == FileEntries::kNoParent)
     {
         const std::string path(m_entries.FolderPath(folder));
         fd = Freeing(-1, [&] { return open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); });
     }
-    else
+    else if (fd < 0)
     {
         const int above = Folder(parent);
         if (above >= 0)

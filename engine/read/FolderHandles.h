@@ -6,9 +6,10 @@
 // An open that finds no descriptor left closes the cache's other handles and tries
 // again, then waits for one (see DescriptorLimit.h).
 //
-// Each folder is opened by its name relative to its parent's handle and without
-// following a link, as the walk opened it: a folder replaced by a link since the walk
-// is not entered, and paths longer than PATH_MAX still open.
+// Each folder is opened relative to the nearest folder above it whose handle the
+// cache holds, without following a link on the way, as the walk opened it: a folder
+// replaced by a link since the walk is not entered, and paths longer than PATH_MAX
+// still open.
 #pragma once
 
 #include <sys/stat.h>
@@ -71,6 +72,12 @@ private:
     // The slot of `folder`, opened if need be; none, with errno set, when no
     // descriptor or no slot is left.
     Slot* SlotOf(std::uint32_t folder);
+    // The slot of `folder` if the cache has it.
+    Slot* Cached(std::uint32_t folder);
+    // The folder opened in one call from the nearest folder above it that the cache
+    // holds open; -1 when none is, or the call fails.
+    int OpenBelowCachedFolder(std::uint32_t folder);
+    bool m_oneCallOpens = true;  // false once the kernel refused openat2
 
     const FileEntries& m_entries;
     std::vector<Slot> m_slots;
