@@ -51,6 +51,12 @@ std::string CsvQuote(std::string_view text)
     std::string quoted;
     quoted.reserve(text.size() + 2);
     quoted += '"';
+    if (text.find('"') == std::string_view::npos && text.find('\r') == std::string_view::npos)
+    {
+        quoted += text;
+        quoted += '"';
+        return quoted;
+    }
     for (std::size_t k = 0; k < text.size(); ++k)
     {
         if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n')

@@ -108,10 +108,26 @@ bool ReadsAsEscape(std::string_view text, std::size_t pos, NameForm form)
     return next == 'x' || next == 'u' || next == 'U' || next == '\\' || Escapes(next, form);
 }
 
+// Whether every byte is printable ASCII and none a backslash: then the shown form is the
+// bytes as they are. Most names are, and a result shows hundreds of thousands of them;
+// a loop without an early exit is vectorized.
+bool PlainAscii(std::string_view bytes)
+{
+    bool plain = true;
+    for (const char c : bytes)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        plain &= byte >= 0x20 && byte < 0x7F && byte != '\\';
+    }
+    return plain;
+}
+
 // `ownBackslashes`: the text is a name, whose backslashes are its own; otherwise it is a
 // text whose names are shown already, and its backslashes are theirs. Valid UTF-8.
 std::string Shown(std::string_view bytes, NameForm form, bool ownBackslashes)
 {
+    if (PlainAscii(bytes))
+        return std::string(bytes);
     std::string shown;
     shown.reserve(bytes.size());
     std::size_t kept = 0;  // bytes before this are in `shown`

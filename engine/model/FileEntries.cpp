@@ -2,7 +2,7 @@
 #include "engine/model/FileEntries.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include <wx/strconv.h>
@@ -125,9 +125,13 @@ void FileEntries::AppendDigestText(std::size_t i, std::string& to) const
 
 void FileEntries::AppendSizeField(std::size_t i, std::string& to) const
 {
-    char text[24];
-    const int n = std::snprintf(text, sizeof text, "%010llu", static_cast<unsigned long long>(m_entries[i].size));
-    to.append(text, static_cast<std::size_t>(n));
+    // At least ten digits, zero-padded.
+    char digits[20];
+    const char* end = std::to_chars(digits, digits + sizeof digits, m_entries[i].size).ptr;
+    const auto n = static_cast<std::size_t>(end - digits);
+    if (n < 10)
+        to.append(10 - n, '0');
+    to.append(digits, n);
 }
 
 wxString FileEntries::DigestText(std::size_t i) const

@@ -2,6 +2,7 @@
 #include "engine/run/HashStep.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include <wx/log.h>
@@ -279,8 +280,9 @@ void HashStep::DropDigestsThatOccurOnce()
     const auto copies = std::partition(m_entries.begin(), m_entries.end(),
                                        [](const FileEntries::Entry& e) { return e.size == 0; });
     std::sort(copies, m_entries.end(), [this](const FileEntries::Entry& a, const FileEntries::Entry& b) {
-        if (a.digest != b.digest)
-            return a.digest < b.digest;
+        // One comparison of the digests' bytes where != and < made two.
+        if (const int order = std::memcmp(a.digest.data(), b.digest.data(), a.digest.size()); order != 0)
+            return order < 0;
         if (a.size != b.size)
             return a.size < b.size;
         return m_list.ComparePaths(a, b) < 0;
