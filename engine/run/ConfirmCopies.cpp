@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <random>
-#include <tuple>
 
 #include <wx/log.h>
 
@@ -19,15 +19,6 @@ using Outcome = CopyFinder::Outcome;
 enum class Verdict : std::uint8_t { Same, ReadAgain, LeftOut };
 
 bool IsCopy(const Outcome& outcome) { return outcome.kind == Outcome::Kind::Copy; }
-
-// The digest's first eight bytes as a number that orders as the bytes do.
-std::uint64_t DigestPrefix(const Sha256Digest& digest)
-{
-    std::uint64_t prefix = 0;
-    for (std::size_t k = 0; k < sizeof prefix; ++k)
-        prefix = prefix << 8 | digest[k];
-    return prefix;
-}
 
 // Calls group(begin, end) for each run of equal digests in `files`, sorted by digest.
 template <class Group>
@@ -122,31 +113,21 @@ std::vector<std::size_t> DifferAtSampleBlocks(const std::vector<FileEntries::Ent
 
 std::vector<std::size_t> WouldBeCopies(const std::vector<Outcome>& outcomes)
 {
-    // Sorted by the digests' first bytes as a number beside each index, in one array:
-    // comparing digests through the indices missed the cache at nearly every step.
-    // Ties are broken by the whole digest, then the index.
-    using Digested = std::pair<std::uint64_t, std::size_t>;
-    std::vector<Digested> digested;
+    // One list of indices, of its exact size, sorted and then cut down in place: this
+    // runs where a run over a million files reaches its peak of memory. A part of each
+    // digest beside its index sorted faster, but took twice the memory.
+    std::vector<std::size_t> copies;
+    copies.reserve(static_cast<std::size_t>(std::count_if(outcomes.begin(), outcomes.end(), IsCopy)));
     for (std::size_t i = 0; i < outcomes.size(); ++i)
         if (IsCopy(outcomes[i]))
-            digested.emplace_back(DigestPrefix(outcomes[i].digest), i);
-    std::sort(digested.begin(), digested.end(), [&](const Digested& a, const Digested& b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        return std::tie(outcomes[a.second].digest, a.second) < std::tie(outcomes[b.second].digest, b.second);
+            copies.push_back(i);
+    std::sort(copies.begin(), copies.end(), [&](std::size_t a, std::size_t b) {
+        const int order = std::memcmp(outcomes[a].digest.data(), outcomes[b].digest.data(), sizeof(Sha256Digest));
+        return order != 0 ? order < 0 : a < b;
     });
-    std::vector<std::size_t> copies;
-    ForEachRun(
-        digested.size(),
-        [&](std::size_t a, std::size_t b) {
-            return digested[a].first == digested[b].first &&
-                   outcomes[digested[a].second].digest == outcomes[digested[b].second].digest;
-        },
-        [&](std::size_t begin, std::size_t end) {
-            if (end - begin > 1)
-                for (std::size_t k = begin; k < end; ++k)
-                    copies.push_back(digested[k].second);
-        });
+    KeepRepeatedKeys(
+        copies, [&](std::size_t a, std::size_t b) { return outcomes[a].digest == outcomes[b].digest; },
+        [](std::size_t) {});
     return copies;
 }
 
