@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <thread>
 
 #include <wx/log.h>
 
@@ -279,14 +280,28 @@ void HashStep::DropDigestsThatOccurOnce()
     }
     const auto copies = std::partition(m_entries.begin(), m_entries.end(),
                                        [](const FileEntries::Entry& e) { return e.size == 0; });
-    std::sort(copies, m_entries.end(), [this](const FileEntries::Entry& a, const FileEntries::Entry& b) {
+    const auto inOrder = [this](const FileEntries::Entry& a, const FileEntries::Entry& b) {
         // One comparison of the digests' bytes where != and < made two.
         if (const int order = std::memcmp(a.digest.data(), b.digest.data(), a.digest.size()); order != 0)
             return order < 0;
         if (a.size != b.size)
             return a.size < b.size;
         return m_list.ComparePaths(a, b) < 0;
-    });
+    };
+    // Sorted in two halves at once, split by the digests' first bit, where a second core
+    // is idle by now: the order is a total one, the same however it is reached.
+    if (std::thread::hardware_concurrency() < 2)
+    {
+        std::sort(copies, m_entries.end(), inOrder);
+    }
+    else
+    {
+        const auto upper = std::partition(copies, m_entries.end(),
+                                          [](const FileEntries::Entry& e) { return e.digest[0] < 0x80; });
+        std::thread helper([&] { std::sort(upper, m_entries.end(), inOrder); });
+        std::sort(copies, upper, inOrder);
+        helper.join();
+    }
 
     m_progress.beginStep(Step::CompareHashes, m);
     KeepRepeatedKeys(
