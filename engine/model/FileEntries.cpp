@@ -57,12 +57,14 @@ bool IsRoot(std::string_view folder) { return folder == "/"; }
 
 std::string_view FileEntries::FolderName(std::uint32_t folder) const
 {
-    const std::string_view path = FolderPath(folder);
     const std::uint32_t parent = m_parents[folder];
-    if (parent == kNoParent)
-        return path;
-    const std::string_view above = FolderPath(parent);
-    return path.substr(above.size() + (IsRoot(above) ? 0 : 1));
+    return parent == kNoParent ? FolderPath(folder) : FolderPathBelow(folder, parent);
+}
+
+std::string_view FileEntries::FolderPathBelow(std::uint32_t folder, std::uint32_t above) const
+{
+    const std::string_view top = FolderPath(above);
+    return FolderPath(folder).substr(top.size() + (IsRoot(top) ? 0 : 1));
 }
 
 std::string FileEntries::Path(std::size_t i) const

@@ -107,6 +107,8 @@ public:
     std::uint32_t Parent(std::uint32_t folder) const { return m_parents[folder]; }
     // The folder's last name (its whole path when it has no parent).
     std::string_view FolderName(std::uint32_t folder) const;
+    // The folder's path from `above`, a folder above it: names joined by separators.
+    std::string_view FolderPathBelow(std::uint32_t folder, std::uint32_t above) const;
     std::string_view NameBytes(const Entry& e) const
     {
         return std::string_view(m_names).substr(e.nameOffset, e.nameLength);

@@ -54,8 +54,7 @@ int FolderHandles::OpenBelowCachedFolder(std::uint32_t folder)
         above = m_entries.Parent(above);
     if (!cached || !cached->handle.valid())
         return -1;
-    const std::string_view top = m_entries.FolderPath(above);
-    const std::string relative(m_entries.FolderPath(folder).substr(top.size() + (top == "/" ? 0 : 1)));
+    const std::string relative(m_entries.FolderPathBelow(folder, above));
     open_how how{};
     how.flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;

@@ -82,8 +82,8 @@ inline std::vector<std::size_t> ChunkOf(const std::vector<std::size_t>& files,
 
 // Sorted so that the files of a folder come together and each folder is opened once,
 // keeping their order within a folder. Folders are numbered from 0 in the order met,
-// so counting them sorts in two passes; a comparison sort ran several times longer,
-// on one thread while the other waited.
+// so counting them sorts in two passes, where a comparison sort of the indices took
+// longer, on one thread while the other waited.
 inline void SortByFolder(std::vector<std::size_t>& indices, const std::vector<FileEntries::Entry>& entries)
 {
     std::uint32_t last = 0;
