@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <random>
+#include <tuple>
 
 #include <wx/log.h>
 
@@ -122,8 +122,7 @@ std::vector<std::size_t> WouldBeCopies(const std::vector<Outcome>& outcomes)
         if (IsCopy(outcomes[i]))
             copies.push_back(i);
     std::sort(copies.begin(), copies.end(), [&](std::size_t a, std::size_t b) {
-        const int order = std::memcmp(outcomes[a].digest.data(), outcomes[b].digest.data(), sizeof(Sha256Digest));
-        return order != 0 ? order < 0 : a < b;
+        return std::tie(outcomes[a].digest, a) < std::tie(outcomes[b].digest, b);
     });
     KeepRepeatedKeys(
         copies, [&](std::size_t a, std::size_t b) { return outcomes[a].digest == outcomes[b].digest; },

@@ -2,7 +2,6 @@
 #include "engine/run/HashStep.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <thread>
 
@@ -281,9 +280,8 @@ void HashStep::DropDigestsThatOccurOnce()
     const auto copies = std::partition(m_entries.begin(), m_entries.end(),
                                        [](const FileEntries::Entry& e) { return e.size == 0; });
     const auto inOrder = [this](const FileEntries::Entry& a, const FileEntries::Entry& b) {
-        // One comparison of the digests' bytes where != and < made two.
-        if (const int order = std::memcmp(a.digest.data(), b.digest.data(), a.digest.size()); order != 0)
-            return order < 0;
+        if (a.digest != b.digest)
+            return a.digest < b.digest;
         if (a.size != b.size)
             return a.size < b.size;
         return m_list.ComparePaths(a, b) < 0;
