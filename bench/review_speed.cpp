@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <wx/app.h>
@@ -73,23 +74,25 @@ int main(int argc, char** argv)
     Settle();
     std::printf("scroll to the last group %.3f s\n", Seconds(start));
 
-    const std::pair<const char*, ReviewFrame::Rule> rules[] = {
-        {"all but the first", ReviewFrame::Rule::ButFirst},   {"all but the newest", ReviewFrame::Rule::ButNewest},
-        {"all but the shortest path", ReviewFrame::Rule::ButShortestPath},
-        {"invert", ReviewFrame::Rule::Invert},                {"clear", ReviewFrame::Rule::Clear},
+    const std::pair<const char*, std::function<void()>> rules[] = {
+        {"all but the first", [frame] { frame->MarkAllBut(KeepRule::First); }},
+        {"all but the newest", [frame] { frame->MarkAllBut(KeepRule::Newest); }},
+        {"all but the shortest path", [frame] { frame->MarkAllBut(KeepRule::ShortestPath); }},
+        {"invert", [frame] { frame->InvertMarks(); }},
+        {"clear", [frame] { frame->ClearMarks(); }},
     };
     for (const auto& [name, rule] : rules)
     {
         start = Clock::now();
-        frame->ApplyRule(rule);
+        rule();
         Settle();
         std::printf("rule %s %.3f s\n", name, Seconds(start));
     }
 
     std::ifstream file(report, std::ios::binary | std::ios::ate);
     const double reportMiB = static_cast<double>(file.tellg()) / (1 << 20);
-    std::printf("report %.1f MiB, groups %zu, files %zu\n", reportMiB, frame->Model().Marks().GroupCount(),
-                frame->Model().Marks().FileCount());
+    std::printf("report %.1f MiB, groups %zu, files %zu\n", reportMiB, frame->Model().Selection().GroupCount(),
+                frame->Model().Selection().FileCount());
     std::printf("peak memory %.1f MiB (%.1f MiB before the report), %.2f x the report\n", PeakKiB() / 1024.0,
                 baseKiB / 1024.0, PeakKiB() / 1024.0 / reportMiB);
     frame->Destroy();

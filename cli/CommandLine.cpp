@@ -116,40 +116,30 @@ bool ParseSize(const char* option, const char* text, std::uint64_t& bytes, wxStr
     return false;
 }
 
-// The rules as --keep spells them.
-const std::pair<const char*, KeepRule> kKeepRules[] = {
-    {"reference", KeepRule::Reference},
-    {"first", KeepRule::First},
-    {"oldest", KeepRule::Oldest},
-    {"newest", KeepRule::Newest},
-    {"shortest-path", KeepRule::ShortestPath},
-};
-
 // --keep `name`, or --keep-first (`name` null), which is --keep first. `given` is the
 // first of them as given: two different rules contradict each other, the same rule
 // twice does not.
 bool TakeKeepRule(const char* name, wxString& given, KeepRule& rule, wxString& problem)
 {
     const std::string_view wanted = name ? name : "first";
-    const auto named = [wanted](const auto& known) { return wanted == known.first; };
-    const auto found = std::find_if(std::begin(kKeepRules), std::end(kKeepRules), named);
-    if (found == std::end(kKeepRules))
+    const std::optional<KeepRule> found = KeepRuleByOption(wanted);
+    if (!found)
     {
         wxString names;
-        for (const auto& known : kKeepRules)
-            names += (names.empty() ? "" : ", ") + wxString(known.first);
+        for (const KeepRuleName& known : kKeepRuleNames)
+            names += (names.empty() ? "" : ", ") + wxString(known.option);
         problem = "--keep: unknown rule " + Quoted(wanted) + "; the rules are " + names;
         return false;
     }
     const wxString spelled = name ? wxString("--keep ") + name : wxString("--keep-first");
-    if (!given.empty() && found->second != rule)
+    if (!given.empty() && *found != rule)
     {
         problem = given + " and " + spelled + " cannot be given together";
         return false;
     }
     if (given.empty())
         given = spelled;
-    rule = found->second;
+    rule = *found;
     return true;
 }
 

@@ -147,9 +147,9 @@ ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
         else
             WriteOut(stdout, "linked " + Shown(copy) + " to " + Shown(kept) + "\n");
     };
-    lines.leftAlone = [](const std::string& file, const std::string& reason) {
+    lines.leftAlone = [](const std::string& file, const Problem& why) {
         fflush(stdout);
-        WriteOut(stderr, Shown(file) + ": " + wxString::FromUTF8(reason) + "\n");
+        WriteOut(stderr, Shown(file) + ": " + wxString::FromUTF8(why.text) + "\n");
     };
     lines.trashToMake = [quiet](const std::string& folder) {
         if (!quiet)
@@ -160,7 +160,7 @@ ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
     if (outcome.kind == CleanUpOutcome::Kind::Refused)
     {
         wxLogError("Report refused: %s: %s", zsFileCommon::DisplayNameFromBytes(job.report, zsFileCommon::NameForm::Visible),
-                   wxString::FromUTF8(outcome.refusal));
+                   wxString::FromUTF8(outcome.refusal->text));
         return kFailed;
     }
     fflush(stdout);

@@ -12,10 +12,9 @@
 ReviewFrame* OpenReportForReview(wxWindow* parent, const std::string& path)
 {
     auto groups = std::make_shared<ResultGroups>();
-    std::string why;
-    if (!ReadCleanReport(path, *groups, why))
+    if (const Trouble why = ReadCleanReport(path, *groups))
     {
-        wxLogError("Cannot review \"%s\": %s.", FileNameFromBytes(path), wxString::FromUTF8(why));
+        wxLogError("Cannot review \"%s\": %s.", FileNameFromBytes(path), wxString::FromUTF8(why->text));
         return nullptr;
     }
     const std::string name = path.substr(path.rfind('/') + 1);

@@ -25,15 +25,11 @@ enum
     ID_TRASH = wxID_HIGHEST + 1,
     ID_LINK,
     ID_SHOW_IN_FOLDER,
-    ID_BUT_REFERENCE,
-    ID_BUT_FIRST,
-    ID_BUT_OLDEST,
-    ID_BUT_NEWEST,
-    ID_BUT_SHORTEST,
     ID_BUT_FOLDER,
     ID_INVERT,
     ID_CLEAR,
     ID_SELECTED_ONLY,
+    ID_KEEP_RULE,  // the first of one per keep rule
 };
 
 struct ColumnLook
@@ -46,10 +42,10 @@ const ColumnLook kColumns[ReviewModel::kColumnCount] = {
     {"Modified", 160},   {"Role", 90},         {"Left Alone Because", 320},
 };
 
-MarkedGroups MarksOver(std::shared_ptr<const ResultGroups> groups)
+CleanSelection SelectionOver(std::shared_ptr<const ResultGroups> groups)
 {
     InTrashByFolder inTrash;
-    return MarkedGroups(std::move(groups), [&](const std::string& path) { return inTrash(path); });
+    return CleanSelection(std::move(groups), [&](const std::string& path) { return inTrash(path); });
 }
 } // namespace
 
@@ -60,8 +56,8 @@ wxString FileCount(std::uint64_t count)
 
 ReviewFrame::ReviewFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const ResultGroups> groups)
     : wxFrame(parent, wxID_ANY, title + " - Review Duplicates", wxDefaultPosition, wxSize(1000, 640)),
-      m_marks(MarksOver(std::move(groups))),
-      m_model(new ReviewModel(m_marks)),
+      m_selection(SelectionOver(std::move(groups))),
+      m_model(new ReviewModel(m_selection)),
       m_session(std::make_unique<RunSession>(this, wxHOURGLASS_CURSOR))
 {
     SetIcons(Resources::ProgramIcons());
@@ -92,11 +88,12 @@ void ReviewFrame::CreateMenus()
     file->Append(wxID_CLOSE, "&Close\tCtrl+W");
 
     auto* mark = new wxMenu;
-    mark->Append(ID_BUT_REFERENCE, "All but the &Reference Files");
-    mark->Append(ID_BUT_FIRST, "All but the &First");
-    mark->Append(ID_BUT_OLDEST, "All but the &Oldest");
-    mark->Append(ID_BUT_NEWEST, "All but the &Newest");
-    mark->Append(ID_BUT_SHORTEST, "All but the &Shortest Path");
+    for (std::size_t k = 0; k < kKeepRuleNames.size(); ++k)
+    {
+        const int id = ID_KEEP_RULE + static_cast<int>(k);
+        mark->Append(id, kKeepRuleNames[k].markItem);
+        Bind(wxEVT_MENU, [this, rule = kKeepRuleNames[k].rule](wxCommandEvent&) { MarkAllBut(rule); }, id);
+    }
     mark->Append(ID_BUT_FOLDER, "All but the Files in a F&older...");
     mark->AppendSeparator();
     mark->Append(ID_INVERT, "&Invert within Each Group");
@@ -115,21 +112,15 @@ void ReviewFrame::CreateMenus()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenSelected(); }, wxID_OPEN);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowSelectedInFolder(); }, ID_SHOW_IN_FOLDER);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
-    const std::pair<int, Rule> rules[] = {
-        {ID_BUT_REFERENCE, Rule::ButReference}, {ID_BUT_FIRST, Rule::ButFirst},
-        {ID_BUT_OLDEST, Rule::ButOldest},       {ID_BUT_NEWEST, Rule::ButNewest},
-        {ID_BUT_SHORTEST, Rule::ButShortestPath}, {ID_INVERT, Rule::Invert},
-        {ID_CLEAR, Rule::Clear},
-    };
-    for (const auto& [id, rule] : rules)
-        Bind(wxEVT_MENU, [this, rule = rule](wxCommandEvent&) { ApplyRule(rule); }, id);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { InvertMarks(); }, ID_INVERT);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ClearMarks(); }, ID_CLEAR);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
         wxDirDialog dialog(this, "Keep the files in this folder");
         if (dialog.ShowModal() == wxID_OK)
             MarkAllButIn(FileNameToBytes(dialog.GetPath()));
     }, ID_BUT_FOLDER);
     // Acting needs marks; looking needs one file selected.
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_marks.MarkedFiles() > 0); }, ID_TRASH, ID_LINK);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_selection.MarkedFiles() > 0); }, ID_TRASH, ID_LINK);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(SelectedFile() != nullptr); }, wxID_OPEN);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(SelectedFile() != nullptr); },
          ID_SHOW_IN_FOLDER);
@@ -145,9 +136,10 @@ void ReviewFrame::CreateControls()
     for (unsigned col = 0; col < ReviewModel::kColumnCount; ++col)
     {
         const ColumnLook& column = kColumns[col];
+        // A group's box shows whether none, some or all of its files that may go are marked.
         if (col == ReviewModel::kMark)
-            m_view->AppendToggleColumn(column.title, col, wxDATAVIEW_CELL_ACTIVATABLE, column.width, wxALIGN_CENTER,
-                                       wxDATAVIEW_COL_RESIZABLE);
+            m_view->AppendColumn(new wxDataViewColumn(column.title, new wxDataViewCheckIconTextRenderer(), col,
+                                                      column.width, wxALIGN_CENTER, wxDATAVIEW_COL_RESIZABLE));
         else
             m_view->AppendTextColumn(column.title, col, wxDATAVIEW_CELL_INERT, column.width,
                                      col == ReviewModel::kSize || col == ReviewModel::kFiles ||
@@ -182,10 +174,10 @@ void ReviewFrame::CreateControls()
         m_sortColumn = col;
         SortBy(static_cast<unsigned>(col), m_sortAscending);
     });
-    m_view->Bind(wxEVT_DATAVIEW_ITEM_VALUE_CHANGED, [this](wxDataViewEvent&) {
-        const std::string refusal = m_model->LastRefusal();
+    // A box clicked: the model changed the marks, and says so once with its refusal.
+    m_model->OnBoxClicked([this](const Trouble& refusal) {
         ShowTotals();
-        Say(refusal.empty() ? wxString() : wxString::FromUTF8(refusal));
+        Say(refusal ? wxString::FromUTF8(refusal->text) : wxString());
     });
     m_view->Bind(wxEVT_CHAR_HOOK, &ReviewFrame::OnKey, this);
 }
@@ -245,37 +237,35 @@ std::optional<std::vector<std::size_t>> ReviewFrame::RuleGroups()
     return groups;
 }
 
-void ReviewFrame::ApplyRule(Rule rule)
+void ReviewFrame::MarkAllBut(KeepRule rule)
 {
-    const std::optional<std::vector<std::size_t>> groups = RuleGroups();
-    if (!groups)
-        return;
-    std::size_t leftAsTheyWere = 0;
-    switch (rule)
-    {
-    case Rule::ButReference: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::Reference, *groups); break;
-    case Rule::ButFirst: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::First, *groups); break;
-    case Rule::ButOldest: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::Oldest, *groups); break;
-    case Rule::ButNewest: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::Newest, *groups); break;
-    case Rule::ButShortestPath: leftAsTheyWere = m_marks.MarkAllBut(KeepRule::ShortestPath, *groups); break;
-    case Rule::Invert: leftAsTheyWere = m_marks.Invert(*groups); break;
-    case Rule::Clear: m_marks.Clear(*groups); break;
-    }
-    AfterMarks(leftAsTheyWere);
+    if (const std::optional<std::vector<std::size_t>> groups = RuleGroups())
+        AfterMarks(m_model->MarkAllBut(rule, *groups).leftAsTheyWere);
 }
 
 void ReviewFrame::MarkAllButIn(const std::string& folder)
 {
     if (const std::optional<std::vector<std::size_t>> groups = RuleGroups())
-        AfterMarks(m_marks.MarkAllButIn(folder, *groups));
+        AfterMarks(m_model->MarkAllButIn(folder, *groups));
+}
+
+void ReviewFrame::InvertMarks()
+{
+    if (const std::optional<std::vector<std::size_t>> groups = RuleGroups())
+        AfterMarks(m_model->Invert(*groups));
+}
+
+void ReviewFrame::ClearMarks()
+{
+    if (const std::optional<std::vector<std::size_t>> groups = RuleGroups())
+    {
+        m_model->Clear(*groups);
+        AfterMarks(0);
+    }
 }
 
 void ReviewFrame::AfterMarks(std::size_t leftAsTheyWere)
 {
-    // Only values changed, no row came or went. The control asks for the values of the
-    // rows it draws, so a redraw shows them all; a change event per row would cost most
-    // of a second for a quarter of a million rows.
-    m_view->Refresh();
     ShowTotals();
     if (leftAsTheyWere == 0)
         Say(wxString());
@@ -285,30 +275,30 @@ void ReviewFrame::AfterMarks(std::size_t leftAsTheyWere)
         Say(wxString::Format("%zu groups were left as they were, to keep a file each.", leftAsTheyWere));
 }
 
+void ReviewFrame::AfterCleanUp(std::size_t resolved)
+{
+    if (resolved == 0)
+        Say(wxString());
+    else if (resolved == 1)
+        Say("1 group was resolved.");
+    else
+        Say(wxString::Format("%s groups were resolved.", GroupedNumber(resolved)));
+}
+
 void ReviewFrame::ToggleSelected()
 {
     wxDataViewItemArray selected;
     m_view->GetSelections(selected);
-    std::string refusal;
-    for (const wxDataViewItem& item : selected)
-    {
-        if (!item.IsOk() || m_model->IsGroup(item))
-            continue;
-        const std::size_t file = m_model->IndexOf(item);
-        const std::string why = m_marks.SetMark(file, !m_marks.IsMarked(file));
-        if (!why.empty())
-            refusal = why;
-    }
-    m_model->MarksChanged(m_model->GroupsOf(selected));
+    const Trouble refusal = m_model->Toggle(selected);
     ShowTotals();
-    Say(wxString::FromUTF8(refusal));
+    Say(refusal ? wxString::FromUTF8(refusal->text) : wxString());
 }
 
 void ReviewFrame::ShowTotals()
 {
     const std::size_t groups = m_model->ShownGroups().size();
     SetStatusText(wxString::Format(groups == 1 ? "%zu group, %s marked, %s to free" : "%zu groups, %s marked, %s to free",
-                                   groups, FileCount(m_marks.MarkedFiles()), ByteSizeText(m_marks.MarkedBytes())),
+                                   groups, FileCount(m_selection.MarkedFiles()), ByteSizeText(m_selection.MarkedBytes())),
                   0);
 }
 
@@ -321,7 +311,7 @@ const ReportedFile* ReviewFrame::SelectedFile() const
     const wxDataViewItem item = m_view->GetCurrentItem();
     if (!item.IsOk() || m_model->IsGroup(item) || !m_view->IsSelected(item))
         return nullptr;
-    return &m_marks.File(m_model->IndexOf(item));
+    return &m_selection.File(m_model->IndexOf(item));
 }
 
 void ReviewFrame::OnKey(wxKeyEvent& event)

@@ -14,7 +14,6 @@
 #include <wx/dataview.h>
 #include <wx/frame.h>
 
-#include "app/review/MarkedGroups.h"
 #include "app/review/ReviewModel.h"
 #include "engine/job/CleanUpJob.h"
 #include "engine/run/CleanUp.h"
@@ -39,19 +38,12 @@ public:
     RunSession* Session() { return m_session.get(); }
     wxString StatusText(int field = 0) const;
 
-    // The window's commands, as its menus and keys give them.
-    enum class Rule
-    {
-        ButReference,
-        ButFirst,
-        ButOldest,
-        ButNewest,
-        ButShortestPath,
-        Invert,
-        Clear,
-    };
-    void ApplyRule(Rule rule);
+    // The window's commands, as its menus and keys give them. Each rule applies to the
+    // groups RuleGroups() gives.
+    void MarkAllBut(KeepRule rule);
     void MarkAllButIn(const std::string& folder);
+    void InvertMarks();
+    void ClearMarks();
     // Toggles the marks of the selected files.
     void ToggleSelected();
     // Asks, then cleans up the marked files on a worker thread with a progress dialog.
@@ -70,6 +62,8 @@ private:
     // would be reached (which is said).
     std::optional<std::vector<std::size_t>> RuleGroups();
     void AfterMarks(std::size_t leftAsTheyWere);
+    // After a clean-up: says how many groups it resolved.
+    void AfterCleanUp(std::size_t resolved);
     void ShowTotals();
     void Say(const wxString& word);
     const ReportedFile* SelectedFile() const;
@@ -81,20 +75,11 @@ private:
     void OnKey(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
 
-    MarkedGroups m_marks;
+    CleanSelection m_selection;
     wxObjectDataPtr<ReviewModel> m_model;
     wxDataViewCtrl* m_view = nullptr;
     wxTextCtrl* m_filter = nullptr;
     wxMenuItem* m_selectedOnly = nullptr;
-    // What a clean-up's worker said of each file, in order: kept until its end. Declared
-    // before the session, whose end the worker's writes must not outlive.
-    struct Line
-    {
-        std::string path;
-        MarkedGroups::State state;
-        std::string note;
-    };
-    std::vector<Line> m_lines;
     std::unique_ptr<RunSession> m_session;
     bool m_closeAfterRun = false;  // closed while a clean-up ran
     int m_sortColumn = -1;

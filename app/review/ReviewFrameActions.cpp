@@ -15,10 +15,10 @@
 
 void ReviewFrame::CleanUpMarked(CleanUpJob::Action action)
 {
-    if (m_marks.MarkedFiles() == 0 || m_session->IsRunning())
+    if (m_selection.MarkedFiles() == 0 || m_session->IsRunning())
         return;
     const bool trash = action == CleanUpJob::Action::Trash;
-    const wxString what = FileCount(m_marks.MarkedFiles()) + " (" + ByteSizeText(m_marks.MarkedBytes()) + ")";
+    const wxString what = FileCount(m_selection.MarkedFiles()) + " (" + ByteSizeText(m_selection.MarkedBytes()) + ")";
     wxMessageDialog confirm(this,
                             (trash ? "Move " + what + " to the trash?"
                                    : "Replace " + what + " by hard links to the file each group keeps?") +
@@ -32,32 +32,20 @@ void ReviewFrame::CleanUpMarked(CleanUpJob::Action action)
 
     CleanUpJob job;
     job.action = action;
-    m_lines.clear();
-    // The lines are written on the worker thread and read once it is joined.
+    // The worker reads only the selection's files, which never change; the marks stay
+    // as they are until the outcome comes back here.
     m_session->Start<CleanUpOutcome>(
-        [this, job, flags = m_marks.Flags()](RunObserver& observer) {
-            const MarkedGroups::State done =
-                job.action == CleanUpJob::Action::Trash ? MarkedGroups::State::Trashed : MarkedGroups::State::Linked;
-            CleanUpLines lines;
-            lines.done = [this, done](const std::string& copy, const std::string& kept) {
-                m_lines.push_back({copy, done, kept});
-            };
-            lines.leftAlone = [this](const std::string& file, const std::string& reason) {
-                m_lines.push_back({file, MarkedGroups::State::LeftAlone, reason});
-            };
-            return ::CleanUpMarked(m_marks.Groups(), flags, job, observer, lines);
+        [this, job, plan = m_selection.Plan(CleanSelection::Tell::Marked)](RunObserver& observer) {
+            return CarryOut(m_selection, plan, job, observer, CleanUpLines());
         },
         [this, action](CleanUpOutcome outcome) { CleanUpEnded(action, outcome); });
 }
 
 void ReviewFrame::CleanUpEnded(CleanUpJob::Action action, const CleanUpOutcome& outcome)
 {
-    for (const Line& line : m_lines)
-        m_marks.Record(line.path, line.state, line.state == MarkedGroups::State::Trashed ? std::string() : line.note);
-    m_lines.clear();
-    m_model->StatesChanged();
+    const std::size_t resolved = m_model->Record(outcome.files);
     ShowTotals();
-    Say(wxString());
+    AfterCleanUp(resolved);
     if (m_closeAfterRun)
     {
         Close();

@@ -50,17 +50,18 @@ bool IsGroupColumn(unsigned col)
 }
 } // namespace
 
-ReviewModel::ReviewModel(MarkedGroups& marks) : wxDataViewVirtualListModel(0), m_marks(marks)
+ReviewModel::ReviewModel(CleanSelection& selection) : wxDataViewVirtualListModel(0), m_selection(selection)
 {
-    std::vector<std::uint64_t> reclaimable(m_marks.GroupCount());
+    m_selection.OnMarkChanged([this](std::size_t file) { m_markChanged.push_back(file); });
+    std::vector<std::uint64_t> reclaimable(m_selection.GroupCount());
     for (std::size_t g = 0; g < reclaimable.size(); ++g)
-        reclaimable[g] = m_marks.Reclaimable(g);
+        reclaimable[g] = m_selection.Reclaimable(g);
     m_byReclaimable.resize(reclaimable.size());
     std::iota(m_byReclaimable.begin(), m_byReclaimable.end(), 0);
     std::stable_sort(m_byReclaimable.begin(), m_byReclaimable.end(),
                      [&](std::size_t a, std::size_t b) { return reclaimable[a] > reclaimable[b]; });
     m_filtered = m_byReclaimable;
-    m_collapsed.assign(m_marks.GroupCount(), false);
+    m_collapsed.assign(m_selection.GroupCount(), false);
     Rebuild();
 }
 
@@ -70,18 +71,18 @@ void ReviewModel::Rebuild()
     if (m_sortColumn != kColumnCount && IsGroupColumn(m_sortColumn))
     {
         const auto key = [this](std::size_t g) {
-            const auto& files = m_marks.Group(g).files;
+            const auto& files = m_selection.Group(g).files;
             switch (m_sortColumn)
             {
             case kSize: return files.front().key.size;
-            case kFiles: return std::uint64_t{m_marks.ShownFiles(g)};
-            default: return m_marks.Reclaimable(g);
+            case kFiles: return std::uint64_t{m_selection.ShownFiles(g)};
+            default: return m_selection.Reclaimable(g);
             }
         };
         if (m_sortColumn == kPath)
             std::stable_sort(m_shown.begin(), m_shown.end(), [this](std::size_t a, std::size_t b) {
-                return (m_ascending ? Order(m_marks.Group(a).files.front().path, m_marks.Group(b).files.front().path)
-                                    : Order(m_marks.Group(b).files.front().path, m_marks.Group(a).files.front().path)) < 0;
+                return (m_ascending ? Order(m_selection.Group(a).files.front().path, m_selection.Group(b).files.front().path)
+                                    : Order(m_selection.Group(b).files.front().path, m_selection.Group(a).files.front().path)) < 0;
             });
         else
             std::stable_sort(m_shown.begin(), m_shown.end(), [&](std::size_t a, std::size_t b) {
@@ -89,7 +90,7 @@ void ReviewModel::Rebuild()
             });
     }
     m_rows.clear();
-    m_rowOf.assign(2 * (std::max(m_marks.GroupCount(), m_marks.FileCount()) + 1), kHidden);
+    m_rowOf.assign(2 * (std::max(m_selection.GroupCount(), m_selection.FileCount()) + 1), kHidden);
     std::vector<std::size_t> files;
     for (const std::size_t g : m_shown)
     {
@@ -99,8 +100,8 @@ void ReviewModel::Rebuild()
         if (m_collapsed[g])
             continue;
         files.clear();
-        for (std::size_t f = m_marks.FirstFile(g); f < m_marks.FirstFile(g + 1); ++f)
-            if (m_marks.StateOf(f) != MarkedGroups::State::Trashed)
+        for (std::size_t f = m_selection.FirstFile(g); f < m_selection.FirstFile(g + 1); ++f)
+            if (m_selection.StateOf(f) != CleanSelection::State::Trashed)
                 files.push_back(f);
         if (m_sortColumn != kColumnCount)
             std::stable_sort(files.begin(), files.end(), [this](std::size_t a, std::size_t b) {
@@ -116,17 +117,31 @@ void ReviewModel::Rebuild()
     Reset(static_cast<unsigned>(m_rows.size()));
 }
 
+wxString ReviewModel::Note(std::size_t file) const
+{
+    switch (m_selection.StateOf(file))
+    {
+    case CleanSelection::State::Linked: return "linked to " + Shown(m_selection.File(m_selection.LinkedTo(file)).path);
+    case CleanSelection::State::LeftAlone:
+    {
+        const Problem* problem = m_selection.ProblemOf(file);
+        return wxString::FromUTF8(problem ? problem->text : std::string());
+    }
+    default: return m_selection.InTrash(file) ? "lies in a trash folder" : "";
+    }
+}
+
 int ReviewModel::CompareFiles(std::size_t i, std::size_t j) const
 {
-    const ReportedFile& x = m_marks.File(i);
-    const ReportedFile& y = m_marks.File(j);
+    const ReportedFile& x = m_selection.File(i);
+    const ReportedFile& y = m_selection.File(j);
     switch (m_sortColumn)
     {
-    case kMark: return Order(m_marks.IsMarked(i), m_marks.IsMarked(j));
+    case kMark: return Order(m_selection.IsMarked(i), m_selection.IsMarked(j));
     case kPath: return Order(x.path, y.path);
     case kModified: return Order(x.key.mtimeNs, y.key.mtimeNs);
     case kReference: return Order(x.reference, y.reference);
-    case kNote: return Order(m_marks.Note(i), m_marks.Note(j));
+    case kNote: return Order(Note(i), Note(j));
     default: return 0;  // a group column: the files stay as listed
     }
 }
@@ -151,7 +166,7 @@ void ReviewModel::SetFilter(const wxString& text)
     m_filtered.clear();
     for (const std::size_t g : m_byReclaimable)
     {
-        const auto& files = m_marks.Group(g).files;
+        const auto& files = m_selection.Group(g).files;
         if (lowered.empty() || std::any_of(files.begin(), files.end(), [&](const ReportedFile& file) {
                 return HoldsLowered(file.path, lowered);
             }))
@@ -180,34 +195,95 @@ std::vector<std::size_t> ReviewModel::GroupsOf(const wxDataViewItemArray& items)
     std::set<std::size_t> groups;
     for (const wxDataViewItem& item : items)
         if (item.IsOk())
-            groups.insert(IsGroup(item) ? IndexOf(item) : m_marks.GroupOf(IndexOf(item)));
+            groups.insert(IsGroup(item) ? IndexOf(item) : m_selection.GroupOf(IndexOf(item)));
     return {groups.begin(), groups.end()};
 }
 
-void ReviewModel::MarksChanged(const std::vector<std::size_t>& groups)
+void ReviewModel::ShowMarkChanges()
 {
-    wxDataViewItemArray changed;
-    const auto add = [&](const wxDataViewItem& item) {
-        if (item.IsOk())
-            changed.push_back(item);
-    };
-    for (const std::size_t g : groups)
+    // One change per row and column: a rule over many groups tells of the rows it
+    // changed, each a cell redrawn, not the whole list laid out again.
+    std::size_t lastGroup = SIZE_MAX;
+    for (const std::size_t file : m_markChanged)
     {
-        add(GroupItem(g));
-        for (std::size_t f = m_marks.FirstFile(g); f < m_marks.FirstFile(g + 1); ++f)
-            add(FileItem(f));
+        const wxDataViewItem item = FileItem(file);
+        if (item.IsOk())
+            ValueChanged(item, kMark);
+        const std::size_t g = m_selection.GroupOf(file);
+        if (g == lastGroup)
+            continue;
+        lastGroup = g;
+        const wxDataViewItem group = GroupItem(g);
+        if (group.IsOk())
+            ValueChanged(group, kMark);
     }
-    ItemsChanged(changed);
+    m_markChanged.clear();
 }
 
-void ReviewModel::StatesChanged() { Rebuild(); }
+CleanSelection::RuleMarks ReviewModel::MarkAllBut(KeepRule rule, const std::vector<std::size_t>& groups)
+{
+    const CleanSelection::RuleMarks marks = m_selection.MarkAllBut(rule, groups);
+    ShowMarkChanges();
+    return marks;
+}
 
-wxString ReviewModel::GetColumnType(unsigned int col) const { return col == kMark ? "bool" : "string"; }
+std::size_t ReviewModel::MarkAllButIn(std::string_view folder, const std::vector<std::size_t>& groups)
+{
+    const std::size_t leftAsTheyWere = m_selection.MarkAllButIn(folder, groups);
+    ShowMarkChanges();
+    return leftAsTheyWere;
+}
+
+std::size_t ReviewModel::Invert(const std::vector<std::size_t>& groups)
+{
+    const std::size_t leftAsTheyWere = m_selection.Invert(groups);
+    ShowMarkChanges();
+    return leftAsTheyWere;
+}
+
+void ReviewModel::Clear(const std::vector<std::size_t>& groups)
+{
+    m_selection.Clear(groups);
+    ShowMarkChanges();
+}
+
+Trouble ReviewModel::Toggle(const wxDataViewItemArray& items)
+{
+    Trouble refusal;
+    for (const wxDataViewItem& item : items)
+    {
+        if (!item.IsOk() || IsGroup(item))
+            continue;
+        const std::size_t file = IndexOf(item);
+        if (Trouble why = m_selection.SetMark(file, !m_selection.IsMarked(file)))
+            refusal = std::move(why);
+    }
+    ShowMarkChanges();
+    return refusal;
+}
+
+std::size_t ReviewModel::Record(const std::vector<FileOutcome>& outcomes)
+{
+    m_selection.Record(outcomes);
+    m_markChanged.clear();  // the rows are laid out again below
+    const auto resolved = [this](std::size_t g) { return m_selection.ShownFiles(g) < 2; };
+    const std::size_t before = m_byReclaimable.size();
+    m_byReclaimable.erase(std::remove_if(m_byReclaimable.begin(), m_byReclaimable.end(), resolved),
+                          m_byReclaimable.end());
+    m_filtered.erase(std::remove_if(m_filtered.begin(), m_filtered.end(), resolved), m_filtered.end());
+    Rebuild();
+    return before - m_byReclaimable.size();
+}
+
+wxString ReviewModel::GetColumnType(unsigned int col) const
+{
+    return col == kMark ? wxDataViewCheckIconTextRenderer::GetDefaultType() : "string";
+}
 
 bool ReviewModel::HasValue(const wxDataViewItem& item, unsigned int col) const
 {
     if (IsGroup(item))
-        return col == kPath || col == kSize || col == kFiles || col == kReclaimable;
+        return col == kMark || col == kPath || col == kSize || col == kFiles || col == kReclaimable;
     return col != kFiles && col != kReclaimable;
 }
 
@@ -225,7 +301,7 @@ void ReviewModel::GetValueByRow(wxVariant& value, unsigned int row, unsigned int
     const std::size_t index = IndexOfNumber(number);
     if (IsGroupNumber(number))
     {
-        const auto& files = m_marks.Group(index).files;
+        const auto& files = m_selection.Group(index).files;
         switch (col)
         {
         case kPath:
@@ -236,32 +312,31 @@ void ReviewModel::GetValueByRow(wxVariant& value, unsigned int row, unsigned int
             break;
         }
         case kSize: value = wxString(ByteSizeText(files.front().key.size)); break;
-        case kFiles: value = wxString::Format("%zu", m_marks.ShownFiles(index)); break;
-        case kReclaimable: value = wxString(ByteSizeText(m_marks.Reclaimable(index))); break;
-        case kMark: value = false; break;
+        case kFiles: value = wxString::Format("%zu", m_selection.ShownFiles(index)); break;
+        case kReclaimable: value = wxString(ByteSizeText(m_selection.Reclaimable(index))); break;
+        case kMark:
+        {
+            static const wxCheckBoxState kShown[] = {wxCHK_UNCHECKED, wxCHK_UNDETERMINED, wxCHK_CHECKED};
+            value << wxDataViewCheckIconText(wxString(), wxNullIcon,
+                                             kShown[static_cast<int>(m_selection.MarksOf(index))]);
+            break;
+        }
         default: value = wxString(); break;
         }
         return;
     }
-    const ReportedFile& file = m_marks.File(index);
+    const ReportedFile& file = m_selection.File(index);
     switch (col)
     {
-    case kMark: value = m_marks.IsMarked(index); break;
+    case kMark:
+        value << wxDataViewCheckIconText(wxString(), wxNullIcon,
+                                         m_selection.IsMarked(index) ? wxCHK_CHECKED : wxCHK_UNCHECKED);
+        break;
     case kPath: value = "    " + Shown(file.path); break;
     case kSize: value = wxString(ByteSizeText(file.key.size)); break;
     case kModified: value = Modified(file.key.mtimeNs); break;
     case kReference: value = wxString(file.reference ? "reference" : ""); break;
-    case kNote:
-    {
-        const std::string& note = m_marks.Note(index);
-        switch (m_marks.StateOf(index))
-        {
-        case MarkedGroups::State::Linked: value = "linked to " + Shown(note); break;
-        case MarkedGroups::State::LeftAlone: value = wxString::FromUTF8(note); break;
-        default: value = wxString(m_marks.InTrash(index) ? "lies in a trash folder" : ""); break;
-        }
-        break;
-    }
+    case kNote: value = Note(index); break;
     default: value = wxString(); break;
     }
 }
@@ -269,10 +344,22 @@ void ReviewModel::GetValueByRow(wxVariant& value, unsigned int row, unsigned int
 bool ReviewModel::SetValueByRow(const wxVariant& value, unsigned int row, unsigned int col)
 {
     const std::uintptr_t number = m_rows[row];
-    if (col != kMark || IsGroupNumber(number))
+    if (col != kMark)
         return false;
-    const std::size_t file = IndexOfNumber(number);
-    m_lastRefusal = m_marks.SetMark(file, value.GetBool());
+    const std::size_t index = IndexOfNumber(number);
+    if (IsGroupNumber(number))
+    {
+        m_lastRefusal = m_selection.ToggleGroup(index);
+    }
+    else
+    {
+        wxDataViewCheckIconText mark;
+        mark << value;
+        m_lastRefusal = m_selection.SetMark(index, mark.GetCheckedState() == wxCHK_CHECKED);
+    }
+    ShowMarkChanges();
+    if (m_boxClicked)
+        m_boxClicked(m_lastRefusal);
     // Taken either way: the control then draws the mark as the marks hold it (a refused
     // one unchecked again) and tells the window, which shows the refusal.
     return true;
@@ -283,6 +370,5 @@ bool ReviewModel::IsEnabledByRow(unsigned int row, unsigned int col) const
     const std::uintptr_t number = m_rows[row];
     if (col != kMark || IsGroupNumber(number))
         return true;
-    const std::size_t file = IndexOfNumber(number);
-    return !m_marks.File(file).reference && !m_marks.InTrash(file);
+    return !m_selection.Unmarkable(IndexOfNumber(number));
 }

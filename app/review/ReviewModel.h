@@ -7,19 +7,23 @@
 // for each one, which takes seconds at this size, while a list row is its index.
 //
 // Each row holds a number: a group is (index << 1) | 1, a file (index + 1) << 1. The
-// model shows the groups whose files match the filter, largest reclaimable first until
-// a column is chosen to sort by. The window's toggles reach the marks through the
-// value setter, which takes every toggle; a refused mark stays off and leaves its
-// reason in LastRefusal().
+// model shows the groups whose files match the filter and that still have two files,
+// largest reclaimable first until a column is chosen to sort by.
+//
+// The model is the only one that changes the marks: the window asks it, and it tells
+// the control of every row whose mark changed, so that no row shows an old one. The
+// control's toggles reach it through the value setter, which takes every toggle; a
+// refused mark stays off and leaves its reason in LastRefusal().
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <wx/dataview.h>
 
-#include "app/review/MarkedGroups.h"
+#include "engine/clean/CleanSelection.h"
 
 class ReviewModel : public wxDataViewVirtualListModel
 {
@@ -37,9 +41,9 @@ public:
         kColumnCount,
     };
 
-    explicit ReviewModel(MarkedGroups& marks);
+    explicit ReviewModel(CleanSelection& selection);
 
-    MarkedGroups& Marks() { return m_marks; }
+    const CleanSelection& Selection() const { return m_selection; }
     // The groups shown, in the order shown.
     const std::vector<std::size_t>& ShownGroups() const { return m_shown; }
 
@@ -47,7 +51,7 @@ public:
     static std::size_t IndexOfNumber(std::uintptr_t number) { return IsGroupNumber(number) ? number >> 1 : (number >> 1) - 1; }
     std::uintptr_t NumberOfItem(const wxDataViewItem& item) const { return NumberOf(item); }
     bool IsGroup(const wxDataViewItem& item) const { return IsGroupNumber(NumberOf(item)); }
-    // The group's or the file's index, as MarkedGroups numbers them.
+    // The group's or the file's index, as CleanSelection numbers them.
     std::size_t IndexOf(const wxDataViewItem& item) const { return IndexOfNumber(NumberOf(item)); }
     // The row of a group or file shown; an invalid item when it is not shown.
     wxDataViewItem GroupItem(std::size_t g) const;
@@ -64,12 +68,24 @@ public:
     bool IsExpanded(std::size_t g) const { return !m_collapsed[g]; }
     void SetExpanded(std::size_t g, bool expanded);
 
-    // After the marks of `groups` changed: their rows are drawn again. A rule's change to
-    // many groups is shown by redrawing the control instead (see ReviewFrame::AfterMarks).
-    void MarksChanged(const std::vector<std::size_t>& groups);
-    // After a clean-up: the files moved to the trash leave, the others show their state.
-    void StatesChanged();
-    std::string LastRefusal() const { return m_lastRefusal; }
+    // The marks, as CleanSelection sets them; each tells the control of the rows it
+    // changed. The rules give the groups they left as they were.
+    CleanSelection::RuleMarks MarkAllBut(KeepRule rule, const std::vector<std::size_t>& groups);
+    std::size_t MarkAllButIn(std::string_view folder, const std::vector<std::size_t>& groups);
+    std::size_t Invert(const std::vector<std::size_t>& groups);
+    void Clear(const std::vector<std::size_t>& groups);
+    // Toggles the marks of the files of `items` (groups are passed over); the last
+    // refusal, if any.
+    Trouble Toggle(const wxDataViewItemArray& items);
+    // After a clean-up: the files moved to the trash leave, and so do the groups left
+    // with fewer than two files; the others show their state. Gives the number of groups
+    // that left.
+    std::size_t Record(const std::vector<FileOutcome>& outcomes);
+    const Trouble& LastRefusal() const { return m_lastRefusal; }
+    // Called after a box in the control was clicked and the marks it changed were shown,
+    // with the refusal, if any. Not the control's value-changed event: that comes once
+    // per row a rule changes.
+    void OnBoxClicked(std::function<void(const Trouble& refusal)> clicked) { m_boxClicked = std::move(clicked); }
 
     // wxDataViewVirtualListModel
     unsigned int GetColumnCount() const override { return kColumnCount; }
@@ -85,10 +101,15 @@ private:
     std::uintptr_t NumberOf(const wxDataViewItem& item) const { return m_rows[GetRow(item)]; }
     // Lays the rows out again from m_shown, the sort and the collapsed groups.
     void Rebuild();
+    // Tells the control of the rows of the files whose marks changed, and of their groups'.
+    void ShowMarkChanges();
     int CompareFiles(std::size_t a, std::size_t b) const;
+    // What the last column says of a file.
+    wxString Note(std::size_t file) const;
 
-    MarkedGroups& m_marks;
-    std::vector<std::size_t> m_byReclaimable;  // every group, largest reclaimable first
+    CleanSelection& m_selection;
+    std::vector<std::size_t> m_markChanged;    // files, since the control was last told
+    std::vector<std::size_t> m_byReclaimable;  // every group left, largest reclaimable first
     std::vector<std::size_t> m_filtered;       // those the filter lets through, in that order
     std::vector<std::size_t> m_shown;          // m_filtered in the order of the sort
     std::vector<std::uintptr_t> m_rows;        // one number per row
@@ -96,5 +117,6 @@ private:
     std::vector<bool> m_collapsed;             // per group
     unsigned m_sortColumn = kColumnCount;      // none: the groups by reclaimable, files as listed
     bool m_ascending = true;
-    std::string m_lastRefusal;
+    Trouble m_lastRefusal;
+    std::function<void(const Trouble&)> m_boxClicked;
 };

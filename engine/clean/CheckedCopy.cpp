@@ -8,16 +8,22 @@
 
 #include "engine/os/OpenBelow.h"
 
-const char* const kChangedSinceReport = "changed since the report";
-const char* const kKeptChanged = "the kept file changed since the report";
-const char* const kBeingWritten = "is being written by another program";
-const char* const kKeptBeingWritten = "the kept file is being written by another program";
-const char* const kKeptGone = "the kept file no longer exists";
-const char* const kStopRequested = "stopped before it was acted on";
-
 namespace
 {
-const char* const kGone = "no longer exists";
+using Kind = Problem::Kind;
+
+// The problems that more than one step finds, in the words for the copy or the kept file.
+Problem Changed(bool isKept)
+{
+    return {Kind::Changed, isKept ? "the kept file changed since the report" : "changed since the report"};
+}
+Problem BeingWritten(bool isKept)
+{
+    return {Kind::BeingWritten,
+            isKept ? "the kept file is being written by another program" : "is being written by another program"};
+}
+Problem Gone(bool isKept) { return {Kind::Gone, isKept ? "the kept file no longer exists" : "no longer exists"}; }
+Problem Stopped() { return {Kind::Stopped, "stopped before it was acted on"}; }
 
 // The folder of the absolute path `path`, opened name by name from the root; the last
 // folder opened to read, so that its flags can be asked.
@@ -41,31 +47,31 @@ bool MatchesKept(const struct stat& st, const FileKey& key)
     return S_ISREG(st.st_mode) && now.id == key.id && now.size == key.size && now.mtimeNs == key.mtimeNs;
 }
 
-// Opens `path` and measures it: empty, or why not, in the words for the copy or the kept file.
-std::string Hold(const std::string& path, HeldFile& held, bool isKept)
+// Opens `path` and measures it.
+Trouble Hold(const std::string& path, HeldFile& held, bool isKept)
 {
     held.folder = OpenFolderOf(path, held.name);
     if (held.folder.valid())
         held.file = FileDescriptor(OpenToRead(held.folder.get(), held.name.c_str()));
     if (held.file.valid() && fstat(held.file.get(), &held.st) == 0)
-        return {};
+        return std::nullopt;
     if (errno == ENOENT || errno == ENOTDIR)
-        return isKept ? kKeptGone : kGone;
+        return Gone(isKept);
     if (errno == ELOOP)
-        return isKept ? kKeptChanged : kChangedSinceReport;
-    return std::string(isKept ? "the kept file cannot be opened: " : "cannot be opened: ") + std::strerror(errno);
+        return Changed(isKept);
+    return Problem::FromErrno(errno, isKept ? "the kept file cannot be opened" : "cannot be opened");
 }
 
 // Takes the read lease, or says why the file cannot be held against writers.
-std::string Lease(HeldFile& held, bool isKept)
+Trouble Lease(HeldFile& held, bool isKept)
 {
     const int error = held.lease.Take(held.file.get());
     if (error == 0)
-        return {};
+        return std::nullopt;
     if (error == EAGAIN)
-        return isKept ? kKeptBeingWritten : kBeingWritten;
-    return std::string(isKept ? "the kept file cannot be held against writers: " : "cannot be held against writers: ") +
-           std::strerror(error);
+        return BeingWritten(isKept);
+    return Problem::FromErrno(error, isKept ? "the kept file cannot be held against writers"
+                                            : "cannot be held against writers");
 }
 
 // Measures the held file again now that the lease holds: it must still be what the key says.
@@ -74,9 +80,9 @@ bool StillMatches(HeldFile& held, const FileKey& key, bool (*matches)(const stru
     return fstat(held.file.get(), &held.st) == 0 && matches(held.st, key);
 }
 
-// Whether the two open files hold the same bytes, up to `size`. A read error gives its
-// reason, a writer or a stop request ends the compare early.
-std::string CompareBytes(const CheckedCopy& checked, std::uint64_t size, const std::function<bool()>& stop,
+// Whether the two open files hold the same bytes, up to `size`. A read error, a writer
+// or a stop request ends the compare early.
+Trouble CompareBytes(const CheckedCopy& checked, std::uint64_t size, const std::function<bool()>& stop,
                          CompareBlocks& blocks)
 {
     std::vector<char>& one = blocks.one;
@@ -86,52 +92,24 @@ std::string CompareBytes(const CheckedCopy& checked, std::uint64_t size, const s
     for (std::uint64_t at = 0; at < size;)
     {
         if (stop())
-            return kStopRequested;
+            return Stopped();
         if (checked.copy.lease.Broken())
-            return kBeingWritten;
+            return BeingWritten(false);
         if (checked.kept.lease.Broken())
-            return kKeptBeingWritten;
+            return BeingWritten(true);
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(one.size(), size - at));
         const ssize_t n = pread(a, one.data(), want, static_cast<off_t>(at));
         const ssize_t m = n > 0 ? pread(b, two.data(), static_cast<std::size_t>(n), static_cast<off_t>(at)) : -1;
         if (n < 0 || (n > 0 && m < 0))
-            return std::string("cannot be compared: ") + std::strerror(errno);
+            return Problem::FromErrno(errno, "cannot be compared");
         if (n == 0 || m != n || std::memcmp(one.data(), two.data(), static_cast<std::size_t>(n)) != 0)
-            return "differs from the kept file";
+            return Problem{Kind::Changed, "differs from the kept file"};
         at += static_cast<std::uint64_t>(n);
     }
-    return stop() ? kStopRequested : std::string();
-}
-} // namespace
-
-std::string CheckCopy(const PlannedCopy& planned, const std::function<bool()>& stop, CompareBlocks& blocks,
-                      CheckedCopy& checked)
-{
-    std::string reason = Hold(planned.copy->path, checked.copy, false);
-    if (reason.empty())
-        reason = Hold(planned.kept->path, checked.kept, true);
-    if (!reason.empty())
-        return reason;
-    // A copy linked to its kept file already (by an earlier clean-up of this report).
-    if (checked.copy.st.st_dev == checked.kept.st.st_dev && checked.copy.st.st_ino == checked.kept.st.st_ino)
-        return "is the same file as the kept one";
-    if (!Matches(checked.copy.st, planned.copy->key))
-        return kChangedSinceReport;
-    // Another clean-up of this file (another report, or the same one twice) waits its
-    // turn: both would act on the one name.
-    if (flock(checked.copy.file.get(), LOCK_EX | LOCK_NB) != 0)
-        return errno == EWOULDBLOCK ? "is being cleaned up by another run"
-                                    : std::string("cannot be locked: ") + std::strerror(errno);
-    if (!(reason = Lease(checked.copy, false)).empty() || !(reason = Lease(checked.kept, true)).empty())
-        return reason;
-    // Measured again under the leases: what matched now cannot change unseen.
-    if (!StillMatches(checked.copy, planned.copy->key, Matches))
-        return kChangedSinceReport;
-    if (!StillMatches(checked.kept, planned.kept->key, MatchesKept))
-        return kKeptChanged;
-    return CompareBytes(checked, planned.copy->key.size, stop, blocks);
+    return stop() ? Trouble(Stopped()) : std::nullopt;
 }
 
+// Whether the name of `held` in its folder still leads to the file checked.
 bool StillNamed(const HeldFile& held)
 {
     struct stat st;
@@ -139,25 +117,67 @@ bool StillNamed(const HeldFile& held)
            st.st_dev == held.st.st_dev && st.st_ino == held.st.st_ino;
 }
 
-std::string KeptStillWhole(const HeldFile& kept, const FileKey& keptKey)
+// The proof that an act lost nothing of the kept file: its name still leads to it, it
+// has the size and modification time of `keptKey` and no writer came.
+Trouble KeptStillWhole(const HeldFile& kept, const FileKey& keptKey)
 {
     struct stat now;
     if (kept.lease.Broken())
-        return kKeptBeingWritten;
+        return BeingWritten(true);
     struct stat named;
     if (fstatat(kept.folder.get(), kept.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? kKeptGone : kKeptChanged;
+        return errno == ENOENT ? Gone(true) : Changed(true);
     if (named.st_dev != kept.st.st_dev || named.st_ino != kept.st.st_ino || fstat(kept.file.get(), &now) != 0 ||
         !MatchesKept(now, keptKey))
-        return kKeptChanged;
-    return {};
+        return Changed(true);
+    return std::nullopt;
+}
+} // namespace
+
+Trouble CheckCopy(const ReportedFile& copy, const ReportedFile& kept, const std::function<bool()>& stop,
+                  CompareBlocks& blocks, CheckedCopy& checked)
+{
+    Trouble problem = Hold(copy.path, checked.copy, false);
+    if (!problem)
+        problem = Hold(kept.path, checked.kept, true);
+    if (problem)
+        return problem;
+    // A copy linked to its kept file already (by an earlier clean-up of this report).
+    if (checked.copy.st.st_dev == checked.kept.st.st_dev && checked.copy.st.st_ino == checked.kept.st.st_ino)
+        return Problem{Kind::Changed, "is the same file as the kept one"};
+    if (!Matches(checked.copy.st, copy.key))
+        return Changed(false);
+    // Another clean-up of this file (another report, or the same one twice) waits its
+    // turn: both would act on the one name.
+    if (flock(checked.copy.file.get(), LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? Problem{Kind::BeingWritten, "is being cleaned up by another run"}
+                                    : Problem::FromErrno(errno, "cannot be locked");
+    if ((problem = Lease(checked.copy, false)) || (problem = Lease(checked.kept, true)))
+        return problem;
+    // Measured again under the leases: what matched now cannot change unseen.
+    if (!StillMatches(checked.copy, copy.key, Matches))
+        return Changed(false);
+    if (!StillMatches(checked.kept, kept.key, MatchesKept))
+        return Changed(true);
+    return CompareBytes(checked, copy.key.size, stop, blocks);
 }
 
-std::string StillAsChecked(const CheckedCopy& checked, const FileKey& keptKey)
+Trouble StillAsChecked(const CheckedCopy& checked, const FileKey& keptKey)
 {
     if (checked.copy.lease.Broken())
-        return kBeingWritten;
+        return BeingWritten(false);
     if (!StillNamed(checked.copy))
-        return kChangedSinceReport;
+        return Changed(false);
+    return KeptStillWhole(checked.kept, keptKey);
+}
+
+Trouble ActProven(const CheckedCopy& checked, int folder, const std::string& name, const FileKey& keptKey)
+{
+    struct stat st;
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != checked.copy.st.st_dev ||
+        st.st_ino != checked.copy.st.st_ino)
+        return Changed(false);
+    if (checked.copy.lease.Broken())
+        return BeingWritten(false);
     return KeptStillWhole(checked.kept, keptKey);
 }

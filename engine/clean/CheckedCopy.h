@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/clean/CleanPlan.h"
+#include "engine/model/Problem.h"
+#include "engine/model/ReportedFile.h"
 #include "engine/os/FileDescriptor.h"
 #include "engine/os/ReadLease.h"
 
@@ -40,31 +41,18 @@ struct CompareBlocks
     std::vector<char> two = std::vector<char>(1 << 20);
 };
 
-// The reasons to leave a copy alone that more than one step gives.
-extern const char* const kChangedSinceReport;
-extern const char* const kKeptChanged;
-extern const char* const kKeptGone;
-extern const char* const kBeingWritten;
-extern const char* const kKeptBeingWritten;
-// Not a reason: the clean-up was asked to stop while the copy was checked.
-extern const char* const kStopRequested;
+// Opens `copy` and `kept` (folders name by name, no link followed), locks the copy
+// against another clean-up, takes read leases on both, and checks that each is the
+// regular file of its key (the kept one but for its change time, which links to it
+// move), that they are two files and that their bytes are equal. `stop` is polled per
+// block: a stop asked for gives a Stopped problem.
+Trouble CheckCopy(const ReportedFile& copy, const ReportedFile& kept, const std::function<bool()>& stop,
+                  CompareBlocks& blocks, CheckedCopy& checked);
 
-// Opens both files of `planned` (folders name by name, no link followed), locks the
-// copy against another clean-up, takes read leases on both, and checks that each is
-// the regular file of its key (the kept one but for its change time, which links to
-// it move), that they are two files and that their bytes are equal. `stop` is polled
-// per block. Empty when all holds; else the reason to leave the copy alone, or
-// kStopRequested.
-std::string CheckCopy(const PlannedCopy& planned, const std::function<bool()>& stop, CompareBlocks& blocks,
-                      CheckedCopy& checked);
+// Why both files cannot be acted on now (a name moved, a writer came), if they cannot.
+Trouble StillAsChecked(const CheckedCopy& checked, const FileKey& keptKey);
 
-// Whether the name of `held` in its folder still leads to the file checked.
-bool StillNamed(const HeldFile& held);
-
-// The proof that the act lost nothing of the kept file: its name still leads to it, it
-// has the size and modification time of `keptKey` and no writer came. Empty when it
-// holds, else the reason.
-std::string KeptStillWhole(const HeldFile& kept, const FileKey& keptKey);
-
-// Why both files cannot be acted on now (a name moved, a writer came), or empty.
-std::string StillAsChecked(const CheckedCopy& checked, const FileKey& keptKey);
+// The proof after an act: the name `name` in the open folder `folder`, where the act
+// put the copy's old name, leads to the copy checked; nobody opened either file to
+// write meanwhile; and the kept file is whole under its name.
+Trouble ActProven(const CheckedCopy& checked, int folder, const std::string& name, const FileKey& keptKey);

@@ -20,7 +20,8 @@ using Json = nlohmann::json;
 
 const char* const kNotOurs = "not a Twinlode JSON result with file keys";
 
-// A refusal carries its reason up to the one place that reports it.
+// A refusal carries its reason up to the one place that reports it, out of the JSON
+// parser's callback, which has no other way out.
 struct Refusal
 {
     std::string why;
@@ -189,35 +190,38 @@ struct CloseFile
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+Problem SystemError(int error) { return {Problem::Kind::IoError, std::strerror(error), error}; }
+
 // The report opened to read: a regular file, or nothing with `why`.
-std::unique_ptr<std::FILE, CloseFile> OpenReport(const std::string& path, std::string& why)
+std::unique_ptr<std::FILE, CloseFile> OpenReport(const std::string& path, Trouble& why)
 {
     FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (!fd.valid() || fstat(fd.get(), &st) != 0)
     {
-        why = std::strerror(errno);
+        why = SystemError(errno);
         return nullptr;
     }
     if (!S_ISREG(st.st_mode))
     {
-        why = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
+        why = Problem{Problem::Kind::NotAllowed, S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file"};
         return nullptr;
     }
     std::unique_ptr<std::FILE, CloseFile> file(fdopen(fd.get(), "rb"));
     if (!file)
-        why = std::strerror(errno);
+        why = SystemError(errno);
     else
         fd.release();
     return file;
 }
 } // namespace
 
-bool ReadCleanReport(const std::string& path, std::vector<ReportedGroup>& groups, std::string& why)
+Trouble ReadCleanReport(const std::string& path, std::vector<ReportedGroup>& groups)
 {
+    Trouble why;
     const auto file = OpenReport(path, why);
     if (!file)
-        return false;
+        return why;
     std::vector<ReportedGroup> read;
     std::string memberOfReport;  // the top-level member being read
     try
@@ -235,15 +239,16 @@ bool ReadCleanReport(const std::string& path, std::vector<ReportedGroup>& groups
         });
         CheckPaths(read, StartFoldersOf(report));
         groups = std::move(read);
-        return true;
+        return std::nullopt;
     }
     catch (const Json::exception&)
     {
-        why = std::ferror(file.get()) ? std::strerror(errno) : kNotOurs;
+        if (std::ferror(file.get()))
+            return SystemError(errno);
+        return Problem{Problem::Kind::NotAllowed, kNotOurs};
     }
     catch (const Refusal& refusal)
     {
-        why = refusal.why;
+        return Problem{Problem::Kind::NotAllowed, refusal.why};
     }
-    return false;
 }

@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "engine/os/MountId.h"
 
 namespace
 {
-std::string Failed(const std::string& what) { return what + ": " + std::strerror(errno); }
+using Kind = Problem::Kind;
+
+Problem Failed(const std::string& what) { return Problem::FromErrno(errno, what); }
 
 bool Leads(int folder, const std::string& name, const struct stat& to)
 {
@@ -37,26 +38,26 @@ bool FolderTakesRemovals(int folder)
 }
 } // namespace
 
-std::string HardLinkAllowed(const CheckedCopy& checked)
+Trouble HardLinkRefused(const CheckedCopy& checked)
 {
     const struct stat& copy = checked.copy.st;
     const struct stat& kept = checked.kept.st;
     if (copy.st_dev != kept.st_dev)
-        return "on another file system than the kept file";
+        return Problem{Kind::NotAllowed, "on another file system than the kept file"};
     if (MountIdOf(checked.copy.folder.get()) != MountIdOf(checked.kept.file.get()))
-        return "on another mount than the kept file";
+        return Problem{Kind::NotAllowed, "on another mount than the kept file"};
     if (copy.st_uid != kept.st_uid || copy.st_gid != kept.st_gid || copy.st_mode != kept.st_mode)
-        return "owner, group or mode differ from the kept file's";
+        return Problem{Kind::NotAllowed, "owner, group or mode differ from the kept file's"};
     if (!FolderTakesRemovals(checked.copy.folder.get()))
-        return "its folder is append-only or immutable";
-    return {};
+        return Problem{Kind::NotAllowed, "its folder is append-only or immutable"};
+    return std::nullopt;
 }
 
-std::string ReplaceByHardLink(const CheckedCopy& checked, const FileKey& keptKey)
+Trouble ReplaceByHardLink(const CheckedCopy& checked, const FileKey& keptKey)
 {
-    std::string reason = HardLinkAllowed(checked);
-    if (!reason.empty())
-        return reason;
+    Trouble problem = HardLinkRefused(checked);
+    if (problem)
+        return problem;
     const int folder = checked.copy.folder.get();
     const std::string& name = checked.copy.name;
     const std::string temporary = TemporaryNameFor(checked.copy);
@@ -66,35 +67,32 @@ std::string ReplaceByHardLink(const CheckedCopy& checked, const FileKey& keptKey
         return Failed("cannot remove an earlier temporary name");
     const std::string source = "/proc/self/fd/" + std::to_string(checked.kept.file.get());
     if (linkat(AT_FDCWD, source.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0)
-        return errno == EEXIST ? "an earlier clean-up left the name " + temporary + " in its folder"
-                               : Failed("cannot link");
-    reason = StillAsChecked(checked, keptKey);
-    if (reason.empty() && renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0)
-        reason = Failed("cannot link");
-    else if (reason.empty())
+        return errno == EEXIST
+                   ? Problem{Kind::Changed, "an earlier clean-up left the name " + temporary + " in its folder"}
+                   : Failed("cannot link");
+    problem = StillAsChecked(checked, keptKey);
+    if (!problem && renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0)
+        problem = Failed("cannot link");
+    else if (!problem)
     {
-        // The proof: the name taken off is the copy checked, nobody opened either file to
-        // write meanwhile, and the kept file is whole under its name.
-        if (!Leads(folder, temporary, checked.copy.st))
-            reason = kChangedSinceReport;
-        else if (checked.copy.lease.Broken())
-            reason = kBeingWritten;
-        else
-            reason = KeptStillWhole(checked.kept, keptKey);
-        if (reason.empty())
+        problem = ActProven(checked, folder, temporary, keptKey);
+        if (!problem)
         {
             if (unlinkat(folder, temporary.c_str(), 0) != 0)
                 return Failed("linked, but the copy's old name " + temporary + " could not be removed");
-            return {};
+            return std::nullopt;
         }
         // Undo, but only while the copy's name still holds our link: a file someone put
         // there since is theirs, and the name taken off keeps what it held.
         if (!Leads(folder, name, checked.kept.st) ||
             renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0)
-            return reason + "; what its name held is kept as " + temporary;
+        {
+            problem->text += "; what its name held is kept as " + temporary;
+            return problem;
+        }
     }
     // The temporary name is the kept file's again: an extra name of it, nothing more.
     if (Leads(folder, temporary, checked.kept.st))
         unlinkat(folder, temporary.c_str(), 0);
-    return reason;
+    return problem;
 }

@@ -6,15 +6,15 @@
 
 #include "engine/clean/CheckedCopy.h"
 
-// Whether the copy may become a link to the kept file: in a folder that lets names be
-// removed, on one file system and one mount, with the same owner, group and mode.
-// Empty when it may; else the reason.
-std::string HardLinkAllowed(const CheckedCopy& checked);
+// Why the copy may not become a link to the kept file, if it may not: it must be in a
+// folder that lets names be removed, on one file system and one mount, with the same
+// owner, group and mode.
+Trouble HardLinkRefused(const CheckedCopy& checked);
 
 // Links the kept file (the one checked, through its descriptor) to a temporary name in
 // the copy's folder and exchanges that name with the copy's in one step; then proves
 // that the name taken off is the copy checked, that no writer came to either file and
 // that the kept file is whole (`keptKey`), and only then removes the temporary name.
 // When the proof fails the names are exchanged back. The copy is never unlinked before
-// its replacement stands. Empty when replaced; else the reason.
-std::string ReplaceByHardLink(const CheckedCopy& checked, const FileKey& keptKey);
+// its replacement stands.
+Trouble ReplaceByHardLink(const CheckedCopy& checked, const FileKey& keptKey);

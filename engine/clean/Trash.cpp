@@ -15,7 +15,10 @@
 
 namespace
 {
-const char* const kNoTrash = "no trash on its file system";
+using Kind = Problem::Kind;
+
+Problem NoTrash() { return {Kind::NotAllowed, "no trash on its file system"}; }
+Problem TrashOnAnotherMount() { return {Kind::NotAllowed, "its trash is on another mount"}; }
 
 std::string Parent(const std::string& path)
 {
@@ -92,33 +95,33 @@ bool WithCopy(int fd, const HeldFile& copy)
 }
 
 // Opens files/ and info/ of the trash folder `folder` (open as `fd`, unless missing).
-std::string OpenInside(FileDescriptor fd, bool missing, const HeldFile& copy, bool make, TrashFolder& trash)
+Trouble OpenInside(FileDescriptor fd, bool missing, const HeldFile& copy, bool make, TrashFolder& trash)
 {
     if (missing)
     {
         trash.toBeMade = trash.folder;
-        return {};
+        return std::nullopt;
     }
     struct stat st;
     if (!fd.valid() || fstat(fd.get(), &st) != 0 || !OwnFolder(st))
-        return kNoTrash;
+        return NoTrash();
     if (!WithCopy(fd.get(), copy))
-        return "its trash is on another mount";
+        return TrashOnAnotherMount();
     bool filesMissing = false, infoMissing = false;
     trash.files = OpenLevel(fd.get(), "files", make, false, filesMissing);
     trash.info = OpenLevel(fd.get(), "info", make, false, infoMissing);
     if (filesMissing || infoMissing)
         trash.toBeMade = trash.folder + (filesMissing ? "/files" : "/info");
     if ((!filesMissing && !trash.files.valid()) || (!infoMissing && !trash.info.valid()))
-        return kNoTrash;
+        return NoTrash();
     if (trash.files.valid() && !WithCopy(trash.files.get(), copy))
-        return "its trash is on another mount";
-    return {};
+        return TrashOnAnotherMount();
+    return std::nullopt;
 }
 
 // The home trash, when on the copy's file system: its link, if it is one, followed only
 // when it is the user's own link to the user's own folder.
-bool HomeTrash(const HeldFile& copy, bool make, TrashFolder& trash, std::string& reason)
+bool HomeTrash(const HeldFile& copy, bool make, TrashFolder& trash, Trouble& problem)
 {
     const std::string homeTrash = TrashFolders::HomeTrash();
     if (homeTrash.empty())
@@ -138,7 +141,7 @@ bool HomeTrash(const HeldFile& copy, bool make, TrashFolder& trash, std::string&
     trash.folder = homeTrash;
     if (trashMissing && !WithCopy(deepest, copy))
     {
-        reason = "its trash is on another mount";
+        problem = TrashOnAnotherMount();
         return true;
     }
     if (trashMissing && make)
@@ -147,18 +150,18 @@ bool HomeTrash(const HeldFile& copy, bool make, TrashFolder& trash, std::string&
         above = OpenDataHome(dataHome, true, missing);
         folder = above.valid() ? OpenLevel(above.get(), "Trash", true, true, trashMissing) : FileDescriptor();
     }
-    reason = OpenInside(std::move(folder), trashMissing, copy, make, trash);
+    problem = OpenInside(std::move(folder), trashMissing, copy, make, trash);
     return true;
 }
 
 // The trash at the top folder of the copy's file system: .Trash/$uid in a real, sticky
 // .Trash, else .Trash-$uid; no link followed.
-std::string TopFolderTrash(const HeldFile& copy, const std::string& path, bool make, TrashFolder& trash)
+Trouble TopFolderTrash(const HeldFile& copy, const std::string& path, bool make, TrashFolder& trash)
 {
     const std::string top = TopFolder(Parent(path), copy.st.st_dev);
     FileDescriptor topFd(open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!topFd.valid())
-        return kNoTrash;
+        return NoTrash();
     const std::string base = top == "/" ? "" : top;
     const std::string uid = std::to_string(getuid());
     trash.pathsBelow = top;
@@ -248,7 +251,7 @@ std::string Now()
     return text;
 }
 
-std::string Failed(const std::string& what) { return what + ": " + std::strerror(errno); }
+Problem Failed(const std::string& what) { return Problem::FromErrno(errno, what); }
 } // namespace
 
 std::string TrashInfoPath(const std::string& path)
@@ -267,16 +270,16 @@ std::string TrashInfoPath(const std::string& path)
     return escaped;
 }
 
-std::string FindTrash(const HeldFile& copy, const std::string& path, bool make, TrashFolder& trash)
+Trouble FindTrash(const HeldFile& copy, const std::string& path, bool make, TrashFolder& trash)
 {
-    std::string reason;
-    if (HomeTrash(copy, make, trash, reason))
-        return reason;
+    Trouble problem;
+    if (HomeTrash(copy, make, trash, problem))
+        return problem;
     trash = TrashFolder();
     return TopFolderTrash(copy, path, make, trash);
 }
 
-std::string MoveToTrash(const CheckedCopy& checked, const std::string& path, const FileKey& keptKey,
+Trouble MoveToTrash(const CheckedCopy& checked, const std::string& path, const FileKey& keptKey,
                         const TrashFolder& trash)
 {
     const HeldFile& copy = checked.copy;
@@ -301,37 +304,29 @@ std::string MoveToTrash(const CheckedCopy& checked, const std::string& path, con
             if (!written.Write(info))
                 return Failed("cannot write the trash information");
         }
-        std::string reason = StillAsChecked(checked, keptKey);
-        if (!reason.empty())
-            return reason;
+        Trouble problem = StillAsChecked(checked, keptKey);
+        if (problem)
+            return problem;
         if (renameat2(copy.folder.get(), copy.name.c_str(), trash.files.get(), name.c_str(), RENAME_NOREPLACE) != 0)
         {
             if (errno == EEXIST)
                 continue;
             return Failed("cannot move to the trash");
         }
-        // The proof: the name moved is the copy checked, nobody opened either file to
-        // write meanwhile, and the kept file is whole under its name.
-        struct stat moved;
-        if (fstatat(trash.files.get(), name.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
-            moved.st_dev != copy.st.st_dev || moved.st_ino != copy.st.st_ino)
-            reason = kChangedSinceReport;
-        else if (copy.lease.Broken())
-            reason = kBeingWritten;
-        else
-            reason = KeptStillWhole(checked.kept, keptKey);
-        if (reason.empty())
+        problem = ActProven(checked, trash.files.get(), name, keptKey);
+        if (!problem)
         {
             written.Keep();
-            return {};
+            return std::nullopt;
         }
         // Undo: whatever was moved goes back to its name, which nothing may have taken since.
         if (renameat2(trash.files.get(), name.c_str(), copy.folder.get(), copy.name.c_str(), RENAME_NOREPLACE) != 0)
         {
             const std::string why = std::strerror(errno);
             written.Keep();
-            return reason + "; it was moved to the trash and cannot be moved back (" + why + "), so it stays there";
+            problem->text += "; it was moved to the trash and cannot be moved back (" + why + "), so it stays there";
+            return problem;
         }
-        return reason;
+        return problem;
     }
 }

@@ -20,16 +20,16 @@ struct TrashFolder
 
 // Finds the trash for `copy` (checked, at the absolute `path`), on its file system and
 // mount, and opens it; with `make`, the folders of a missing trash are made (mode
-// 0700, every missing level of the home trash), else only said in toBeMade. Empty when
-// there is one; else the reason to leave the copy alone.
-std::string FindTrash(const HeldFile& copy, const std::string& path, bool make, TrashFolder& trash);
+// 0700, every missing level of the home trash), else only said in toBeMade. A problem
+// when there is none to use.
+Trouble FindTrash(const HeldFile& copy, const std::string& path, bool make, TrashFolder& trash);
 
 // Moves the checked copy into `trash`: the information file first, written and
 // flushed, then the file renamed into the trash without replacing anything. Then proves
 // that the name in the trash is the copy checked, that no writer came to either file
 // and that the kept file is whole under its name (`keptKey`); else moves the file back
-// to its name and removes the information file. Empty when moved; else the reason.
-std::string MoveToTrash(const CheckedCopy& checked, const std::string& path, const FileKey& keptKey,
+// to its name and removes the information file.
+Trouble MoveToTrash(const CheckedCopy& checked, const std::string& path, const FileKey& keptKey,
                         const TrashFolder& trash);
 
 // `path` escaped as the information file's Path= holds it.

@@ -3,6 +3,24 @@
 
 #include <algorithm>
 
+// One rule per line: the build takes the option names from here for the shell's
+// completion.
+const std::array<KeepRuleName, 5> kKeepRuleNames = {{
+    {KeepRule::Reference, "reference", "All but the &Reference Files"},
+    {KeepRule::First, "first", "All but the &First"},
+    {KeepRule::Oldest, "oldest", "All but the &Oldest"},
+    {KeepRule::Newest, "newest", "All but the &Newest"},
+    {KeepRule::ShortestPath, "shortest-path", "All but the &Shortest Path"},
+}};
+
+std::optional<KeepRule> KeepRuleByOption(std::string_view option)
+{
+    for (const KeepRuleName& name : kKeepRuleNames)
+        if (option == name.option)
+            return name.rule;
+    return std::nullopt;
+}
+
 std::optional<std::size_t> FileToKeep(KeepRule rule, const std::vector<const ReportedFile*>& files)
 {
     const auto isReference = [](const ReportedFile* file) { return file->reference; };

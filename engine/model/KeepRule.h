@@ -10,8 +10,10 @@
 // anything but the group as listed.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/model/ReportedFile.h"
@@ -29,3 +31,16 @@ enum class KeepRule
 // `files` is empty). `files` are a group's files in the order listed, as a clean-up
 // takes them: those in a trash, which are never kept, already left out.
 std::optional<std::size_t> FileToKeep(KeepRule rule, const std::vector<const ReportedFile*>& files);
+
+// How each rule is named: by the command line's --keep, and in the review window's
+// Mark menu, in the order both list them.
+struct KeepRuleName
+{
+    KeepRule rule;
+    const char* option;
+    const char* markItem;
+};
+extern const std::array<KeepRuleName, 5> kKeepRuleNames;
+
+// The rule --keep spells `option`, if any.
+std::optional<KeepRule> KeepRuleByOption(std::string_view option);

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "engine/run/CleanUp.h"
 
+#include <memory>
 #include <set>
 
 #include "engine/clean/CheckedCopy.h"
-#include "engine/clean/CleanPlan.h"
 #include "engine/clean/CleanReport.h"
 #include "engine/clean/HardLink.h"
 #include "engine/clean/Trash.h"
@@ -20,26 +20,22 @@ public:
     {
     }
 
-    // Checks one copy and acts on it (or, in a dry run, says what it would do): empty
-    // when done, else the reason it was left alone, or kStopRequested.
-    std::string CleanOne(const PlannedCopy& planned)
+    // Checks one copy and acts on it (or, in a dry run, says what it would do).
+    Trouble CleanOne(const ReportedFile& copy, const ReportedFile& kept)
     {
         CheckedCopy checked;
-        std::string reason = CheckCopy(planned, [this] { return m_observer.IsCancelRequested(); }, m_blocks, checked);
-        if (!reason.empty())
-            return reason;
-        const FileKey& keptKey = planned.kept->key;
+        if (Trouble problem = CheckCopy(copy, kept, [this] { return m_observer.IsCancelRequested(); }, m_blocks, checked))
+            return problem;
         if (m_job.action == CleanUpJob::Action::HardLink)
-            return m_job.dryRun ? HardLinkAllowed(checked) : ReplaceByHardLink(checked, keptKey);
+            return m_job.dryRun ? HardLinkRefused(checked) : ReplaceByHardLink(checked, kept.key);
         TrashFolder trash;
-        reason = FindTrash(checked.copy, planned.copy->path, !m_job.dryRun, trash);
-        if (!reason.empty())
-            return reason;
+        if (Trouble problem = FindTrash(checked.copy, copy.path, !m_job.dryRun, trash))
+            return problem;
         if (!m_job.dryRun)
-            return MoveToTrash(checked, planned.copy->path, keptKey, trash);
+            return MoveToTrash(checked, copy.path, kept.key, trash);
         if (!trash.toBeMade.empty() && m_toBeMade.insert(trash.toBeMade).second && m_lines.trashToMake)
             m_lines.trashToMake(trash.toBeMade);
-        return {};
+        return std::nullopt;
     }
 
 private:
@@ -51,63 +47,67 @@ private:
 };
 } // namespace
 
-namespace
-{
-CleanUpOutcome CarryOut(const CleanPlan& plan, const CleanUpJob& job, RunObserver& observer,
-                        const CleanUpLines& lines)
+CleanUpOutcome CarryOut(const CleanSelection& selection, const CleanPlan& plan, const CleanUpJob& job,
+                        RunObserver& observer, const CleanUpLines& lines)
 {
     CleanUpOutcome outcome;
-    outcome.groupsWithoutReference = plan.groupsWithoutReference;
     outcome.groupsInTrash = plan.groupsInTrash;
+    const auto leftAlone = [&](std::size_t file, const Problem& why) {
+        outcome.leftAlone += why.NeedsAttention();
+        if (lines.leftAlone)
+            lines.leftAlone(selection.File(file).path, why);
+        if (!job.dryRun)
+            outcome.files.push_back({file, FileOutcome::Act::LeftAlone, 0, why});
+    };
     for (const SetAside& aside : plan.setAside)
-    {
-        ++outcome.leftAlone;
-        lines.leftAlone(aside.file->path, aside.reason);
-    }
+        leftAlone(aside.file, aside.why);
     CleanUpRun run(job, observer, lines);
     RunProgress progress{Step::CleanUp, 0, plan.copies.size()};
+    const FileOutcome::Act act =
+        job.action == CleanUpJob::Action::Trash ? FileOutcome::Act::Trashed : FileOutcome::Act::Linked;
     for (const PlannedCopy& planned : plan.copies)
     {
         observer.SetWorkerProgress(progress);
         ++progress.done;
-        const std::string reason = observer.IsCancelRequested() ? kStopRequested : run.CleanOne(planned);
-        if (reason == kStopRequested)
+        const ReportedFile& copy = selection.File(planned.copy);
+        const ReportedFile& kept = selection.File(planned.kept);
+        const Trouble problem = observer.IsCancelRequested() ? Problem{Problem::Kind::Stopped, {}}
+                                                             : run.CleanOne(copy, kept);
+        if (problem && problem->kind == Problem::Kind::Stopped)
         {
             outcome.kind = CleanUpOutcome::Kind::Interrupted;
             break;
         }
-        if (reason.empty())
+        if (problem)
         {
-            ++outcome.handled;
-            outcome.handledBytes += planned.copy->key.size;
-            lines.done(planned.copy->path, planned.kept->path);
+            leftAlone(planned.copy, *problem);
+            continue;
         }
-        else
-        {
-            ++outcome.leftAlone;
-            lines.leftAlone(planned.copy->path, reason);
-        }
+        ++outcome.handled;
+        outcome.handledBytes += copy.key.size;
+        if (lines.done)
+            lines.done(copy.path, kept.path);
+        if (!job.dryRun)
+            outcome.files.push_back({planned.copy, act, planned.kept, std::nullopt});
     }
     return outcome;
 }
-} // namespace
 
 CleanUpOutcome CleanUp(const CleanUpJob& job, RunObserver& observer, const CleanUpLines& lines)
 {
-    ResultGroups groups;
-    std::string refusal;
-    if (!ReadCleanReport(job.report, groups, refusal))
+    auto groups = std::make_shared<ResultGroups>();
+    if (Trouble refusal = ReadCleanReport(job.report, *groups))
     {
         CleanUpOutcome outcome;
         outcome.kind = CleanUpOutcome::Kind::Refused;
-        outcome.refusal = refusal;
+        outcome.refusal = std::move(refusal);
         return outcome;
     }
-    return CarryOut(PlanCleanUp(groups, job.keep, InTrashByFolder()), job, observer, lines);
-}
-
-CleanUpOutcome CleanUpMarked(const ResultGroups& groups, const std::vector<bool>& marked, const CleanUpJob& job,
-                             RunObserver& observer, const CleanUpLines& lines)
-{
-    return CarryOut(PlanMarkedCleanUp(groups, marked, InTrashByFolder()), job, observer, lines);
+    InTrashByFolder inTrash;
+    CleanSelection selection(std::move(groups), [&](const std::string& path) { return inTrash(path); });
+    const CleanSelection::RuleMarks marks = selection.MarkAllBut(job.keep, {});
+    CleanUpOutcome outcome =
+        CarryOut(selection, selection.Plan(CleanSelection::Tell::Every), job, observer, lines);
+    outcome.groupsWithoutReference = marks.keptNone;
+    return outcome;
 }

@@ -446,11 +446,12 @@ TEST_F(CleanUpTest, WhatIsLeftAloneIsSaid)
     const std::string lines = tree + "/copies/c-again: is the same file as one listed before\n" +
                               "2 groups have no reference file and were left alone; --keep first (or oldest, newest, "
                               "shortest-path) picks a file to keep\n";
+    // Said, but nothing needs attention: no file is left behind.
     const Streams dry = Cli("--trash '" + report + "' --dry-run");
-    EXPECT_EQ(dry.status, 3);
+    EXPECT_EQ(dry.status, 0);
     EXPECT_EQ(dry.err, lines);
     const Streams quiet = Cli("-q --trash '" + report + "'");
-    EXPECT_EQ(quiet.status, 3);
+    EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, lines);
     EXPECT_EQ(quiet.out, "Moved 1 copy to the trash.\n");
     EXPECT_EQ(testfiles::ReadFile(tree + "/copies/c-again"), "same");

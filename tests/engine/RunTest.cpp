@@ -304,8 +304,8 @@ TEST_F(RunTest, KeptGroupsAreTheGroupsOfTheJsonResult)
             continue;
         }
         ResultGroups read;
-        std::string why;
-        ASSERT_TRUE(ReadCleanReport(Out("r.json"), read, why)) << why;
+        const Trouble why = ReadCleanReport(Out("r.json"), read);
+        ASSERT_FALSE(why) << why->text;
         ASSERT_NE(outcome.groups, nullptr);
         ASSERT_EQ(outcome.groups->size(), read.size());
         for (std::size_t g = 0; g < read.size(); ++g)

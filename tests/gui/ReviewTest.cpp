@@ -14,12 +14,14 @@
 #include <wx/menu.h>
 #include <wx/progdlg.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include "app/RunSession.h"
 #include "app/review/OpenReport.h"
 #include "app/review/ReviewFrame.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/RunSessionProbe.h"
+#include "tests/support/DrawnCells.h"
 #include "tests/support/RealDialogs.h"
 #include "tests/support/RunWorker.h"
 #include "tests/support/TestFiles.h"
@@ -92,15 +94,15 @@ protected:
         for (unsigned row = 0; row < model.GetCount(); ++row)
         {
             const wxDataViewItem item = model.GetItem(row);
-            rows.push_back(model.IsGroup(item) ? "group" : model.Marks().File(model.IndexOf(item)).path);
+            rows.push_back(model.IsGroup(item) ? "group" : model.Selection().File(model.IndexOf(item)).path);
         }
         return rows;
     }
     wxString Note(const std::string& path)
     {
         ReviewModel& model = m_frame->Model();
-        for (std::size_t f = 0; f < model.Marks().FileCount(); ++f)
-            if (model.Marks().File(f).path == path)
+        for (std::size_t f = 0; f < model.Selection().FileCount(); ++f)
+            if (model.Selection().File(f).path == path)
             {
                 wxVariant value;
                 model.GetValue(value, model.FileItem(f), ReviewModel::kNote);
@@ -120,8 +122,8 @@ protected:
     void Select(const std::string& path)
     {
         ReviewModel& model = m_frame->Model();
-        for (std::size_t f = 0; f < model.Marks().FileCount(); ++f)
-            if (model.Marks().File(f).path == path)
+        for (std::size_t f = 0; f < model.Selection().FileCount(); ++f)
+            if (model.Selection().File(f).path == path)
             {
                 m_frame->View()->Select(model.FileItem(f));
                 m_frame->View()->SetCurrentItem(model.FileItem(f));
@@ -139,7 +141,7 @@ TEST_F(ReviewTest, ARuleThenMoveToTrashMovesTheMarkedCopiesAndNothingElse)
 {
     ReviewFrame& frame = Open();
     EXPECT_EQ(frame.GetTitle(), "report.json - Review Duplicates");
-    frame.ApplyRule(ReviewFrame::Rule::ButFirst);
+    frame.MarkAllBut(KeepRule::First);
     EXPECT_EQ(frame.StatusText(), "3 groups, 4 files marked, 52 B to free");
 
     RealDialogs boxes;
@@ -155,16 +157,48 @@ TEST_F(ReviewTest, ARuleThenMoveToTrashMovesTheMarkedCopiesAndNothingElse)
     EXPECT_EQ(testfiles::ReadFile(Trashed("three.txt")), "three of a kind");
     EXPECT_EQ(testfiles::ReadFile(Trashed("one.txt")), "first pair");
     EXPECT_TRUE(testfiles::Exists(m_dir / "data-home/Trash/info/one.txt.trashinfo"));
-    // The trashed rows left; the status counts what is left to do.
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"group", Tree("a/three.txt"), "group", Tree("pair-a/two.txt"), "group",
-                                                 Tree("pair-a/one.txt")}));
-    EXPECT_EQ(frame.StatusText(), "3 groups, 0 files marked, 0 B to free");
+    // Each group is down to one file: resolved, it leaves the list.
+    EXPECT_EQ(Rows(), std::vector<std::string>{});
+    EXPECT_EQ(frame.StatusText(), "0 groups, 0 files marked, 0 B to free");
+    EXPECT_EQ(frame.StatusText(1), "3 groups were resolved.");
+}
+
+// What the list draws after a rule, read from the display: each box a rule changed is
+// drawn again at once, without the mouse passing over its row.
+TEST_F(ReviewTest, ARuleRedrawsEveryBoxItChanged)
+{
+    ReviewFrame& frame = Open();
+    ReviewModel& model = frame.Model();
+    wxDataViewCtrl* view = frame.View();
+    // The first group shown: its row, its first file's (kept) and its second file's.
+    const std::size_t g = model.ShownGroups().front();
+    const unsigned groupRow = model.GetRow(model.GroupItem(g));
+    const unsigned keptRow = model.GetRow(model.FileItem(model.Selection().FirstFile(g)));
+    const unsigned copyRow = model.GetRow(model.FileItem(model.Selection().FirstFile(g) + 1));
+    const auto drawn = [&](unsigned row) { return DrawnCell(view, row, ReviewModel::kMark); };
+    // Drawn once, then left alone: what is on the display is what stays there.
+    ASSERT_TRUE(guitest::PumpUntil([&] { return !drawn(copyRow).empty() && drawn(copyRow) == drawn(keptRow); }));
+    wxMilliSleep(200);
+    guitest::PumpUntil([] { return false; }, 200);
+    const std::vector<std::uint8_t> unmarked = drawn(copyRow);
+    const std::vector<std::uint8_t> groupNone = drawn(groupRow);
+
+    frame.MarkAllBut(KeepRule::First);
+    EXPECT_TRUE(guitest::PumpUntil([&] { return drawn(copyRow) != unmarked; }, 3000))
+        << "the marked copy's box was not drawn again";
+    EXPECT_TRUE(guitest::PumpUntil([&] { return drawn(groupRow) != groupNone; }, 3000))
+        << "the group's box was not drawn again";
+    EXPECT_EQ(drawn(keptRow), unmarked);
+
+    frame.ClearMarks();
+    EXPECT_TRUE(guitest::PumpUntil([&] { return drawn(copyRow) == unmarked && drawn(groupRow) == groupNone; }, 3000))
+        << "the cleared boxes were not drawn again";
 }
 
 TEST_F(ReviewTest, AFileChangedSinceTheSearchIsLeftAloneWithItsReason)
 {
     ReviewFrame& frame = Open();
-    frame.ApplyRule(ReviewFrame::Rule::ButFirst);
+    frame.MarkAllBut(KeepRule::First);
     // Same size, other bytes: only the check at the moment of acting can tell.
     Write("pair-b/one.txt", "FIRST PAIR");
 
@@ -184,29 +218,31 @@ TEST_F(ReviewTest, SpaceMarksTheSelectedFilesButNeverTheLastOfAGroup)
     // The pair of "first pair": the last group shown.
     const std::size_t g = model.ShownGroups().back();
     wxDataViewItemArray both;
-    both.push_back(model.FileItem(model.Marks().FirstFile(g)));
-    both.push_back(model.FileItem(model.Marks().FirstFile(g) + 1));
+    both.push_back(model.FileItem(model.Selection().FirstFile(g)));
+    both.push_back(model.FileItem(model.Selection().FirstFile(g) + 1));
     frame.View()->SetSelections(both);
     frame.View()->SetFocus();
     wxUIActionSimulator().Char(WXK_SPACE);
-    ASSERT_TRUE(guitest::PumpUntil([&] { return model.Marks().MarkedFiles() == 1; }));
+    ASSERT_TRUE(guitest::PumpUntil([&] { return model.Selection().MarkedFiles() == 1; }));
     EXPECT_EQ(frame.StatusText(1), "the last unmarked file of a group is kept");
-    EXPECT_TRUE(model.Marks().IsMarked(model.Marks().FirstFile(g)));
-    EXPECT_FALSE(model.Marks().IsMarked(model.Marks().FirstFile(g) + 1));
+    EXPECT_TRUE(model.Selection().IsMarked(model.Selection().FirstFile(g)));
+    EXPECT_FALSE(model.Selection().IsMarked(model.Selection().FirstFile(g) + 1));
     EXPECT_EQ(frame.StatusText(), "3 groups, 1 file marked, 10 B to free");
 
-    // A click on a check box changes the value as the toggle's renderer does.
+    // A click on a check box changes the value as the check box's renderer does.
     frame.SetStatusText(wxString(), 1);
-    EXPECT_TRUE(model.ChangeValue(true, model.FileItem(model.Marks().FirstFile(g) + 1), ReviewModel::kMark));
+    wxVariant checked;
+    checked << wxDataViewCheckIconText(wxString(), wxNullIcon, wxCHK_CHECKED);
+    EXPECT_TRUE(model.ChangeValue(checked, model.FileItem(model.Selection().FirstFile(g) + 1), ReviewModel::kMark));
     ASSERT_TRUE(guitest::PumpUntil([&] { return !frame.StatusText(1).empty(); }));
     EXPECT_EQ(frame.StatusText(1), "the last unmarked file of a group is kept");
-    EXPECT_FALSE(model.Marks().IsMarked(model.Marks().FirstFile(g) + 1));
+    EXPECT_FALSE(model.Selection().IsMarked(model.Selection().FirstFile(g) + 1));
 }
 
 TEST_F(ReviewTest, CancelledBeforeItsFirstCopyTheCleanUpTouchesNothing)
 {
     ReviewFrame& frame = Open();
-    frame.ApplyRule(ReviewFrame::Rule::ButFirst);
+    frame.MarkAllBut(KeepRule::First);
     RealDialogs boxes;
     boxes.Answer(wxID_YES);
     {
@@ -229,7 +265,7 @@ TEST_F(ReviewTest, CancelledBeforeItsFirstCopyTheCleanUpTouchesNothing)
         ASSERT_EQ(stat(Tree(name).c_str(), &st), 0) << name;
         EXPECT_EQ(st.st_nlink, 1u) << name;
     }
-    EXPECT_EQ(frame.Model().Marks().MarkedFiles(), 4u);
+    EXPECT_EQ(frame.Model().Selection().MarkedFiles(), 4u);
 }
 
 TEST_F(ReviewTest, AFileThatIsNoReportIsRefusedWithWhy)
@@ -310,7 +346,7 @@ TEST_F(ReviewTest, TheWindowKeepsItsSizeAndColumnWidths)
 TEST_F(ReviewTest, ClosedDuringACleanUpTheWindowStopsItThenCloses)
 {
     ReviewFrame& frame = Open();
-    frame.ApplyRule(ReviewFrame::Rule::ButFirst);
+    frame.MarkAllBut(KeepRule::First);
     RealDialogs boxes;
     boxes.Answer(wxID_YES);
     {
@@ -347,16 +383,16 @@ TEST_F(ReviewTest, ARuleReachesOnlyTheGroupsInSight)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.filter);
-        frame.ApplyRule(ReviewFrame::Rule::Clear);
+        frame.ClearMarks();
         frame.Filter()->SetValue(row.filter);  // sends the text event, as typing does
         frame.View()->UnselectAll();
         frame.GetMenuBar()->Check(frame.GetMenuBar()->FindMenuItem("Mark", "In Selected Groups Only"), row.selectedOnly);
-        frame.ApplyRule(ReviewFrame::Rule::ButFirst);
-        EXPECT_EQ(frame.Model().Marks().MarkedFiles(), row.marked);
+        frame.MarkAllBut(KeepRule::First);
+        EXPECT_EQ(frame.Model().Selection().MarkedFiles(), row.marked);
         EXPECT_EQ(frame.StatusText(1), row.word);
         // The folder holds a file of the group of three only: the pairs it would mark
         // whole are left as the first rule marked them.
         frame.MarkAllButIn(Tree("a"));
-        EXPECT_EQ(frame.Model().Marks().MarkedFiles(), row.marked);
+        EXPECT_EQ(frame.Model().Selection().MarkedFiles(), row.marked);
     }
 }

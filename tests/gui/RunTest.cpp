@@ -87,7 +87,7 @@ TEST_F(RunTest, ReviewLastSearchShowsTheGroupsTheRunFound)
             window = found;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->GetTitle(), "Last search - Review Duplicates");
-    const MarkedGroups& marks = window->Model().Marks();
+    const CleanSelection& marks = window->Model().Selection();
     ASSERT_EQ(marks.GroupCount(), 1u);
     EXPECT_EQ(marks.File(0).path, m_dir / "data/a.txt");
     EXPECT_EQ(marks.File(1).path, m_dir / "data/sub/b.txt");

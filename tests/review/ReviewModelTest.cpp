@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The review's tree model as the control asks it, without a window: the order of the
-// groups, the filter, the toggles and what a clean-up leaves in the tree.
+// groups, the filter, the toggles, the changes it tells the control of, and what a
+// clean-up leaves in the tree.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,25 +15,60 @@ namespace
 {
 ReportedFile File(const std::string& path, std::uint64_t size, bool reference = false)
 {
+    static std::uint64_t inode = 0;
     ReportedFile file;
     file.path = path;
     file.reference = reference;
     file.key.size = size;
+    file.key.id = {1, ++inode};
     return file;
 }
+
+wxVariant Mark(wxCheckBoxState state)
+{
+    wxVariant value;
+    value << wxDataViewCheckIconText(wxString(), wxNullIcon, state);
+    return value;
+}
+
+// Records the rows and columns the model says changed.
+class ChangeRecorder : public wxDataViewModelNotifier
+{
+public:
+    bool ItemAdded(const wxDataViewItem&, const wxDataViewItem&) override { return true; }
+    bool ItemDeleted(const wxDataViewItem&, const wxDataViewItem&) override { return true; }
+    bool ItemChanged(const wxDataViewItem& item) override { return ValueChanged(item, ReviewModel::kColumnCount); }
+    bool ValueChanged(const wxDataViewItem& item, unsigned int col) override
+    {
+        changed.emplace_back(item, col);
+        return true;
+    }
+    bool Cleared() override { return true; }
+    void Resort() override {}
+    std::vector<std::pair<wxDataViewItem, unsigned>> changed;
+};
 
 class ReviewModelTest : public testing::Test
 {
 protected:
     ReviewModelTest()
-        : m_marks(std::make_shared<ResultGroups>(ResultGroups{
+        : m_selection(std::make_shared<ResultGroups>(ResultGroups{
                       {{File("/a/small1", 10), File("/a/small2", 10), File("/a/small3", 10)}},  // frees 20
                       {{File("/a/Big1", 1000), File("/b/big2", 1000)}},                         // frees 1000
                       {{File("/ref/m", 50, true), File("/c/m", 50), File("/d/m", 50)}},        // frees 100
                   }),
                   [](const std::string&) { return false; }),
-          m_model(new ReviewModel(m_marks))
+          m_model(new ReviewModel(m_selection))
     {
+    }
+
+    wxCheckBoxState ShownMark(const wxDataViewItem& item) const
+    {
+        wxVariant value;
+        m_model->GetValue(value, item, ReviewModel::kMark);
+        wxDataViewCheckIconText mark;
+        mark << value;
+        return mark.GetCheckedState();
     }
 
     // The rows as the control gets them: each group's row, then its files' rows.
@@ -42,7 +79,7 @@ protected:
         {
             const wxDataViewItem item = m_model->GetItem(row);
             const std::size_t index = m_model->IndexOf(item);
-            rows.push_back(m_model->IsGroup(item) ? "group " + std::to_string(index) : m_marks.File(index).path);
+            rows.push_back(m_model->IsGroup(item) ? "group " + std::to_string(index) : m_selection.File(index).path);
         }
         return rows;
     }
@@ -54,7 +91,7 @@ protected:
         return value.GetString();
     }
 
-    MarkedGroups m_marks;
+    CleanSelection m_selection;
     wxObjectDataPtr<ReviewModel> m_model;
 };
 } // namespace
@@ -78,40 +115,85 @@ TEST_F(ReviewModelTest, GroupsComeLargestReclaimableFirstAndTheFilterNarrowsThem
     m_model->SetExpanded(2, false);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"group 1", "/a/Big1", "/b/big2", "group 2", "group 0", "/a/small1",
                                                  "/a/small2", "/a/small3"}));
-    EXPECT_FALSE(m_model->FileItem(m_marks.FirstFile(2)).IsOk());
+    EXPECT_FALSE(m_model->FileItem(m_selection.FirstFile(2)).IsOk());
 }
 
 TEST_F(ReviewModelTest, TogglesMarkFilesAndARefusalSaysWhy)
 {
-    const wxDataViewItem big1 = m_model->FileItem(m_marks.FirstFile(1));
-    const wxDataViewItem big2 = m_model->FileItem(m_marks.FirstFile(1) + 1);
-    const wxDataViewItem reference = m_model->FileItem(m_marks.FirstFile(2));
-    EXPECT_FALSE(m_model->HasValue(m_model->GroupItem(1), ReviewModel::kMark));
+    const wxDataViewItem big1 = m_model->FileItem(m_selection.FirstFile(1));
+    const wxDataViewItem big2 = m_model->FileItem(m_selection.FirstFile(1) + 1);
+    const wxDataViewItem reference = m_model->FileItem(m_selection.FirstFile(2));
     EXPECT_FALSE(m_model->IsEnabled(reference, ReviewModel::kMark));
 
-    EXPECT_TRUE(m_model->SetValue(true, big1, ReviewModel::kMark));
-    EXPECT_EQ(m_model->LastRefusal(), "");
-    EXPECT_TRUE(m_model->SetValue(true, big2, ReviewModel::kMark));
-    EXPECT_EQ(m_model->LastRefusal(), "the last unmarked file of a group is kept");
-    wxVariant value;
-    m_model->GetValue(value, big2, ReviewModel::kMark);
-    EXPECT_FALSE(value.GetBool());
-    EXPECT_EQ(m_marks.MarkedBytes(), 1000u);
+    EXPECT_TRUE(m_model->SetValue(Mark(wxCHK_CHECKED), big1, ReviewModel::kMark));
+    EXPECT_FALSE(m_model->LastRefusal());
+    EXPECT_TRUE(m_model->SetValue(Mark(wxCHK_CHECKED), big2, ReviewModel::kMark));
+    ASSERT_TRUE(m_model->LastRefusal());
+    EXPECT_EQ(m_model->LastRefusal()->text, "the last unmarked file of a group is kept");
+    EXPECT_EQ(ShownMark(big2), wxCHK_UNCHECKED);
+    EXPECT_EQ(m_selection.MarkedBytes(), 1000u);
 }
 
-TEST_F(ReviewModelTest, TrashedFilesLeaveTheTreeAndOthersShowWhatHappened)
+TEST_F(ReviewModelTest, AGroupsBoxShowsItsFilesMarksAndTogglesThemAll)
 {
-    m_marks.MarkAllBut(KeepRule::First, {});
-    m_marks.Record("/b/big2", MarkedGroups::State::Trashed);
-    m_marks.Record("/c/m", MarkedGroups::State::Linked, "/ref/m");
-    m_marks.Record("/d/m", MarkedGroups::State::LeftAlone, "has changed since the search");
-    m_model->StatesChanged();
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"group 1", "/a/Big1", "group 2", "/ref/m", "/c/m", "/d/m", "group 0",
-                                                 "/a/small1", "/a/small2", "/a/small3"}));
-    EXPECT_EQ(Text(m_model->GroupItem(1), ReviewModel::kFiles), "1");
-    EXPECT_EQ(Text(m_model->FileItem(m_marks.FirstFile(2) + 1), ReviewModel::kNote), "linked to /ref/m");
-    EXPECT_EQ(Text(m_model->FileItem(m_marks.FirstFile(2) + 2), ReviewModel::kNote),
-              "has changed since the search");
+    const wxDataViewItem group = m_model->GroupItem(2);
+    EXPECT_EQ(ShownMark(group), wxCHK_UNCHECKED);
+    EXPECT_TRUE(m_model->SetValue(Mark(wxCHK_CHECKED), m_model->FileItem(m_selection.FirstFile(2) + 1),
+                                  ReviewModel::kMark));
+    EXPECT_EQ(ShownMark(group), wxCHK_UNDETERMINED);
+    EXPECT_TRUE(m_model->SetValue(Mark(wxCHK_CHECKED), group, ReviewModel::kMark));
+    EXPECT_EQ(ShownMark(group), wxCHK_CHECKED);
+    EXPECT_EQ(m_selection.MarkedFiles(), 2u);
+    EXPECT_TRUE(m_model->SetValue(Mark(wxCHK_UNCHECKED), group, ReviewModel::kMark));
+    EXPECT_EQ(ShownMark(group), wxCHK_UNCHECKED);
+    EXPECT_EQ(m_selection.MarkedFiles(), 0u);
+}
+
+// Every mark a rule changes reaches the control as a change of that row's mark, and of
+// its group's: the control draws only what it is told of.
+TEST_F(ReviewModelTest, ARuleTellsTheControlOfEveryMarkItChanged)
+{
+    ChangeRecorder* recorder = new ChangeRecorder;  // the model owns its notifiers
+    m_model->AddNotifier(recorder);
+    m_model->MarkAllBut(KeepRule::First, {});
+    std::set<std::pair<std::string, unsigned>> told;
+    for (const auto& [item, col] : recorder->changed)
+        told.emplace(m_model->IsGroup(item) ? "group " + std::to_string(m_model->IndexOf(item))
+                                            : m_selection.File(m_model->IndexOf(item)).path,
+                     col);
+    const unsigned mark = ReviewModel::kMark;
+    EXPECT_EQ(told, (std::set<std::pair<std::string, unsigned>>{{"group 0", mark},
+                                                               {"/a/small2", mark},
+                                                               {"/a/small3", mark},
+                                                               {"group 1", mark},
+                                                               {"/b/big2", mark},
+                                                               {"group 2", mark},
+                                                               {"/c/m", mark},
+                                                               {"/d/m", mark}}));
+    recorder->changed.clear();
+    m_model->MarkAllBut(KeepRule::First, {});
+    EXPECT_TRUE(recorder->changed.empty());
+}
+
+TEST_F(ReviewModelTest, TrashedFilesLeaveTheTreeAndResolvedGroupsLeaveTheList)
+{
+    m_model->MarkAllBut(KeepRule::First, {});
+    const std::size_t big2 = m_selection.FirstFile(1) + 1;
+    const std::size_t ref = m_selection.FirstFile(2);
+    const std::size_t linked = ref + 1;
+    const std::size_t changed = ref + 2;
+    const std::size_t resolved = m_model->Record(
+        {{big2, FileOutcome::Act::Trashed, big2 - 1, std::nullopt},
+         {linked, FileOutcome::Act::Linked, ref, std::nullopt},
+         {changed, FileOutcome::Act::LeftAlone, ref, Problem{Problem::Kind::Changed, "changed since the report"}}});
+    EXPECT_EQ(resolved, 1u);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"group 2", "/ref/m", "/c/m", "/d/m", "group 0", "/a/small1",
+                                                 "/a/small2", "/a/small3"}));
+    EXPECT_EQ(Text(m_model->FileItem(linked), ReviewModel::kNote), "linked to /ref/m");
+    EXPECT_EQ(Text(m_model->FileItem(changed), ReviewModel::kNote), "changed since the report");
+    // A filter cannot bring a resolved group back.
+    m_model->SetFilter("big");
+    EXPECT_EQ(Groups(), std::vector<std::size_t>{});
 }
 
 TEST_F(ReviewModelTest, ColumnsSortByTheirValuesNotTheirTexts)

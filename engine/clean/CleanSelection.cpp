@@ -1,0 +1,327 @@
+// SPDX-License-Identifier: MIT
+#include "engine/clean/CleanSelection.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/model/CopyRule.h"
+
+namespace
+{
+const char* const kInTrash = "lies in a trash folder";
+const char* const kListedBefore = "is the same file as one listed before";
+const char* const kIsReference = "lies in a reference folder";
+const char* const kNothingKept = "no unmarked file of its group lies outside a trash";
+
+bool IsBelow(std::string_view path, std::string_view folder)
+{
+    const std::string prefix = folder == "/" ? std::string(folder) : std::string(folder) + "/";
+    return path.compare(0, prefix.size(), prefix) == 0;
+}
+} // namespace
+
+CleanSelection::CleanSelection(std::shared_ptr<const ResultGroups> groups,
+                               const std::function<bool(const std::string&)>& inTrash)
+    : m_groups(std::move(groups))
+{
+    std::unordered_set<FileId> seen;
+    for (const ReportedGroup& group : *m_groups)
+    {
+        m_first.push_back(m_files.size());
+        for (const ReportedFile& file : group.files)
+        {
+            m_files.push_back(&file);
+            m_inTrash.push_back(inTrash(file.path));
+            // A file in a trash is never acted on, so it takes no identity from the others.
+            m_listedTwice.push_back(!m_inTrash.back() && !seen.insert(file.key.id).second);
+        }
+    }
+    m_first.push_back(m_files.size());
+    m_marked.assign(m_files.size(), false);
+    m_state.assign(m_files.size(), State::Present);
+}
+
+std::size_t CleanSelection::GroupOf(std::size_t file) const
+{
+    return static_cast<std::size_t>(std::upper_bound(m_first.begin(), m_first.end(), file) - m_first.begin()) - 1;
+}
+
+const Problem* CleanSelection::ProblemOf(std::size_t file) const
+{
+    const auto found = m_problems.find(file);
+    return found == m_problems.end() ? nullptr : &found->second;
+}
+
+std::size_t CleanSelection::LinkedTo(std::size_t file) const
+{
+    const auto found = m_linkedTo.find(file);
+    return found == m_linkedTo.end() ? file : found->second;
+}
+
+std::size_t CleanSelection::ShownFiles(std::size_t g) const
+{
+    return static_cast<std::size_t>(std::count_if(m_state.begin() + m_first[g], m_state.begin() + m_first[g + 1],
+                                                  [](State state) { return state != State::Trashed; }));
+}
+
+bool CleanSelection::Keepable(std::size_t file) const
+{
+    return !m_inTrash[file] && !m_listedTwice[file] && m_state[file] != State::Trashed;
+}
+
+Trouble CleanSelection::Unmarkable(std::size_t file) const
+{
+    using Kind = Problem::Kind;
+    if (m_files[file]->reference)
+        return Problem{Kind::NotAllowed, "a file in a reference folder is always kept"};
+    if (m_inTrash[file])
+        return Problem{Kind::InTrash, "a file in a trash folder is never acted on"};
+    if (m_listedTwice[file])
+        return Problem{Kind::ListedTwice, kListedBefore};
+    if (m_state[file] == State::Trashed)
+        return Problem{Kind::Gone, "the file is in the trash"};
+    if (m_state[file] == State::Linked)
+        return Problem{Kind::ListedTwice, "the file is a link to the file kept"};
+    return std::nullopt;
+}
+
+std::uint64_t CleanSelection::Reclaimable(std::size_t g) const
+{
+    std::uint64_t copies = 0;
+    bool hasReference = false;
+    for (std::size_t f = m_first[g]; f < m_first[g + 1]; ++f)
+    {
+        if (!Keepable(f) || m_state[f] == State::Linked)
+            continue;
+        hasReference = hasReference || m_files[f]->reference;
+        copies += !m_files[f]->reference;
+    }
+    if (!hasReference && copies > 0)
+        --copies;  // IsRedundantCopy: the one file kept
+    return copies * (Group(g).files.empty() ? 0 : Group(g).files.front().key.size);
+}
+
+std::optional<std::size_t> CleanSelection::Kept(std::size_t g) const
+{
+    std::optional<std::size_t> kept;
+    for (std::size_t f = m_first[g]; f < m_first[g + 1]; ++f)
+        if (!m_marked[f] && Keepable(f) && (!kept || (m_files[f]->reference && !m_files[*kept]->reference)))
+            kept = f;
+    return kept;
+}
+
+CleanSelection::GroupMarks CleanSelection::MarksOf(std::size_t g) const
+{
+    std::size_t marked = 0;
+    std::size_t spare = 0;  // the files that may go with one kept
+    const std::optional<std::size_t> kept = Kept(g);
+    for (std::size_t f = m_first[g]; f < m_first[g + 1]; ++f)
+    {
+        marked += m_marked[f];
+        spare += !Unmarkable(f) && f != kept;
+    }
+    if (marked == 0)
+        return GroupMarks::None;
+    return marked >= spare ? GroupMarks::All : GroupMarks::Some;
+}
+
+void CleanSelection::Put(std::size_t file, bool marked)
+{
+    if (m_marked[file] == marked)
+        return;
+    m_marked[file] = marked;
+    const std::uint64_t size = m_files[file]->key.size;
+    m_markedFiles += marked ? 1 : -1;
+    m_markedBytes += marked ? size : -size;
+    if (m_markChanged)
+        m_markChanged(file);
+}
+
+Trouble CleanSelection::SetMark(std::size_t file, bool marked)
+{
+    if (!marked || m_marked[file])
+    {
+        Put(file, marked);
+        return std::nullopt;
+    }
+    if (Trouble why = Unmarkable(file))
+        return why;
+    const std::size_t g = GroupOf(file);
+    for (std::size_t f = m_first[g]; f < m_first[g + 1]; ++f)
+    {
+        if (f != file && !m_marked[f] && Keepable(f))
+        {
+            Put(file, true);
+            return std::nullopt;
+        }
+    }
+    return Problem{Problem::Kind::NotAllowed, "the last unmarked file of a group is kept"};
+}
+
+Trouble CleanSelection::ToggleGroup(std::size_t g)
+{
+    if (MarksOf(g) == GroupMarks::All)
+    {
+        Clear({g});
+        return std::nullopt;
+    }
+    const std::optional<std::size_t> kept = Kept(g);
+    if (!kept)
+        return Problem{Problem::Kind::NotAllowed, "the last unmarked file of a group is kept"};
+    ForGroups({g}, [&](std::size_t, std::vector<bool>& wanted) {
+        for (std::size_t f = m_first[g]; f < m_first[g + 1]; ++f)
+            wanted[f - m_first[g]] = f != *kept;
+    });
+    return std::nullopt;
+}
+
+bool CleanSelection::Assign(std::size_t g, const std::vector<bool>& wanted)
+{
+    // Marks that leave no unmarked file to keep are refused whole; leaving nothing
+    // marked is always allowed.
+    bool keepsOne = false;
+    bool marksAny = false;
+    for (std::size_t k = 0; k < wanted.size(); ++k)
+    {
+        const std::size_t f = m_first[g] + k;
+        const bool marked = wanted[k] && !Unmarkable(f);
+        marksAny = marksAny || marked;
+        keepsOne = keepsOne || (!marked && Keepable(f));
+    }
+    if (marksAny && !keepsOne)
+        return false;
+    for (std::size_t k = 0; k < wanted.size(); ++k)
+        Put(m_first[g] + k, wanted[k] && !Unmarkable(m_first[g] + k));
+    return true;
+}
+
+template <class Change>
+std::size_t CleanSelection::ForGroups(const std::vector<std::size_t>& groups, Change change)
+{
+    std::size_t leftAsTheyWere = 0;
+    std::vector<bool> wanted;
+    const auto one = [&](std::size_t g) {
+        wanted.assign(m_first[g + 1] - m_first[g], false);
+        change(g, wanted);
+        leftAsTheyWere += !Assign(g, wanted);
+    };
+    if (groups.empty())
+        for (std::size_t g = 0; g < GroupCount(); ++g)
+            one(g);
+    else
+        for (const std::size_t g : groups)
+            one(g);
+    return leftAsTheyWere;
+}
+
+CleanSelection::RuleMarks CleanSelection::MarkAllBut(KeepRule rule, const std::vector<std::size_t>& groups)
+{
+    RuleMarks marks;
+    std::vector<const ReportedFile*> candidates;
+    std::vector<std::size_t> at;
+    marks.leftAsTheyWere = ForGroups(groups, [&](std::size_t g, std::vector<bool>& wanted) {
+        candidates.clear();
+        at.clear();
+        for (std::size_t f = m_first[g]; f < m_first[g + 1]; ++f)
+        {
+            if (!Keepable(f))
+                continue;
+            candidates.push_back(m_files[f]);
+            at.push_back(f - m_first[g]);
+        }
+        if (candidates.size() < 2)
+            return;
+        const std::optional<std::size_t> kept = FileToKeep(rule, candidates);
+        if (!kept)
+        {
+            ++marks.keptNone;
+            return;
+        }
+        for (std::size_t k = 0; k < candidates.size(); ++k)
+            wanted[at[k]] = IsRedundantCopy(candidates[k]->reference, k == *kept);
+    });
+    return marks;
+}
+
+std::size_t CleanSelection::MarkAllButIn(std::string_view folder, const std::vector<std::size_t>& groups)
+{
+    return ForGroups(groups, [&](std::size_t g, std::vector<bool>& wanted) {
+        for (std::size_t f = m_first[g]; f < m_first[g + 1]; ++f)
+            wanted[f - m_first[g]] = !IsBelow(m_files[f]->path, folder);
+    });
+}
+
+std::size_t CleanSelection::Invert(const std::vector<std::size_t>& groups)
+{
+    return ForGroups(groups, [&](std::size_t g, std::vector<bool>& wanted) {
+        for (std::size_t f = m_first[g]; f < m_first[g + 1]; ++f)
+            wanted[f - m_first[g]] = !m_marked[f];
+    });
+}
+
+void CleanSelection::Clear(const std::vector<std::size_t>& groups)
+{
+    ForGroups(groups, [](std::size_t, std::vector<bool>&) {});
+}
+
+CleanPlan CleanSelection::Plan(Tell tell) const
+{
+    using Kind = Problem::Kind;
+    CleanPlan plan;
+    std::vector<std::size_t> copies;
+    for (std::size_t g = 0; g < GroupCount(); ++g)
+    {
+        const std::optional<std::size_t> kept = Kept(g);
+        copies.clear();
+        std::size_t outsideTrash = 0;
+        bool trashed = false;
+        for (std::size_t f = m_first[g]; f < m_first[g + 1]; ++f)
+        {
+            outsideTrash += Keepable(f);
+            trashed = trashed || m_inTrash[f];
+            if (!m_marked[f] && tell == Tell::Marked)
+                continue;
+            if (m_inTrash[f])
+                plan.setAside.push_back({f, {Kind::InTrash, kInTrash}});
+            else if (m_listedTwice[f])
+                plan.setAside.push_back({f, {Kind::ListedTwice, kListedBefore}});
+            else if (m_marked[f] && m_files[f]->reference)
+                plan.setAside.push_back({f, {Kind::NotAllowed, kIsReference}});
+            else if (m_marked[f])
+                copies.push_back(f);
+        }
+        for (const std::size_t copy : copies)
+        {
+            if (kept)
+                plan.copies.push_back({copy, *kept});
+            else
+                plan.setAside.push_back({copy, {Kind::NotAllowed, kNothingKept}});
+        }
+        plan.groupsInTrash += trashed && outsideTrash < 2;
+    }
+    return plan;
+}
+
+void CleanSelection::Record(const std::vector<FileOutcome>& outcomes)
+{
+    for (const FileOutcome& outcome : outcomes)
+    {
+        const std::size_t file = outcome.file;
+        Put(file, false);
+        m_problems.erase(file);
+        m_linkedTo.erase(file);
+        switch (outcome.act)
+        {
+        case FileOutcome::Act::Trashed: m_state[file] = State::Trashed; break;
+        case FileOutcome::Act::Linked:
+            m_state[file] = State::Linked;
+            m_linkedTo[file] = outcome.kept;
+            break;
+        case FileOutcome::Act::LeftAlone:
+            m_state[file] = State::LeftAlone;
+            if (outcome.problem)
+                m_problems.emplace(file, *outcome.problem);
+            break;
+        }
+    }
+}
