@@ -39,6 +39,7 @@ void FileEntries::Clear()
     m_folderEnds.clear();
     m_parents.clear();
     m_reference.clear();
+    m_startFolders.clear();
     m_keys.clear();
     m_names.clear();
     m_entries.clear();
@@ -78,6 +79,22 @@ std::string FileEntries::Path(std::size_t i) const
         path += '/';
     path.append(NameBytes(e));
     return path;
+}
+
+int FileEntries::CompareListed(const Entry& a, const Entry& b) const
+{
+    if (a.folder != b.folder && m_startFolders.size() > 1)
+    {
+        // Folders are added walk by walk, so a folder's start folder is the last one
+        // that began at or before it.
+        const auto startOf = [this](std::uint32_t folder) {
+            return std::upper_bound(m_startFolders.begin(), m_startFolders.end(), folder) - m_startFolders.begin();
+        };
+        const auto sa = startOf(a.folder), sb = startOf(b.folder);
+        if (sa != sb)
+            return sa < sb ? -1 : 1;
+    }
+    return ComparePaths(a, b);
 }
 
 int FileEntries::ComparePaths(const Entry& a, const Entry& b) const

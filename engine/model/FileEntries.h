@@ -82,6 +82,9 @@ public:
     // The folders from `first` on (those one walk added) hold reference files, the
     // copies to keep.
     void MarkReferencesFrom(std::uint32_t first);
+    // The folders from now on are those of the next start folder, in the order the
+    // folders are searched: a group lists the files of an earlier one first.
+    void BeginStartFolder() { m_startFolders.push_back(FolderCount()); }
     // Once the entries' digests take the place of their measurements, the keys the run
     // last checked them by are kept here, for a result that tells whether a file has
     // changed since: each entry's name offset with its key, in any order.
@@ -118,6 +121,9 @@ public:
     Entry::Measured KeyOf(const Entry& e) const;
     // Byte order of the full paths, without building them.
     int ComparePaths(const Entry& a, const Entry& b) const;
+    // The order a group lists its files in: by their start folders, as searched, then
+    // by ComparePaths.
+    int CompareListed(const Entry& a, const Entry& b) const;
 
     // --- result model, as text for the writers ---
     wxString DigestText(std::size_t i) const;  // 64 upper-case hexadecimal characters
@@ -137,6 +143,7 @@ private:
     std::vector<std::size_t> m_folderEnds;
     std::vector<std::uint32_t> m_parents;
     std::vector<bool> m_reference;  // per folder
+    std::vector<std::uint32_t> m_startFolders;  // the first folder of each start folder
     std::string m_names;
     // Sorted by the entry's name offset, which no two entries share: two thirds of what
     // a hash map took, at the end of the run, where its peak may be.

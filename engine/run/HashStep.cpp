@@ -284,7 +284,7 @@ void HashStep::DropDigestsThatOccurOnce()
             return a.digest < b.digest;
         if (a.size != b.size)
             return a.size < b.size;
-        return m_list.ComparePaths(a, b) < 0;
+        return m_list.CompareListed(a, b) < 0;
     };
     // Sorted in two halves at once, split by the digests' first bit, where a second core
     // is idle by now: the order is a total one, the same however it is reached.

@@ -50,6 +50,7 @@ std::uint64_t WorkerThread::CollectFiles()
                 options.walkedApart.push_back(*ids[other]);
         DirectoryWalker walker(options, [this] { return CancelRequested(); });
         const std::uint32_t firstFolder = m_entries.FolderCount();
+        m_entries.BeginStartFolder();
         const DirectoryWalker::Result walked = walker.Walk(FileNameToBytes(folder.path), m_entries);
         if (folder.reference)
             m_entries.MarkReferencesFrom(firstFolder);

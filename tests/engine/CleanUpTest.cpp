@@ -607,6 +607,8 @@ TEST_F(CleanUpTest, AKeepRulePicksTheFileAGroupKeeps)
     const std::vector<File> spread = {{"a/copy", 200}, {"b/oldest", 100}, {"c/newest", 300}, {"d/s", 200}};
     const std::vector<File> tied = {{"a/t1", 50}, {"b/t2", 50}, {"c/t3", 50}};
     const std::vector<File> referenced = {{"ref/k", 200}, {"a/old", 100}, {"b/new", 300}, {"c/s", 200}};
+    // Folders given against the byte order of their paths: a group lists them as given.
+    const std::vector<File> givenFirst = {{"z/given-first", 100}, {"a/given-second", 100}};
     struct Case
     {
         std::string options;
@@ -628,6 +630,8 @@ TEST_F(CleanUpTest, AKeepRulePicksTheFileAGroupKeeps)
         {"--keep newest", referenced, "ref/k"},
         {"--keep shortest-path", referenced, "ref/k"},
         {"--keep reference", referenced, "ref/k"},
+        {"--keep first", givenFirst, "z/given-first"},
+        {"--keep shortest-path", givenFirst, "z/given-first"},
     };
     testfiles::MakeDirs(Trash() + "/files");
     testfiles::MakeDirs(Trash() + "/info");
