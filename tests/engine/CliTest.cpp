@@ -7,6 +7,7 @@
 #include <set>
 
 #include "Common/AppTexts.h"
+#include "engine/model/KeepRule.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/Privileges.h"
 #include "tests/support/ReadBack.h"
@@ -612,7 +613,7 @@ TEST_F(CliTest, BashCompletionKnowsTheOptionsAndOperands)
     // The line as typed, and its words as bash splits them: at the cursor, and at '='
     // (COMP_WORDBREAKS).
     const auto complete = [&](const std::string& line, const std::string& words) {
-        const std::string script = "source " TWINLODE_CLI_SOURCE_DIR "/twinlode-cli.bash && cd " + Out("place") +
+        const std::string script = "source " TWINLODE_CLI_COMPLETION " && cd " + Out("place") +
                                    " && COMP_LINE=\"" + line + "\" && COMP_POINT=${#COMP_LINE} && COMP_WORDS=(" +
                                    words + ") && COMP_CWORD=$((${#COMP_WORDS[@]} - 1)) && "
                                    "_twinlode_cli && printf \"%s\\n\" \"${COMPREPLY[@]}\" | sort";
@@ -621,6 +622,12 @@ TEST_F(CliTest, BashCompletionKnowsTheOptionsAndOperands)
     std::string options;
     for (const std::string& o : helpOptions)
         options += o + "\n";
+    std::set<std::string> ruleNames;
+    for (const KeepRuleName& name : kKeepRuleNames)
+        ruleNames.insert(name.option);
+    std::string rules;
+    for (const std::string& name : ruleNames)
+        rules += name + "\n";
     struct Case
     {
         std::string line, words, expected;
@@ -641,8 +648,7 @@ TEST_F(CliTest, BashCompletionKnowsTheOptionsAndOperands)
         // a blank after '=': the value is empty, and the next word an operand
         {"twinlode-cli --exclude= x ", "twinlode-cli --exclude = x \"\"", "file\nfolder\n"},
         // the rules of --keep, a value and no operand
-        {"twinlode-cli --trash r.json --keep ", "twinlode-cli --trash r.json --keep \"\"",
-         "first\nnewest\noldest\nreference\nshortest-path\n"},
+        {"twinlode-cli --trash r.json --keep ", "twinlode-cli --trash r.json --keep \"\"", rules},
         {"twinlode-cli --keep=ne", "twinlode-cli --keep = ne", "newest\n"},
         {"twinlode-cli --keep newest ", "twinlode-cli --keep newest \"\"", "folder\n"},
     };
