@@ -11,7 +11,7 @@
 #include <ctime>
 
 #include "engine/os/MountId.h"
-#include "engine/os/TrashFolders.h"
+#include "engine/os/TrashLayout.h"
 
 namespace
 {
@@ -108,10 +108,10 @@ Trouble OpenInside(FileDescriptor fd, bool missing, const HeldFile& copy, bool m
     if (!WithCopy(fd.get(), copy))
         return TrashOnAnotherMount();
     bool filesMissing = false, infoMissing = false;
-    trash.files = OpenLevel(fd.get(), "files", make, false, filesMissing);
-    trash.info = OpenLevel(fd.get(), "info", make, false, infoMissing);
+    trash.files = OpenLevel(fd.get(), std::string(TrashLayout::kFiles), make, false, filesMissing);
+    trash.info = OpenLevel(fd.get(), std::string(TrashLayout::kInfo), make, false, infoMissing);
     if (filesMissing || infoMissing)
-        trash.toBeMade = trash.folder + (filesMissing ? "/files" : "/info");
+        trash.toBeMade = trash.folder + "/" + std::string(filesMissing ? TrashLayout::kFiles : TrashLayout::kInfo);
     if ((!filesMissing && !trash.files.valid()) || (!infoMissing && !trash.info.valid()))
         return NoTrash();
     if (trash.files.valid() && !WithCopy(trash.files.get(), copy))
@@ -123,7 +123,7 @@ Trouble OpenInside(FileDescriptor fd, bool missing, const HeldFile& copy, bool m
 // when it is the user's own link to the user's own folder.
 bool HomeTrash(const HeldFile& copy, bool make, TrashFolder& trash, Trouble& problem)
 {
-    const std::string homeTrash = TrashFolders::HomeTrash();
+    const std::string homeTrash = TrashLayout::HomeTrash();
     if (homeTrash.empty())
         return false;
     const std::string dataHome = Parent(homeTrash);
@@ -133,7 +133,7 @@ bool HomeTrash(const HeldFile& copy, bool make, TrashFolder& trash, Trouble& pro
     bool trashMissing = !missing.empty();
     FileDescriptor folder;
     if (above.valid() && missing.empty())
-        folder = OpenLevel(above.get(), "Trash", false, true, trashMissing);
+        folder = OpenLevel(above.get(), std::string(TrashLayout::kHomeName), false, true, trashMissing);
     const int deepest = folder.valid() ? folder.get() : above.get();
     struct stat st;
     if (deepest < 0 || fstat(deepest, &st) != 0 || st.st_dev != copy.st.st_dev)
@@ -148,7 +148,8 @@ bool HomeTrash(const HeldFile& copy, bool make, TrashFolder& trash, Trouble& pro
     {
         missing.clear();
         above = OpenDataHome(dataHome, true, missing);
-        folder = above.valid() ? OpenLevel(above.get(), "Trash", true, true, trashMissing) : FileDescriptor();
+        folder = above.valid() ? OpenLevel(above.get(), std::string(TrashLayout::kHomeName), true, true, trashMissing)
+                               : FileDescriptor();
     }
     problem = OpenInside(std::move(folder), trashMissing, copy, make, trash);
     return true;
@@ -166,25 +167,27 @@ Trouble TopFolderTrash(const HeldFile& copy, const std::string& path, bool make,
     const std::string uid = std::to_string(getuid());
     trash.pathsBelow = top;
     struct stat shared;
-    if (fstatat(topFd.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
+    const std::string sharedName(TrashLayout::kSharedName);
+    if (fstatat(topFd.get(), sharedName.c_str(), &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
         (shared.st_mode & S_ISVTX))
     {
         bool missingShared = false, missing = false;
-        FileDescriptor sharedFd = OpenLevel(topFd.get(), ".Trash", false, false, missingShared);
+        FileDescriptor sharedFd = OpenLevel(topFd.get(), sharedName, false, false, missingShared);
         if (sharedFd.valid())
         {
             FileDescriptor own = OpenLevel(sharedFd.get(), uid, make, false, missing);
             struct stat st;
             if (missing || (own.valid() && fstat(own.get(), &st) == 0 && OwnFolder(st)))
             {
-                trash.folder = base + "/.Trash/" + uid;
+                trash.folder = base + "/" + sharedName + "/" + uid;
                 return OpenInside(std::move(own), missing, copy, make, trash);
             }
         }
     }
     bool missing = false;
-    FileDescriptor own = OpenLevel(topFd.get(), ".Trash-" + uid, make, false, missing);
-    trash.folder = base + "/.Trash-" + uid;
+    const std::string ownName = TrashLayout::OwnTopFolderName(getuid());
+    FileDescriptor own = OpenLevel(topFd.get(), ownName, make, false, missing);
+    trash.folder = base + "/" + ownName;
     return OpenInside(std::move(own), missing, copy, make, trash);
 }
 
@@ -231,7 +234,7 @@ bool LeftByInterruptedMove(const TrashFolder& trash, const std::string& name, co
     struct stat st;
     if (fstatat(trash.files.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
         return false;
-    FileDescriptor fd(openat(trash.info.get(), (name + ".trashinfo").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor fd(openat(trash.info.get(), (name + std::string(TrashLayout::kInfoSuffix)).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     char buffer[8192];
     const ssize_t n = fd.valid() ? read(fd.get(), buffer, sizeof buffer) : -1;
     if (n < 0)
@@ -291,14 +294,14 @@ Trouble MoveToTrash(const CheckedCopy& checked, const std::string& path, const F
     for (unsigned n = 1;; ++n)
     {
         const std::string name = n == 1 ? copy.name : copy.name + "." + std::to_string(n);
-        InfoFile written(trash.info.get(), name + ".trashinfo");
+        InfoFile written(trash.info.get(), name + std::string(TrashLayout::kInfoSuffix));
         if (!written.Write(info))
         {
             if (errno != EEXIST)
                 return Failed("cannot write the trash information");
             // A name taken by an interrupted move of this very file is taken back.
             const bool freed = LeftByInterruptedMove(trash, name, pathLine) &&
-                               unlinkat(trash.info.get(), (name + ".trashinfo").c_str(), 0) == 0;
+                               unlinkat(trash.info.get(), (name + std::string(TrashLayout::kInfoSuffix)).c_str(), 0) == 0;
             if (!freed)
                 continue;
             if (!written.Write(info))

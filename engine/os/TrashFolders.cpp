@@ -3,25 +3,13 @@
 
 #include <fcntl.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "engine/os/FileDescriptor.h"
+#include "engine/os/TrashLayout.h"
 
 namespace
 {
-// .Trash or .Trash-<digits>: the names of a trash at the top folder of a file system.
-bool TopFolderTrashName(std::string_view name)
-{
-    constexpr std::string_view kShared = ".Trash";
-    if (name.substr(0, kShared.size()) != kShared)
-        return false;
-    const std::string_view rest = name.substr(kShared.size());
-    return rest.empty() || (rest.size() > 1 && rest[0] == '-' &&
-                            rest.find_first_not_of("0123456789", 1) == std::string_view::npos);
-}
-
 // Whether the open folder `fd` is the top folder of its file system: its parent is on
 // another device, or it is its own parent (/).
 bool TopOfFileSystem(int fd)
@@ -35,7 +23,7 @@ bool TopOfFileSystem(int fd)
 
 TrashFolders::TrashFolders()
 {
-    const std::string home = HomeTrash();
+    const std::string home = TrashLayout::HomeTrash();
     struct stat st;
     // The data home may lie behind a link of the user's: the trash is the folder it leads to.
     m_hasHome = !home.empty() && stat(home.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -46,21 +34,12 @@ TrashFolders::TrashFolders()
     }
 }
 
-std::string TrashFolders::HomeTrash()
-{
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/')
-        return std::string(data) + "/Trash";
-    const char* home = std::getenv("HOME");
-    return home && home[0] == '/' ? std::string(home) + "/.local/share/Trash" : std::string();
-}
-
 bool TrashFolders::IsTrash(int parentFd, const char* name, ino_t listedInode) const
 {
-    const bool topFolderName = TopFolderTrashName(name);
+    const bool topFolderName = TrashLayout::IsTopFolderName(name);
     // A home trash that is itself a mount point is listed with the inode of the folder
     // below the mount, so its name is looked at too.
-    const bool mayBeHome = m_hasHome && (listedInode == m_homeInode || std::strcmp(name, "Trash") == 0);
+    const bool mayBeHome = m_hasHome && (listedInode == m_homeInode || name == TrashLayout::kHomeName);
     if (!topFolderName && !mayBeHome)
         return false;
     struct stat st;

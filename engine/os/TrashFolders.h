@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The desktop's trash folders, where the freedesktop.org layout puts them: the home
-// trash ($XDG_DATA_HOME/Trash, else $HOME/.local/share/Trash) and, at the top folder of
-// a file system, the shared .Trash (holding .Trash/$uid) and each user's .Trash-$uid.
-// A file in one of them is one a person has thrown away, no copy worth reporting.
+// The desktop's trash folders recognised where TrashLayout puts them: the home trash
+// and, at the top folder of a file system, the shared .Trash and each user's
+// .Trash-$uid. A file in one of them is one a person has thrown away, no copy worth
+// reporting.
 #pragma once
 
 #include <string>
@@ -17,10 +17,6 @@ public:
     // Notes the home trash as it is now (its device and inode), once per run: a home
     // trash made later is not recognised.
     TrashFolders();
-
-    // Where the home trash is, by the environment; empty when neither XDG_DATA_HOME nor
-    // HOME is an absolute path.
-    static std::string HomeTrash();
 
     // Whether the folder `name` in the open folder `parentFd` is a trash folder.
     // `listedInode` is its inode as its parent lists it: a folder that is neither the
