@@ -6,7 +6,6 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "cli/TotalsLine.h"
 #include "engine/job/DigestCacheFile.h"
 #include "engine/job/HumanUnits.h"
+#include "engine/job/OperandPaths.h"
 #include "engine/job/OutputChecks.h"
 #include "engine/job/SearchFolders.h"
 #include "engine/run/CleanUp.h"
@@ -38,55 +38,6 @@ enum ExitStatus { kSummary = 0, kFailed = 1, kUsage = 2, kIncomplete = 3, kCance
 std::atomic<bool> g_cancelRequested{false};
 
 extern "C" void OnInterrupt(int) { g_cancelRequested = true; }
-
-// An operand as an absolute path, so that the checks below and the run see one
-// folder whatever the working folder. "." parts are dropped; ".." is left to the
-// file system, since a link before it changes what it means.
-wxString Absolute(const wxString& operand)
-{
-    const std::string bytes = FileNameToBytes(operand);
-    if (bytes[0] == '/')
-        return operand;
-    char* cwd = getcwd(nullptr, 0);
-    if (!cwd)
-        return operand;
-    std::string path = cwd;
-    free(cwd);
-    std::size_t begin = 0;
-    while (begin < bytes.size())
-    {
-        const std::size_t end = std::min(bytes.find('/', begin), bytes.size());
-        const std::string part = bytes.substr(begin, end - begin);
-        if (!part.empty() && part != ".")
-            path += (path.back() == '/' ? "" : "/") + part;
-        begin = end + 1;
-    }
-    if (bytes.back() == '/' && path.back() != '/')
-        path += '/';
-    return FileNameFromBytes(path);
-}
-
-// A folder operand as an absolute path of plain names. One with a "." or ".." or an
-// empty name inside is taken as the file system resolves it (links before a ".."
-// included), so that the paths of the result never climb out of a folder: a clean-up
-// acts on no path that does. Trailing slashes are the job's to drop.
-wxString FolderPath(const wxString& operand)
-{
-    std::string bytes = "/" + FileNameToBytes(operand);
-    while (bytes.size() > 1 && bytes.back() == '/')
-        bytes.pop_back();
-    bytes += "/";
-    const bool plain = bytes.find("/./", 1) == std::string::npos && bytes.find("/../") == std::string::npos &&
-                       bytes.find("//") == std::string::npos;
-    if (plain)
-        return Absolute(operand);
-    char* resolved = realpath(FileNameToBytes(operand).c_str(), nullptr);
-    if (!resolved)
-        return Absolute(operand);
-    const wxString path = FileNameFromBytes(resolved);
-    free(resolved);
-    return path;
-}
 
 // Messages of the run, then (unless quiet) its totals, on stderr.
 void ReportRun(const RunOutcome& outcome, bool quiet)
@@ -242,12 +193,12 @@ int main(int argc, char** argv)
         }
     // A script reads the result whatever the run found.
     job.writeEmptyResult = true;
-    job.startFolder = FolderPath(job.startFolder);
+    job.startFolder = FolderToSearch(job.startFolder);
     for (SearchFolder& folder : job.folders)
-        folder.path = FolderPath(folder.path);
+        folder.path = FolderToSearch(folder.path);
     if (!job.folders.empty())
         job.startFolder = job.FoldersSearched().front().path;
-    job.outputFile = Absolute(job.outputFile);
+    job.outputFile = AbsolutePath(job.outputFile);
     if (const std::optional<wxString> twice = FolderGivenTwice(job))
     {
         ReportUsageError("folder " + Quoted(FileNameToBytes(*twice)) + " given twice");

@@ -20,6 +20,7 @@
 
 #include "Common/zwxFileCommon.h"
 #include "engine/cache/DigestCacheOwner.h"
+#include "engine/model/BytePath.h"
 #include "engine/os/FileDescriptor.h"
 
 namespace
@@ -87,14 +88,15 @@ std::optional<std::string> QueryText(sqlite3* db, const char* sql)
 // Creates the folders above `path` (private to the user, as cache folders are).
 bool MakeParents(const std::string& path, std::string& reason)
 {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    const std::string folder(BytePath::Parent(path));
+    if (folder == "/" || folder == ".")
+        return true;
+    if (!MakeParents(folder, reason))
+        return false;
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     {
-        const std::string folder = path.substr(0, slash);
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        {
-            reason = "cannot create the folder " + folder + ": " + std::strerror(errno);
-            return false;
-        }
+        reason = "cannot create the folder " + folder + ": " + std::strerror(errno);
+        return false;
     }
     return true;
 }
@@ -299,8 +301,7 @@ DigestCache::Aside DigestCache::SetAside(const struct stat& judged, std::string&
 {
     // Runs that found the same file wanting take turns, and only the first moves it:
     // a later one would move the new database's log.
-    const std::size_t slash = m_path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : m_path.substr(0, std::max<std::size_t>(slash, 1));
+    const std::string folder(BytePath::Parent(m_path));
     const FileDescriptor lockedFolder(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!lockedFolder.valid() || flock(lockedFolder.get(), LOCK_EX) != 0)
         return Aside::Kept;

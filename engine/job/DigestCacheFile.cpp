@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "engine/model/FileEntries.h"
+#include "engine/model/BytePath.h"
 
 std::string DefaultDigestCacheFile()
 {
@@ -25,5 +25,5 @@ std::string DefaultDigestCacheFile()
             return {};
         base = std::string(home) + "/.cache";
     }
-    return std::string(WithoutTrailingSeparators(base)) + "/twinlode/digests.sqlite3";
+    return BytePath::Join(BytePath::WithoutTrailingSeparators(base), "twinlode/digests.sqlite3");
 }

@@ -2,10 +2,8 @@
 #include "engine/job/OutputChecks.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <memory>
 #include <string>
+#include <string_view>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,17 +11,12 @@
 #include <wx/log.h>
 
 #include "Common/zwxFileCommon.h"
+#include "engine/job/OperandPaths.h"
+#include "engine/model/BytePath.h"
 #include "engine/model/FileEntries.h"
 
 namespace
 {
-// The real path of a folder, or empty when it cannot be resolved (it does not exist).
-std::string RealFolder(const std::string& path)
-{
-    const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : std::string();
-}
-
 bool SameFolder(const struct stat& a, const std::string& path)
 {
     struct stat b;
@@ -37,9 +30,7 @@ bool OutsideSearch(const wxString& startFolder, const wxString& outputFile, bool
                    const InsideSearchRefusal& refuse)
 {
     const std::string output = FileNameToBytes(outputFile);
-    const std::size_t slash = output.rfind('/');
-    const std::string folder =
-        RealFolder(slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : output.substr(0, slash));
+    const std::string folder = ResolvedPath(std::string(BytePath::Parent(output)));
     struct stat start;
     // A folder that does not exist holds nothing to search, and no result can be written into it.
     if (folder.empty() || stat(FileNameToBytes(startFolder).c_str(), &start) != 0)
@@ -47,10 +38,10 @@ bool OutsideSearch(const wxString& startFolder, const wxString& outputFile, bool
 
     // Identity rather than text: a bind mount of the start folder has a path of its own.
     bool inside = SameFolder(start, folder);
-    for (std::size_t end = folder.size(); searchSubFolders && !inside && end > 1;)
+    for (std::string_view above = folder; searchSubFolders && !inside && above != "/";)
     {
-        end = folder.rfind('/', end - 1);
-        inside = SameFolder(start, end == 0 ? std::string("/") : folder.substr(0, end));
+        above = BytePath::Parent(above);
+        inside = SameFolder(start, std::string(above));
     }
     if (inside && refuse)
         refuse(startFolder);

@@ -8,10 +8,11 @@
 #include <wx/strconv.h>
 
 #include "Common/zwxFileCommon.h"
+#include "engine/model/BytePath.h"
 
 std::uint32_t FileEntries::AddFolder(std::string_view path, std::uint32_t parent)
 {
-    m_folderPaths.append(WithoutTrailingSeparators(path));
+    m_folderPaths.append(BytePath::WithoutTrailingSeparators(path));
     m_folderEnds.push_back(m_folderPaths.size());
     m_parents.push_back(parent);
     m_reference.push_back(parent != kNoParent && m_reference[parent]);
@@ -64,21 +65,13 @@ std::string_view FileEntries::FolderName(std::uint32_t folder) const
 
 std::string_view FileEntries::FolderPathBelow(std::uint32_t folder, std::uint32_t above) const
 {
-    const std::string_view top = FolderPath(above);
-    return FolderPath(folder).substr(top.size() + (IsRoot(top) ? 0 : 1));
+    return BytePath::PartBelow(FolderPath(folder), FolderPath(above));
 }
 
 std::string FileEntries::Path(std::size_t i) const
 {
     const Entry& e = m_entries[i];
-    const std::string_view folder = FolderBytes(e);
-    std::string path;
-    path.reserve(folder.size() + 1 + e.nameLength);
-    path.append(folder);
-    if (!IsRoot(folder))
-        path += '/';
-    path.append(NameBytes(e));
-    return path;
+    return BytePath::Join(FolderBytes(e), NameBytes(e));
 }
 
 int FileEntries::CompareListed(const Entry& a, const Entry& b) const
@@ -188,11 +181,4 @@ FileEntries::Entry::Measured FileEntries::KeyOf(const Entry& e) const
 bool FileEntries::StartsGroup(std::size_t i) const
 {
     return i == 0 || m_entries[i].digest != m_entries[i - 1].digest;
-}
-
-std::string_view WithoutTrailingSeparators(std::string_view path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    return path;
 }

@@ -151,6 +151,3 @@ private:
     std::vector<Entry> m_entries;
 };
 
-// `path` without trailing separators; the root stays "/".
-std::string_view WithoutTrailingSeparators(std::string_view path);
-

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "engine/model/BytePath.h"
 #include "engine/os/FileDescriptor.h"
 #include "engine/os/TrashLayout.h"
 
@@ -55,13 +56,14 @@ bool TrashFolders::Holds(const std::string& absolutePath) const
     if (absolutePath.empty() || absolutePath[0] != '/')
         return false;
     FileDescriptor at(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!at.valid())
+        return false;
     // The last name is the path's own: only the folders above it are asked about.
-    for (std::size_t begin = 1, end; at.valid() && (end = absolutePath.find('/', begin)) != std::string::npos;
-         begin = end + 1)
+    for (const std::string_view part : BytePath::Names(BytePath::Parent(absolutePath)))
     {
-        const std::string name = absolutePath.substr(begin, end - begin);
-        if (name.empty())
+        if (part.empty())
             continue;
+        const std::string name(part);
         FileDescriptor next(openat(at.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         struct stat st;
         if (!next.valid() || fstat(next.get(), &st) != 0)
@@ -77,24 +79,23 @@ bool InTrashByFolder::operator()(const std::string& absolutePath)
 {
     if (absolutePath.empty() || absolutePath[0] != '/')
         return false;
-    return Look(absolutePath.substr(0, absolutePath.rfind('/'))) == Folder::InTrash;
+    return Look(std::string(BytePath::Parent(absolutePath))) == Folder::InTrash;
 }
 
 InTrashByFolder::Folder InTrashByFolder::Look(const std::string& folder)
 {
-    if (folder.empty())
+    if (folder == "/")
         return Folder::Reached;
     const auto known = m_folders.find(folder);
     if (known != m_folders.end())
         return known->second;
-    const std::size_t slash = folder.rfind('/');
-    const std::string parent = folder.substr(0, slash);
-    const std::string name = folder.substr(slash + 1);
+    const std::string parent(BytePath::Parent(folder));
+    const std::string name(BytePath::Name(folder));
     Folder state = Look(parent);
-    if (state == Folder::Reached && !name.empty())
+    if (state == Folder::Reached)
     {
         // The parent was reached without a link: its path leads where the walk would.
-        FileDescriptor at(open(parent.empty() ? "/" : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        FileDescriptor at(open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat st;
         if (!at.valid() || fstatat(at.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
             state = Folder::Unreached;

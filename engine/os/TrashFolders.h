@@ -50,7 +50,7 @@ private:
         InTrash,    // it, or a folder above it, is a trash folder
         Unreached,  // a link, or no folder, on the way: not taken to be in a trash
     };
-    // `folder` without a trailing separator; empty for /.
+    // `folder` without a trailing separator, as BytePath::Parent gives it.
     Folder Look(const std::string& folder);
 
     TrashFolders m_trashFolders;

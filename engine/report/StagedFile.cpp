@@ -15,6 +15,7 @@
 #include <wx/log.h>
 
 #include "Common/zwxFileCommon.h"
+#include "engine/model/BytePath.h"
 #include "engine/model/FileEntries.h"
 #include "engine/report/DraftFolders.h"
 
@@ -38,11 +39,10 @@ std::string HiddenName()
 StagedFile::StagedFile(const wxString& target) : m_target(target)
 {
     const std::string bytes = FileNameToBytes(target);
-    const std::size_t slash = bytes.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : bytes.substr(0, slash + 1);
-    m_name = slash == std::string::npos ? bytes : bytes.substr(slash + 1);
+    const std::string folder(BytePath::Parent(bytes));
+    m_name = BytePath::Name(bytes);
 
-    m_folder = FileDescriptor(open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    m_folder = FileDescriptor(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!m_folder.valid())
     {
         CannotCreate();
@@ -79,7 +79,7 @@ bool StagedFile::MakeUnnamed()
 
 bool StagedFile::MakePrivateFolder(const std::string& folderPath)
 {
-    std::string pattern = folderPath + std::string(kDraftFolderPrefix) + "XXXXXX";
+    std::string pattern = BytePath::Join(folderPath, std::string(kDraftFolderPrefix) + "XXXXXX");
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (!mkdtemp(buffer.data()))
@@ -94,7 +94,7 @@ bool StagedFile::MakePrivateFolder(const std::string& folderPath)
         errno = error;
         return false;
     }
-    m_draftBytes = m_privatePath + "/" + m_name;
+    m_draftBytes = BytePath::Join(m_privatePath, m_name);
     return true;
 }
 

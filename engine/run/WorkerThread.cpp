@@ -8,6 +8,7 @@
 #include <wx/log.h>
 
 #include "engine/job/OutputChecks.h"
+#include "engine/model/BytePath.h"
 #include "engine/model/ReferencesFirst.h"
 #include "engine/model/ResultTotals.h"
 #include "engine/os/DescriptorLimit.h"
@@ -50,7 +51,7 @@ namespace
 {
 wxString WholeFolder(const wxString& folder)
 {
-    return FileNameFromBytes(WithoutTrailingSeparators(FileNameToBytes(folder)));
+    return FileNameFromBytes(BytePath::WithoutTrailingSeparators(FileNameToBytes(folder)));
 }
 
 SearchJob MadeWhole(SearchJob job)

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "engine/model/BytePath.h"
 #include "engine/os/DescriptorLimit.h"
 #include "engine/os/FileDescriptor.h"
 #include "engine/os/OpenBelow.h"
@@ -154,10 +155,10 @@ public:
              const TrashFolders* trash, const std::function<bool()>& cancelled, const std::string& start,
              FileEntries& out)
         : m_options(options), m_excludes(excludes), m_patterns(patterns), m_trash(trash), m_cancelled(cancelled),
-          m_relativeStart(RelativeStart(start)), m_out(out), m_files(out, patterns.Lists())
+          m_startPath(BytePath::WithoutTrailingSeparators(start)), m_out(out), m_files(out, patterns.Lists())
     {
         Folder& top = m_folders.emplace_back();
-        top.path = std::string(WithoutTrailingSeparators(start));
+        top.path = m_startPath;
         top.work->nameStart = 0;
         m_pending.push_back(&top);
         m_toAdd.push_back(&top);
@@ -190,12 +191,8 @@ private:
         std::shared_ptr<const HeldFolder> handleForSubFolders;
     };
 
-    // Where a path below the start folder begins, past the start folder and its separator.
-    static std::size_t RelativeStart(const std::string& start)
-    {
-        const std::string_view top = WithoutTrailingSeparators(start);
-        return top == "/" ? 1 : top.size() + 1;
-    }
+    // The folder's path from the start folder; empty for the start folder.
+    std::string_view BelowStart(const Folder& folder) const { return BytePath::PartBelow(folder.path, m_startPath); }
 
     // Takes folders until none is left to visit and none is being listed, or the walk
     // stops. The calling thread adds what is listed in between.
@@ -271,7 +268,7 @@ private:
             if (folder.work->parentHandle)
                 return openat(folder.work->parentHandle->get(), folder.path.c_str() + folder.work->nameStart,
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            return OpenBelow(m_startHandle->get(), std::string_view(folder.path).substr(m_relativeStart)).release();
+            return OpenBelow(m_startHandle->get(), BelowStart(folder)).release();
         };
         FileDescriptor opened(openFolder());
         if (!opened.valid() && OutOfHandles(errno))
@@ -305,9 +302,7 @@ private:
     // Collects the folder's files, each measured, and notes its subfolders.
     void List(int dirFd, Folder& folder, Lane& lane)
     {
-        const std::string_view relative = folder.path.size() > m_relativeStart
-                                              ? std::string_view(folder.path).substr(m_relativeStart)
-                                              : std::string_view();
+        const std::string_view relative = BelowStart(folder);
         FolderListing listing(dirFd, lane.buffer);
         for (;;)
         {
@@ -395,13 +390,12 @@ private:
     {
         if (m_stopped || lane.subFolders.empty())
             return;
-        const std::string prefix = folder.path == "/" ? folder.path : folder.path + "/";
         std::sort(lane.subFolders.begin(), lane.subFolders.end());
         for (std::size_t k = 0; k < lane.subFolders.size(); ++k)
         {
             Folder& sub = m_folders.emplace_back();
-            sub.path = prefix + lane.subFolders[k];
-            sub.work->nameStart = prefix.size();
+            sub.path = BytePath::Join(folder.path, lane.subFolders[k]);
+            sub.work->nameStart = sub.path.size() - lane.subFolders[k].size();
             sub.parent = &folder;
             sub.work->place = folder.work->place;
             sub.work->place.push_back(static_cast<std::uint32_t>(k));
@@ -458,7 +452,7 @@ private:
     const NamePatterns& m_patterns;
     const TrashFolders* m_trash;  // none: the trash is walked like any folder
     const std::function<bool()>& m_cancelled;
-    const std::size_t m_relativeStart;
+    const std::string m_startPath;  // without trailing separators
     FileEntries& m_out;
     FilesByPattern m_files;
 

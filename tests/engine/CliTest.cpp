@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
 #include <regex>
 #include <set>
 
@@ -58,6 +60,29 @@ protected:
         }
     }
 };
+
+// The path as the file system resolves it.
+std::string Resolved(const std::string& path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    EXPECT_TRUE(resolved) << path;
+    return resolved ? resolved.get() : "";
+}
+
+// The exact bytes, in hex, of each path on the lines of `kind` that read_json_result.py
+// prints: the last two fields, the shown path and its bytes where they differ.
+std::set<std::string> JsonPaths(const std::vector<std::string>& lines, const std::string& kind)
+{
+    std::set<std::string> paths;
+    for (const std::string& line : JsonLinesOf(lines, kind))
+    {
+        const std::size_t last = line.rfind(' ');
+        const std::size_t shown = line.rfind(' ', last - 1);
+        const std::string bytes = line.substr(last + 1);
+        paths.insert(bytes == "-" ? line.substr(shown + 1, last - shown - 1) : bytes);
+    }
+    return paths;
+}
 
 const std::string kTryHelp = "Try 'twinlode-cli --help'.\n";
 // The version, then the copyright and the licence.
@@ -349,6 +374,60 @@ TEST_F(CliTest, OperandsAreCheckedAsTheFileSystemSeesThem)
     EXPECT_TRUE(testfiles::Exists(Tree() + "10.csv"));
     for (const char* refused : {"tree/r.csv", "r.csv"})
         EXPECT_FALSE(testfiles::Exists(Out(refused))) << refused;
+}
+
+// A folder operand is searched as spelled, given absolute or relative: a link in it
+// stays in every path of the result. One with ".", ".." or an empty name inside is
+// searched where the file system resolves it, links and all.
+TEST_F(CliTest, FolderOperandsAreSearchedAsSpelled)
+{
+    // Every name on the way holds a byte in no encoding, a blank or a line feed.
+    const std::string base = Out("x\xfe y\nz");
+    const std::string target = base + "/deep/t\xff dir";
+    WriteFile(target + "/a", "dup");
+    WriteFile(target + "/b\n\xff", "dup");
+    const std::string link = base + "/l\xfe nk";
+    ASSERT_EQ(symlink("deep/t\xff dir", link.c_str()), 0);
+    // As the system names them: the working folder a relative operand is taken from,
+    // and the folder a resolved one comes to.
+    const std::string here = Resolved(base);
+    const std::string real = Resolved(target);
+    struct Case
+    {
+        std::string where, folder, searched;
+    };
+    const std::vector<Case> cases = {
+        {"", link, link},
+        {base, "l\xfe nk", here + "/l\xfe nk"},
+        {"", link + "/", link},
+        {"", link + "//", link},
+        {base, "l\xfe nk//", here + "/l\xfe nk"},
+        {"", target, target},
+        {base, "deep/t\xff dir/", here + "/deep/t\xff dir"},
+        // A leading "." only says that the folder is relative.
+        {base, "./l\xfe nk", here + "/l\xfe nk"},
+        {target, ".", real},
+        {"", link + "/.", real},
+        {"", base + "/./l\xfe nk", real},
+        {base, "././l\xfe nk", real},
+        {base, ".//l\xfe nk", real},
+        // After the link, ".." is the parent of the folder it leads to.
+        {"", link + "/../t\xff dir", real},
+        {base, "l\xfe nk/../t\xff dir", real},
+        {"", base + "//l\xfe nk", real},
+        {"", "/" + link, real},
+        {base, "deep//t\xff dir", real},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string where = c.where.empty() ? "" : "cd '" + c.where + "' &&";
+        const Streams run = Run2("-q --force '" + c.folder + "' '" + Out("r.json") + "'", where);
+        ASSERT_EQ(run.status, 0) << c.where << " " << c.folder << "\n" << run.err;
+        const std::vector<std::string> lines = ReadJsonResult(Out("r.json"));
+        EXPECT_EQ(JsonPaths(lines, "start_folder"), (std::set<std::string>{Hex(c.searched)})) << c.where << " " << c.folder;
+        EXPECT_EQ(JsonPaths(lines, "file"), (std::set<std::string>{Hex(c.searched + "/a"), Hex(c.searched + "/b\n\xff")}))
+            << c.where << " " << c.folder;
+    }
 }
 
 // A folder that cannot be searched is a usage error, found before anything is searched

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "engine/model/BytePath.h"
 #include "engine/walk/DirectoryWalker.h"
 #include "tests/engine/EngineFixture.h"
 
@@ -34,7 +35,7 @@ protected:
         EXPECT_EQ(found, entries.size());  // only collected files count as searched
         std::vector<std::string> paths;
         for (std::size_t i = 0; i < entries.size(); ++i)
-            paths.push_back(entries.Path(i).substr(WithoutTrailingSeparators(root).size() + 1));
+            paths.push_back(std::string(BytePath::PartBelow(entries.Path(i), root)));
         std::sort(paths.begin(), paths.end());
         if (polls)
             *polls = count;
