@@ -8,6 +8,7 @@
 #include "Common/FileNameBytes.h"
 #include "app/review/ReviewFrame.h"
 #include "engine/clean/CleanReport.h"
+#include "engine/model/BytePath.h"
 
 ReviewFrame* OpenReportForReview(wxWindow* parent, const std::string& path)
 {
@@ -17,8 +18,7 @@ ReviewFrame* OpenReportForReview(wxWindow* parent, const std::string& path)
         wxLogError("Cannot review \"%s\": %s.", FileNameFromBytes(path), wxString::FromUTF8(why->text));
         return nullptr;
     }
-    const std::string name = path.substr(path.rfind('/') + 1);
-    auto* review = new ReviewFrame(parent, FileNameFromBytes(name), std::move(groups));
+    auto* review = new ReviewFrame(parent, FileNameFromBytes(std::string(BytePath::Name(path))), std::move(groups));
     review->Show();
     return review;
 }

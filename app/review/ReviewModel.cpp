@@ -10,6 +10,7 @@
 #include "Common/FileNameBytes.h"
 #include "Common/zwxFileCommon.h"
 #include "engine/job/HumanUnits.h"
+#include "engine/model/BytePath.h"
 
 namespace
 {
@@ -306,9 +307,7 @@ void ReviewModel::GetValueByRow(wxVariant& value, unsigned int row, unsigned int
         {
         case kPath:
         {
-            const std::string& first = files.front().path;
-            value = wxString(m_collapsed[index] ? L"\u25B8 " : L"\u25BE ") +
-                    Shown(std::string_view(first).substr(first.rfind('/') + 1));
+            value = wxString(m_collapsed[index] ? L"\u25B8 " : L"\u25BE ") + Shown(BytePath::Name(files.front().path));
             break;
         }
         case kSize: value = wxString(ByteSizeText(files.front().key.size)); break;

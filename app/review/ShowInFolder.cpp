@@ -3,13 +3,13 @@
 
 #include <gio/gio.h>
 
-#include <algorithm>
 #include <memory>
 
 #include <wx/log.h>
 #include <wx/utils.h>
 
 #include "Common/FileNameBytes.h"
+#include "engine/model/BytePath.h"
 
 namespace
 {
@@ -52,7 +52,7 @@ bool ShowInFolder(const std::string& path)
 {
     if (AskFileManager(path))
         return true;
-    const std::string folder = path.substr(0, std::max<std::size_t>(path.rfind('/'), 1));
+    const std::string folder(BytePath::Parent(path));
     if (wxLaunchDefaultApplication(FileNameFromBytes(folder)))
         return true;
     wxLogError("Could not open the folder \"%s\".", FileNameFromBytes(folder));

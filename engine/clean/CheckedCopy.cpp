@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/model/BytePath.h"
 #include "engine/os/OpenBelow.h"
 
 namespace
@@ -29,12 +30,12 @@ Problem Stopped() { return {Kind::Stopped, "stopped before it was acted on"}; }
 // folder opened to read, so that its flags can be asked.
 FileDescriptor OpenFolderOf(const std::string& path, std::string& name)
 {
-    const std::size_t slash = path.rfind('/');
-    name = path.substr(slash + 1);
+    name = BytePath::Name(path);
+    const std::string_view folder = BytePath::Parent(path);
     FileDescriptor root(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (slash == 0 || !root.valid())
+    if (folder == "/" || !root.valid())
         return root;
-    return OpenBelow(root.get(), std::string_view(path).substr(1, slash - 1));
+    return OpenBelow(root.get(), folder.substr(1));
 }
 
 bool Matches(const struct stat& st, const FileKey& key) { return S_ISREG(st.st_mode) && FileKey::FromStat(st) == key; }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <wx/base64.h>
 
+#include "engine/model/BytePath.h"
 #include "engine/os/FileDescriptor.h"
 
 namespace
@@ -145,13 +146,6 @@ std::vector<std::string> StartFoldersOf(const Json& report)
     return folders;
 }
 
-bool IsBelow(const std::string& path, const std::string& folder)
-{
-    if (folder == "/")
-        return true;
-    return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
-}
-
 // Every path below a start folder, and none listed twice.
 void CheckPaths(const std::vector<ReportedGroup>& groups, const std::vector<std::string>& folders)
 {
@@ -165,7 +159,7 @@ void CheckPaths(const std::vector<ReportedGroup>& groups, const std::vector<std:
         for (std::size_t f = 0; f < groups[g].files.size(); ++f)
         {
             const std::string& path = groups[g].files[f].path;
-            const auto below = [&path](const std::string& folder) { return IsBelow(path, folder); };
+            const auto below = [&path](const std::string& folder) { return BytePath::IsBelow(path, folder); };
             if (std::none_of(folders.begin(), folders.end(), below))
                 throw Refusal{"group " + std::to_string(g + 1) + ", file " + std::to_string(f + 1) +
                               " lies in none of the report's start folders"};

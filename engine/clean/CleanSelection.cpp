@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "engine/model/BytePath.h"
 #include "engine/model/CopyRule.h"
 
 namespace
@@ -12,12 +13,6 @@ const char* const kInTrash = "lies in a trash folder";
 const char* const kListedBefore = "is the same file as one listed before";
 const char* const kIsReference = "lies in a reference folder";
 const char* const kNothingKept = "no unmarked file of its group lies outside a trash";
-
-bool IsBelow(std::string_view path, std::string_view folder)
-{
-    const std::string prefix = folder == "/" ? std::string(folder) : std::string(folder) + "/";
-    return path.compare(0, prefix.size(), prefix) == 0;
-}
 } // namespace
 
 CleanSelection::CleanSelection(std::shared_ptr<const ResultGroups> groups,
@@ -247,7 +242,7 @@ std::size_t CleanSelection::MarkAllButIn(std::string_view folder, const std::vec
 {
     return ForGroups(groups, [&](std::size_t g, std::vector<bool>& wanted) {
         for (std::size_t f = m_first[g]; f < m_first[g + 1]; ++f)
-            wanted[f - m_first[g]] = !IsBelow(m_files[f]->path, folder);
+            wanted[f - m_first[g]] = !BytePath::IsBelow(m_files[f]->path, folder);
     });
 }
 

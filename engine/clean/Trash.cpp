@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/model/BytePath.h"
 #include "engine/os/MountId.h"
 #include "engine/os/TrashLayout.h"
 
@@ -20,12 +21,6 @@ using Kind = Problem::Kind;
 Problem NoTrash() { return {Kind::NotAllowed, "no trash on its file system"}; }
 Problem TrashOnAnotherMount() { return {Kind::NotAllowed, "its trash is on another mount"}; }
 
-std::string Parent(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool OnDevice(const std::string& path, dev_t device)
 {
     struct stat st;
@@ -35,8 +30,8 @@ bool OnDevice(const std::string& path, dev_t device)
 // The top folder of the file system holding the folder `folder` (on `device`).
 std::string TopFolder(std::string folder, dev_t device)
 {
-    while (folder != "/" && OnDevice(Parent(folder), device))
-        folder = Parent(folder);
+    while (folder != "/" && OnDevice(std::string(BytePath::Parent(folder)), device))
+        folder = BytePath::Parent(folder);
     return folder;
 }
 
@@ -126,7 +121,7 @@ bool HomeTrash(const HeldFile& copy, bool make, TrashFolder& trash, Trouble& pro
     const std::string homeTrash = TrashLayout::HomeTrash();
     if (homeTrash.empty())
         return false;
-    const std::string dataHome = Parent(homeTrash);
+    const std::string dataHome(BytePath::Parent(homeTrash));
     std::string missing;
     // Where the trash is or would be made decides whether it is on the copy's file system.
     FileDescriptor above = OpenDataHome(dataHome, false, missing);
@@ -159,7 +154,7 @@ bool HomeTrash(const HeldFile& copy, bool make, TrashFolder& trash, Trouble& pro
 // .Trash, else .Trash-$uid; no link followed.
 Trouble TopFolderTrash(const HeldFile& copy, const std::string& path, bool make, TrashFolder& trash)
 {
-    const std::string top = TopFolder(Parent(path), copy.st.st_dev);
+    const std::string top = TopFolder(std::string(BytePath::Parent(path)), copy.st.st_dev);
     FileDescriptor topFd(open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!topFd.valid())
         return NoTrash();
@@ -288,8 +283,7 @@ Trouble MoveToTrash(const CheckedCopy& checked, const std::string& path, const F
     const HeldFile& copy = checked.copy;
     // In a top folder's trash, Path= is relative to that folder.
     const std::string& top = trash.pathsBelow;
-    const std::size_t below = top.empty() ? 0 : top.size() + (top == "/" ? 0 : 1);
-    const std::string pathLine = "Path=" + TrashInfoPath(path.substr(below));
+    const std::string pathLine = "Path=" + TrashInfoPath(top.empty() ? path : std::string(BytePath::PartBelow(path, top)));
     const std::string info = "[Trash Info]\n" + pathLine + "\nDeletionDate=" + Now() + "\n";
     for (unsigned n = 1;; ++n)
     {
