@@ -106,7 +106,7 @@ Trouble OpenInside(FileDescriptor fd, bool missing, const HeldFile& copy, bool m
     trash.files = OpenLevel(fd.get(), std::string(TrashLayout::kFiles), make, false, filesMissing);
     trash.info = OpenLevel(fd.get(), std::string(TrashLayout::kInfo), make, false, infoMissing);
     if (filesMissing || infoMissing)
-        trash.toBeMade = trash.folder + "/" + std::string(filesMissing ? TrashLayout::kFiles : TrashLayout::kInfo);
+        trash.toBeMade = BytePath::Join(trash.folder, filesMissing ? TrashLayout::kFiles : TrashLayout::kInfo);
     if ((!filesMissing && !trash.files.valid()) || (!infoMissing && !trash.info.valid()))
         return NoTrash();
     if (trash.files.valid() && !WithCopy(trash.files.get(), copy))
@@ -158,7 +158,6 @@ Trouble TopFolderTrash(const HeldFile& copy, const std::string& path, bool make,
     FileDescriptor topFd(open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!topFd.valid())
         return NoTrash();
-    const std::string base = top == "/" ? "" : top;
     const std::string uid = std::to_string(getuid());
     trash.pathsBelow = top;
     struct stat shared;
@@ -174,7 +173,7 @@ Trouble TopFolderTrash(const HeldFile& copy, const std::string& path, bool make,
             struct stat st;
             if (missing || (own.valid() && fstat(own.get(), &st) == 0 && OwnFolder(st)))
             {
-                trash.folder = base + "/" + sharedName + "/" + uid;
+                trash.folder = BytePath::Join(BytePath::Join(top, sharedName), uid);
                 return OpenInside(std::move(own), missing, copy, make, trash);
             }
         }
@@ -182,7 +181,7 @@ Trouble TopFolderTrash(const HeldFile& copy, const std::string& path, bool make,
     bool missing = false;
     const std::string ownName = TrashLayout::OwnTopFolderName(getuid());
     FileDescriptor own = OpenLevel(topFd.get(), ownName, make, false, missing);
-    trash.folder = base + "/" + ownName;
+    trash.folder = BytePath::Join(top, ownName);
     return OpenInside(std::move(own), missing, copy, make, trash);
 }
 
