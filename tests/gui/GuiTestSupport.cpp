@@ -146,6 +146,11 @@ bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds)
     return done();
 }
 
+bool PumpUntilLines(const std::string& path, std::size_t lines, int maxMilliseconds)
+{
+    return PumpUntil([&] { return testfiles::CompleteLines(path).size() >= lines; }, maxMilliseconds);
+}
+
 void InstallFakeViewer(const std::string& folder)
 {
     const std::string bin = folder + "/bin";

@@ -3,6 +3,7 @@
 // dialogs, an event pump with a deadline, and the fake viewer.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -59,6 +60,12 @@ wxGenericProgressDialog* ProgressDialog();
 // Runs the event loop until `done` holds or `maxMilliseconds` have passed;
 // returns done().
 bool PumpUntil(const std::function<bool()>& done, int maxMilliseconds = 20000);
+
+// Runs the event loop until the file at `path`, which another process appends to, holds
+// `lines` whole lines (see testfiles::CompleteLines) or `maxMilliseconds` have passed;
+// returns whether it does. A test reads the file after this, never after the file is
+// merely there: a shell's `>>` makes it before writing the line.
+bool PumpUntilLines(const std::string& path, std::size_t lines, int maxMilliseconds = 20000);
 
 // A fake viewer, made in `folder`, that writes the path it was given to
 // $TWINLODE_TEST_OPENED, and every way of opening a file or a page led to it, so that

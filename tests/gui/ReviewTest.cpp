@@ -321,10 +321,14 @@ TEST_F(ReviewTest, OpenAndShowInFolderHandTheFileOrItsFolderToTheDesktop)
     ReviewFrame& frame = Open();
     Select(Tree("b/three.txt"));
     frame.OpenSelected();
+    // Each launch runs on its own, and a later one may write its line first: the file's
+    // line is awaited before the folder is asked for.
+    ASSERT_TRUE(guitest::PumpUntilLines(record, 1));
+    EXPECT_EQ(testfiles::ReadFile(record), Tree("b/three.txt") + "\n");
     // Without a file manager on the session bus, the folder opens.
     frame.ShowSelectedInFolder();
-    ASSERT_TRUE(guitest::PumpUntil([&] { return guitest::ChildProcesses() == 0 && testfiles::Exists(record); }));
-    ASSERT_TRUE(guitest::PumpUntil([&] { return testfiles::ReadFile(record).size() > Tree("b/three.txt").size() + 1; }));
+    ASSERT_TRUE(guitest::PumpUntilLines(record, 2));
+    ASSERT_TRUE(guitest::PumpUntil([] { return guitest::ChildProcesses() == 0; }));
     EXPECT_EQ(testfiles::ReadFile(record), Tree("b/three.txt") + "\n" + Tree("b") + "\n");
 }
 

@@ -2,8 +2,6 @@
 // The end of a run as a user sees it: the program's own log target with GTK's
 // real message boxes (each runs a nested main loop in which idle events fire),
 // no notification service, and the fake viewer launched for the result.
-#include <algorithm>
-
 #include <wx/button.h>
 #include <wx/log.h>
 
@@ -46,8 +44,7 @@ protected:
     // Viewers launched so far: finished (recorded) or still running.
     int Launches()
     {
-        const std::string opened = testfiles::Exists(OpenedRecord()) ? testfiles::ReadFile(OpenedRecord()) : "";
-        return int(std::count(opened.begin(), opened.end(), '\n')) + guitest::ChildProcesses();
+        return int(testfiles::CompleteLines(OpenedRecord()).size()) + guitest::ChildProcesses();
     }
 
     // The run is over, its boxes are closed and every viewer it launched has finished.
@@ -117,10 +114,7 @@ TEST_P(RunEnd, ShowsOneSummaryThenOpensTheResultOnce)
     {
         // A viewer started through the desktop's default handler need not be our child,
         // so the run may settle before it has written its record.
-        const auto recorded = [this] {
-            return testfiles::Exists(OpenedRecord()) && !testfiles::ReadFile(OpenedRecord()).empty();
-        };
-        ASSERT_TRUE(guitest::PumpUntil(recorded));
+        ASSERT_TRUE(guitest::PumpUntilLines(OpenedRecord(), 1));
         EXPECT_EQ(testfiles::ReadFile(OpenedRecord()), m_result + "\n");
     }
     else

@@ -55,7 +55,7 @@ TEST_F(RunTest, RunsToTheEndAndOpensTheResult)
     EXPECT_TRUE(guitest::WasLogged(wxLOG_Info, "Execution complete."));
     EXPECT_TRUE(guitest::WasLogged(wxLOG_Message, "Searched 4 Files.\nFound 2 duplicates."));
     EXPECT_TRUE(testfiles::Exists(Result()));
-    ASSERT_TRUE(guitest::PumpUntil([this] { return testfiles::Exists(OpenedRecord()); }));
+    ASSERT_TRUE(guitest::PumpUntilLines(OpenedRecord(), 1));
     EXPECT_EQ(testfiles::ReadFile(OpenedRecord()), Result() + "\n");
 
     // EXECUTE works again at once.

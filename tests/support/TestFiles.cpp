@@ -183,6 +183,12 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
+std::vector<std::string> CompleteLines(const std::string& path)
+{
+    const std::string text = ReadFile(path);
+    return Lines(text.substr(0, text.rfind('\n') + 1));
+}
+
 const std::string kBom = "\xEF\xBB\xBF";
 
 std::string Sha256Hex(const std::string& bytes)

@@ -107,6 +107,10 @@ bool Exists(const std::string& path);
 std::vector<std::string> Listing(const std::string& folder);
 // Lines of a text (split at '\n'; a final '\n' adds no empty line).
 std::vector<std::string> Lines(const std::string& text);
+// The lines that another process has finished writing to `path` so far. A shell's `>>`
+// makes the file before it writes, and a line may come in more than one write: a last
+// line without its '\n' is not counted, and a file not made yet holds none.
+std::vector<std::string> CompleteLines(const std::string& path);
 // The byte-order mark that starts the text results.
 extern const std::string kBom;
 // Upper-case hexadecimal SHA-256 of some bytes, computed independently of the engine.
