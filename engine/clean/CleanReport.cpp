@@ -103,6 +103,17 @@ ReportedFile FileOf(const Json& file, std::uint64_t size, const std::string& whe
     read.key.ctimeNs = Signed(key, "ctime_ns", inKey);
     if (read.key.size != size)
         throw Refusal{inKey + " does not have the group's size"};
+    if (file.contains("other_names"))
+    {
+        const Json& names = Member(file, "other_names", &Json::is_array, where);
+        for (std::size_t k = 0; k < names.size(); ++k)
+        {
+            const std::string name = where + "'s other name " + std::to_string(k + 1);
+            if (!names[k].is_object())
+                throw Refusal{name + " is not an object"};
+            read.otherNames.push_back(PathOf(names[k], name));
+        }
+    }
     return read;
 }
 
@@ -158,12 +169,16 @@ void CheckPaths(const std::vector<ReportedGroup>& groups, const std::vector<std:
     for (std::size_t g = 0; g < groups.size(); ++g)
         for (std::size_t f = 0; f < groups[g].files.size(); ++f)
         {
-            const std::string& path = groups[g].files[f].path;
-            const auto below = [&path](const std::string& folder) { return BytePath::IsBelow(path, folder); };
-            if (std::none_of(folders.begin(), folders.end(), below))
-                throw Refusal{"group " + std::to_string(g + 1) + ", file " + std::to_string(f + 1) +
-                              " lies in none of the report's start folders"};
-            listed.push_back({&path, g, f});
+            const ReportedFile& file = groups[g].files[f];
+            for (std::size_t k = 0; k <= file.otherNames.size(); ++k)
+            {
+                const std::string& path = k == 0 ? file.path : file.otherNames[k - 1];
+                const auto below = [&path](const std::string& folder) { return BytePath::IsBelow(path, folder); };
+                if (std::none_of(folders.begin(), folders.end(), below))
+                    throw Refusal{"group " + std::to_string(g + 1) + ", file " + std::to_string(f + 1) +
+                                  " lies in none of the report's start folders"};
+                listed.push_back({&path, g, f});
+            }
         }
     // Sorted pointers rather than a set of copies: a report of millions of files is
     // checked without holding its paths twice.

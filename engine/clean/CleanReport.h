@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A JSON result read back for a clean-up: its groups, each file with its exact path,
-// role and key. A report that cannot be trusted whole is refused whole.
+// role, key and other names. A report that cannot be trusted whole is refused whole.
 #pragma once
 
 #include <string>

@@ -42,6 +42,7 @@ void FileEntries::Clear()
     m_reference.clear();
     m_startFolders.clear();
     m_keys.clear();
+    m_otherNames.clear();
     m_names.clear();
     m_entries.clear();
 }
@@ -68,10 +69,26 @@ std::string_view FileEntries::FolderPathBelow(std::uint32_t folder, std::uint32_
     return BytePath::PartBelow(FolderPath(folder), FolderPath(above));
 }
 
-std::string FileEntries::Path(std::size_t i) const
+std::string FileEntries::Path(std::size_t i) const { return PathOf(m_entries[i]); }
+
+std::string FileEntries::PathOf(const Entry& e) const { return BytePath::Join(FolderBytes(e), NameBytes(e)); }
+
+void FileEntries::KeepOtherNames(std::vector<OtherName> names)
 {
-    const Entry& e = m_entries[i];
-    return BytePath::Join(FolderBytes(e), NameBytes(e));
+    std::sort(names.begin(), names.end(), [this](const OtherName& a, const OtherName& b) {
+        return a.first != b.first ? a.first < b.first : CompareListed(a.second, b.second) < 0;
+    });
+    m_otherNames = std::move(names);
+}
+
+std::vector<std::string> FileEntries::OtherNamesOf(const Entry& e) const
+{
+    std::vector<std::string> names;
+    auto it = std::lower_bound(m_otherNames.begin(), m_otherNames.end(), e.nameOffset,
+                               [](const OtherName& name, std::uint64_t offset) { return name.first < offset; });
+    for (; it != m_otherNames.end() && it->first == e.nameOffset; ++it)
+        names.push_back(PathOf(it->second));
+    return names;
 }
 
 int FileEntries::CompareListed(const Entry& a, const Entry& b) const

@@ -90,6 +90,11 @@ public:
     // changed since: each entry's name offset with its key, in any order.
     using KeptKey = std::pair<std::uint64_t, Entry::Measured>;
     void KeepKeys(std::vector<KeptKey> keys);
+    // A file reached by several paths keeps its first; for a result that lists its
+    // other names, each is kept here: the entry kept's name offset with the entry of
+    // another name, in any order.
+    using OtherName = std::pair<std::uint64_t, Entry>;
+    void KeepOtherNames(std::vector<OtherName> names);
 
     // --- working access ---
     std::size_t size() const { return m_entries.size(); }
@@ -101,6 +106,10 @@ public:
 
     // The path bytes, for opening the file.
     std::string Path(std::size_t i) const;
+    std::string PathOf(const Entry& e) const;
+    // The paths of the other names of the entry's file that KeepOtherNames kept, in the
+    // order a group lists files (CompareListed).
+    std::vector<std::string> OtherNamesOf(const Entry& e) const;
     std::string_view FolderBytes(const Entry& e) const { return FolderPath(e.folder); }
     std::string_view FolderPath(std::uint32_t folder) const
     {
@@ -148,6 +157,7 @@ private:
     // Sorted by the entry's name offset, which no two entries share: two thirds of what
     // a hash map took, at the end of the run, where its peak may be.
     std::vector<KeptKey> m_keys;
+    std::vector<OtherName> m_otherNames;  // sorted: by the kept entry's name offset, then as listed
     std::vector<Entry> m_entries;
 };
 

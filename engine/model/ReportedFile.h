@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/model/FileKey.h"
 
@@ -13,4 +14,6 @@ struct ReportedFile
     std::string path;  // bytes
     bool reference = false;
     FileKey key;
+    // The file's other paths (hard links) in the searched folders, as listed.
+    std::vector<std::string> otherNames;
 };

@@ -10,8 +10,9 @@ ResultGroups GroupsOf(const FileEntries& entries)
             groups.emplace_back();
         const FileEntries::Entry& entry = entries[i];
         const FileEntries::Entry::Measured key = entries.KeyOf(entry);
-        groups.back().files.push_back(
-            {entries.Path(i), entries.IsReference(entry), FileKey{key.id, entry.size, key.mtimeNs, key.ctimeNs}});
+        groups.back().files.push_back({entries.Path(i), entries.IsReference(entry),
+                                       FileKey{key.id, entry.size, key.mtimeNs, key.ctimeNs},
+                                       entries.OtherNamesOf(entry)});
     }
     return groups;
 }

@@ -17,7 +17,10 @@
 //
 // start_folder is the first of start_folders, the folders in the order searched. A
 // file's key ({"device", "inode", "size", "mtime_ns", "ctime_ns"}) is how the run last
-// found it, so that a later step can tell whether the file changed since.
+// found it, so that a later step can tell whether the file changed since. A file reached
+// by other paths in the searched folders (hard links) lists them after its key, as
+// "other_names": [{"path": ...}, ...], in the order a group lists files; a file with
+// none has no such key.
 //
 // Files are written one by one, so memory stays flat however large the result is.
 // The PDF page orientation is no option of a search and stays out of it.
@@ -171,7 +174,13 @@ public:
               << Member("reference", m_groups.IsReference(entry)) << ", \"key\": {"
               << Member("device", key.id.device) << ", " << Member("inode", key.id.inode) << ", "
               << Member("size", entry.size) << ", " << Member("mtime_ns", key.mtimeNs) << ", "
-              << Member("ctime_ns", key.ctimeNs) << "}}";
+              << Member("ctime_ns", key.ctimeNs) << "}";
+        // The file's other names in the searched folders, where it has some: a clean-up
+        // frees its bytes only by handling every one.
+        const std::vector<std::string> otherNames = m_groups.OtherNamesOf(entry);
+        for (std::size_t k = 0; k < otherNames.size(); ++k)
+            m_out << (k == 0 ? ", \"other_names\": [{" : ", {") << PathMembers("path", otherNames[k]) << "}";
+        m_out << (otherNames.empty() ? "}" : "]}");
         return true;
     }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "engine/run/CleanUp.h"
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <set>
 
@@ -36,6 +38,18 @@ public:
         if (!trash.toBeMade.empty() && m_toBeMade.insert(trash.toBeMade).second && m_lines.trashToMake)
             m_lines.trashToMake(trash.toBeMade);
         return std::nullopt;
+    }
+
+    // Another name of `copy`, after the act on its first: it must still lead to that
+    // file as the report measured it, but for its change time, which the act moved.
+    // Then it gets every check and the act the first name got.
+    Trouble CleanOtherName(const ReportedFile& copy, const std::string& name, const ReportedFile& kept)
+    {
+        ReportedFile other{name, copy.reference, copy.key, {}};
+        struct stat st;
+        if (lstat(name.c_str(), &st) == 0 && FileKey::FromStat(st).id == copy.key.id)
+            other.key.ctimeNs = FileKey::FromStat(st).ctimeNs;
+        return CleanOne(other, kept);
     }
 
 private:
@@ -83,12 +97,39 @@ CleanUpOutcome CarryOut(const CleanSelection& selection, const CleanPlan& plan, 
             leftAlone(planned.copy, *problem);
             continue;
         }
-        ++outcome.handled;
-        outcome.handledBytes += copy.key.size;
         if (lines.done)
             lines.done(copy.path, kept.path);
         if (!job.dryRun)
             outcome.files.push_back({planned.copy, act, planned.kept, std::nullopt});
+        // The copy's bytes are freed only once every name of it is handled.
+        bool everyName = true;
+        for (const std::string& name : copy.otherNames)
+        {
+            const Trouble other = observer.IsCancelRequested() ? Problem{Problem::Kind::Stopped, {}}
+                                                               : run.CleanOtherName(copy, name, kept);
+            if (other && other->kind == Problem::Kind::Stopped)
+                outcome.kind = CleanUpOutcome::Kind::Interrupted;
+            if (other)
+            {
+                everyName = false;
+                outcome.leftAlone += other->NeedsAttention() && other->kind != Problem::Kind::Stopped;
+                if (lines.leftAlone && other->kind != Problem::Kind::Stopped)
+                    lines.leftAlone(name, *other);
+                if (outcome.kind == CleanUpOutcome::Kind::Interrupted)
+                    break;
+            }
+            else if (lines.done)
+            {
+                lines.done(name, kept.path);
+            }
+        }
+        if (everyName)
+        {
+            ++outcome.handled;
+            outcome.handledBytes += copy.key.size;
+        }
+        if (outcome.kind == CleanUpOutcome::Kind::Interrupted)
+            break;
     }
     return outcome;
 }

@@ -40,6 +40,9 @@ private:
     std::uint64_t CollectFiles();   // step 1
     void CompareSizes();            // steps 2 and 3
     void CompareHash();             // steps 4 and 5
+    // Only the JSON result and the groups kept for the window list each file's key and
+    // its other names.
+    bool KeepsKeys() const;
     bool WriteResult();             // step 6: the writer chosen by the extension
 
     // The only place a step and the count its percentages are taken against change;

@@ -5,11 +5,14 @@
 #include "engine/run/HashStep.h"
 #include "engine/run/WorkerThread.h"
 
+bool WorkerThread::KeepsKeys() const
+{
+    return m_job.keepGroups || ResultFormatOf(m_job.outputFile) == ResultFormat::Json;
+}
+
 void WorkerThread::CompareHash()
 {
-    // Only the JSON result and the groups kept for the window list each file's key.
-    const bool keepKeys = m_job.keepGroups || ResultFormatOf(m_job.outputFile) == ResultFormat::Json;
-    HashStep step(m_entries, m_job.digestCacheFile, keepKeys,
+    HashStep step(m_entries, m_job.digestCacheFile, KeepsKeys(),
                   {[this](Step s, std::uint64_t total) { BeginStep(s, total); },
                    [this](std::uint64_t done) { ReportProgress(done); }},
                   m_cancelled, *m_frame, m_skipped);

@@ -38,9 +38,10 @@ void LogUnmeasured(const FileEntries& entries, std::vector<SkippedItem>& skipped
 
 // Zeroes the size of every entry whose file an earlier entry (in list order) already
 // stands for (hard links, a folder mounted twice), so that it is dropped with the empty
-// files.
-void DropSecondPaths(std::vector<FileEntries::Entry>& entries)
+// files; with `keepNames`, each is kept as another name of the earlier entry's file.
+void DropSecondPaths(FileEntries& list, bool keepNames)
 {
+    std::vector<FileEntries::Entry>& entries = list.Entries();
     std::vector<std::pair<FileId, std::size_t>> ids;
     ids.reserve(static_cast<std::size_t>(std::count_if(
         entries.begin(), entries.end(), [](const FileEntries::Entry& e) { return e.size != 0; })));
@@ -48,9 +49,22 @@ void DropSecondPaths(std::vector<FileEntries::Entry>& entries)
         if (entries[i].size != 0)
             ids.emplace_back(entries[i].measured.id, i);
     std::sort(ids.begin(), ids.end());
+    std::vector<FileEntries::OtherName> otherNames;
+    std::size_t first = 0;
     for (std::size_t k = 1; k < ids.size(); ++k)
-        if (ids[k].first == ids[k - 1].first)
-            entries[ids[k].second].size = 0;
+    {
+        if (ids[k].first != ids[k - 1].first)
+        {
+            first = k;
+            continue;
+        }
+        FileEntries::Entry& second = entries[ids[k].second];
+        if (keepNames)
+            otherNames.emplace_back(entries[ids[first].second].nameOffset, second);
+        second.size = 0;
+    }
+    if (keepNames)
+        list.KeepOtherNames(std::move(otherNames));
 }
 } // namespace
 
@@ -78,7 +92,7 @@ void WorkerThread::CompareSizes()
     if (CancelRequested())
         return;
 
-    DropSecondPaths(entries);
+    DropSecondPaths(m_entries, KeepsKeys());
     const auto kept = std::remove_if(entries.begin(), entries.end(),
                                      [](const FileEntries::Entry& e) { return e.size == 0; });
     entries.erase(kept, entries.end());

@@ -347,6 +347,85 @@ TEST_F(CleanUpTest, EveryCopyOfAGroupIsLinkedInOneRun)
     EXPECT_EQ(again.err.substr(0, again.err.find('\n')), tree + "/copies/c1: is the same file as the kept one");
 }
 
+// A copy with several names in the searched folders: the report lists them with it, and
+// one run handles every name, so that its bytes are freed at once and counted once.
+TEST_F(CleanUpTest, EveryNameOfACopyIsHandledInOneRun)
+{
+    struct Case
+    {
+        const char* action;
+        std::vector<std::string> out;  // the record lines, the copy's names in the order listed
+        std::string summary;
+    };
+    const std::vector<Case> cases = {
+        {"--hardlink", {"linked @/copies/a to @/ref/k", "linked @/copies/b/second to @/ref/k"},
+         "Replaced 1 copy by hard links."},
+        {"--trash", {"trashed @/copies/a (kept @/ref/k)", "trashed @/copies/b/second (kept @/ref/k)"},
+         "Moved 1 copy to the trash."},
+    };
+    testfiles::MakeDirs(Trash() + "/files");
+    testfiles::MakeDirs(Trash() + "/info");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.action);
+        const std::string tree = Out(std::string("names") + c.action);
+        WriteFile(tree + "/ref/k", "same");
+        WriteFile(tree + "/copies/a", "same");
+        testfiles::MakeDirs(tree + "/copies/b");
+        ASSERT_EQ(link((tree + "/copies/a").c_str(), (tree + "/copies/b/second").c_str()), 0);
+        const std::string report = Report(tree);
+        const std::string text = testfiles::ReadFile(report);
+        EXPECT_NE(text.find("\"other_names\": [{\"path\": \"" + tree + "/copies/b/second\"}]"), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("\"redundant_copies\": 1,"), std::string::npos) << text;
+
+        const Streams run = Cli(std::string(c.action) + " '" + report + "'");
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::string out;
+        for (std::string line : c.out)
+        {
+            for (std::size_t at; (at = line.find('@')) != std::string::npos;)
+                line.replace(at, 1, tree);
+            out += line + "\n";
+        }
+        EXPECT_EQ(run.out, out + c.summary + "\n");
+        EXPECT_EQ(run.err, "1 copy, 4 B; 0 left alone\n");
+        if (std::string(c.action) == "--hardlink")
+        {
+            EXPECT_EQ(Lstat(tree + "/copies/a").st_ino, Lstat(tree + "/ref/k").st_ino);
+            EXPECT_EQ(Lstat(tree + "/copies/b/second").st_ino, Lstat(tree + "/ref/k").st_ino);
+            EXPECT_EQ(Lstat(tree + "/ref/k").st_nlink, 3u);
+        }
+        else
+        {
+            EXPECT_FALSE(testfiles::Exists(tree + "/copies/a"));
+            EXPECT_FALSE(testfiles::Exists(tree + "/copies/b/second"));
+        }
+    }
+}
+
+// A name the report lists for a copy that no longer leads to it is left alone with its
+// reason; the copy's bytes are then not counted as freed.
+TEST_F(CleanUpTest, AnOtherNameThatChangedIsLeftAlone)
+{
+    const std::string tree = Out("renamed");
+    WriteFile(tree + "/ref/k", "same");
+    WriteFile(tree + "/copies/a", "same");
+    testfiles::MakeDirs(tree + "/copies/b");
+    ASSERT_EQ(link((tree + "/copies/a").c_str(), (tree + "/copies/b/z").c_str()), 0);
+    const std::string report = Report(tree);
+    // The other name's folder moved away, and another file of the same bytes put in its
+    // place: the copy itself is as the report measured it.
+    ASSERT_EQ(rename((tree + "/copies/b").c_str(), (tree + "/copies/moved").c_str()), 0);
+    WriteFile(tree + "/copies/b/z", "same");
+    const Streams run = Cli("--hardlink '" + report + "'");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, tree + "/copies/b/z: changed since the report\n0 copies, 0 B; 1 left alone\n");
+    EXPECT_EQ(Lstat(tree + "/copies/a").st_ino, Lstat(tree + "/ref/k").st_ino);
+    EXPECT_NE(Lstat(tree + "/copies/b/z").st_ino, Lstat(tree + "/ref/k").st_ino);
+    EXPECT_EQ(testfiles::ReadFile(tree + "/copies/b/z"), "same");
+}
+
 // A report is held inside its start folders: every path absolute, of plain names, and
 // below one of them; else it is refused whole and nothing is touched.
 TEST_F(CleanUpTest, AReportReachingOutOfItsFoldersIsRefusedWhole)

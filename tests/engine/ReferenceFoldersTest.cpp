@@ -58,11 +58,12 @@ protected:
     }
 
     // The groups expected, in the results' order (by digest): each file as its path
-    // below the temp folder and whether it is a reference.
+    // below the temp folder, whether it is a reference, and its other name, if any.
     struct File
     {
         std::string path;
         bool reference;
+        std::string otherName = {};
     };
     struct Group
     {
@@ -72,7 +73,7 @@ protected:
     static std::vector<Group> Groups()
     {
         std::vector<Group> groups = {
-            {"alpha!", {{"ref/r1", true}, {"tree/a", false}}},
+            {"alpha!", {{"ref/r1", true, "tree/h1"}, {"tree/a", false}}},
             {"beta", {{"tree/keep/k", true}, {"tree/b", false}}},
             {"delta", {{"tree/c1", false}, {"tree/c2", false}}},
         };
@@ -187,7 +188,8 @@ TEST_F(ReferenceFoldersTest, JsonGivesFoldersRolesAndKeys)
                      "\", \"reference\": " + (f.reference ? "true" : "false") + ", \"key\": {\"device\": " +
                      std::to_string(st.st_dev) + ", \"inode\": " + std::to_string(st.st_ino) +
                      ", \"size\": " + std::to_string(st.st_size) + ", \"mtime_ns\": " + ns(st.st_mtim) +
-                     ", \"ctime_ns\": " + ns(st.st_ctim) + "}}";
+                     ", \"ctime_ns\": " + ns(st.st_ctim) + "}" +
+                     (f.otherName.empty() ? "" : ", \"other_names\": [{\"path\": \"" + Out(f.otherName) + "\"}]") + "}";
         }
         EXPECT_NE(json.find("{\"sha256\": \"" + Sha256Hex(g.bytes) + "\", \"size\": " + std::to_string(g.bytes.size()) +
                             ", " + files + "]}"),
