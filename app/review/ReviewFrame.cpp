@@ -14,6 +14,7 @@
 #include "Common/FileNameBytes.h"
 #include "app/PreferencesFile.h"
 #include "app/RunSession.h"
+#include "app/review/MarkRenderer.h"
 #include "app/ui/Resources.h"
 #include "engine/job/HumanUnits.h"
 #include "engine/os/TrashFolders.h"
@@ -136,9 +137,8 @@ void ReviewFrame::CreateControls()
     for (unsigned col = 0; col < ReviewModel::kColumnCount; ++col)
     {
         const ColumnLook& column = kColumns[col];
-        // A group's box shows whether none, some or all of its files that may go are marked.
         if (col == ReviewModel::kMark)
-            m_view->AppendColumn(new wxDataViewColumn(column.title, new wxDataViewCheckIconTextRenderer(), col,
+            m_view->AppendColumn(new wxDataViewColumn(column.title, new MarkRenderer(), col,
                                                       column.width, wxALIGN_CENTER, wxDATAVIEW_COL_RESIZABLE));
         else
             m_view->AppendTextColumn(column.title, col, wxDATAVIEW_CELL_INERT, column.width,
