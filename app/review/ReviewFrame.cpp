@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/review/ReviewFrame.h"
 
+#include <climits>
 #include <optional>
 
 #include <wx/dirdlg.h>
@@ -173,6 +174,15 @@ void ReviewFrame::CreateControls()
         m_sortAscending = col == m_sortColumn ? !m_sortAscending : true;
         m_sortColumn = col;
         SortBy(static_cast<unsigned>(col), m_sortAscending);
+    });
+    m_model->RowsInSight([this] {
+        const wxDataViewItem top = m_view->GetTopItem();
+        const int page = m_view->GetCountPerPage();
+        if (!top.IsOk() || page <= 0)
+            return std::make_pair(0u, UINT_MAX);
+        const unsigned first = m_model->GetRow(top);
+        // A row cut at either edge is in sight too.
+        return std::make_pair(first == 0 ? 0 : first - 1, first + static_cast<unsigned>(page) + 1);
     });
     // A box clicked: the model changed the marks, and says so once with its refusal.
     m_model->OnBoxClicked([this](const Trouble& refusal) {

@@ -2,6 +2,7 @@
 #include "app/review/ReviewModel.h"
 
 #include <algorithm>
+#include <climits>
 #include <numeric>
 #include <set>
 
@@ -204,19 +205,20 @@ void ReviewModel::ShowMarkChanges()
 {
     // One change per row and column: a rule over many groups tells of the rows it
     // changed, each a cell redrawn, not the whole list laid out again.
+    const auto [first, last] = m_rowsInSight ? m_rowsInSight() : std::make_pair(0u, UINT_MAX);
+    const auto tell = [&](std::uint32_t row) {
+        if (row != kHidden && row >= first && row <= last)
+            ValueChanged(GetItem(row), kMark);
+    };
     std::size_t lastGroup = SIZE_MAX;
     for (const std::size_t file : m_markChanged)
     {
-        const wxDataViewItem item = FileItem(file);
-        if (item.IsOk())
-            ValueChanged(item, kMark);
+        tell(m_rowOf[(file + 1) << 1]);
         const std::size_t g = m_selection.GroupOf(file);
         if (g == lastGroup)
             continue;
         lastGroup = g;
-        const wxDataViewItem group = GroupItem(g);
-        if (group.IsOk())
-            ValueChanged(group, kMark);
+        tell(m_rowOf[(g << 1) | 1]);
     }
     m_markChanged.clear();
 }

@@ -86,6 +86,12 @@ public:
     // with the refusal, if any. Not the control's value-changed event: that comes once
     // per row a rule changes.
     void OnBoxClicked(std::function<void(const Trouble& refusal)> clicked) { m_boxClicked = std::move(clicked); }
+    // The rows the control shows now, first and last, for the model to tell it of the
+    // changes to those alone: the control asks for a row's values each time it draws
+    // it, so a row out of sight shows its new mark when it comes into sight, and a rule
+    // over a quarter of a million rows costs what the rows in sight cost. Without it,
+    // every changed row is told of.
+    void RowsInSight(std::function<std::pair<unsigned, unsigned>()> rows) { m_rowsInSight = std::move(rows); }
 
     // wxDataViewVirtualListModel
     unsigned int GetColumnCount() const override { return kColumnCount; }
@@ -119,4 +125,5 @@ private:
     bool m_ascending = true;
     Trouble m_lastRefusal;
     std::function<void(const Trouble&)> m_boxClicked;
+    std::function<std::pair<unsigned, unsigned>()> m_rowsInSight;
 };
