@@ -59,6 +59,34 @@ private:
     std::set<std::string> m_toBeMade;
     CompareBlocks m_blocks;
 };
+enum class Names { Every, NotEvery, Stopped };
+
+// The other names of `copy`, after its first was handled, each said as it goes; the
+// names left alone are added to `leftAlone`.
+Names CleanOtherNames(CleanUpRun& run, const ReportedFile& copy, const ReportedFile& kept, RunObserver& observer,
+                      const CleanUpLines& lines, std::uint64_t& leftAlone)
+{
+    Names names = Names::Every;
+    for (const std::string& name : copy.otherNames)
+    {
+        const Trouble problem = observer.IsCancelRequested() ? Problem{Problem::Kind::Stopped, {}}
+                                                             : run.CleanOtherName(copy, name, kept);
+        if (problem && problem->kind == Problem::Kind::Stopped)
+            return Names::Stopped;
+        if (problem)
+        {
+            names = Names::NotEvery;
+            leftAlone += problem->NeedsAttention();
+            if (lines.leftAlone)
+                lines.leftAlone(name, *problem);
+        }
+        else if (lines.done)
+        {
+            lines.done(name, kept.path);
+        }
+    }
+    return names;
+}
 } // namespace
 
 CleanUpOutcome CarryOut(const CleanSelection& selection, const CleanPlan& plan, const CleanUpJob& job,
@@ -102,34 +130,17 @@ CleanUpOutcome CarryOut(const CleanSelection& selection, const CleanPlan& plan, 
         if (!job.dryRun)
             outcome.files.push_back({planned.copy, act, planned.kept, std::nullopt});
         // The copy's bytes are freed only once every name of it is handled.
-        bool everyName = true;
-        for (const std::string& name : copy.otherNames)
-        {
-            const Trouble other = observer.IsCancelRequested() ? Problem{Problem::Kind::Stopped, {}}
-                                                               : run.CleanOtherName(copy, name, kept);
-            if (other && other->kind == Problem::Kind::Stopped)
-                outcome.kind = CleanUpOutcome::Kind::Interrupted;
-            if (other)
-            {
-                everyName = false;
-                outcome.leftAlone += other->NeedsAttention() && other->kind != Problem::Kind::Stopped;
-                if (lines.leftAlone && other->kind != Problem::Kind::Stopped)
-                    lines.leftAlone(name, *other);
-                if (outcome.kind == CleanUpOutcome::Kind::Interrupted)
-                    break;
-            }
-            else if (lines.done)
-            {
-                lines.done(name, kept.path);
-            }
-        }
-        if (everyName)
+        const Names names = CleanOtherNames(run, copy, kept, observer, lines, outcome.leftAlone);
+        if (names == Names::Every)
         {
             ++outcome.handled;
             outcome.handledBytes += copy.key.size;
         }
-        if (outcome.kind == CleanUpOutcome::Kind::Interrupted)
+        if (names == Names::Stopped)
+        {
+            outcome.kind = CleanUpOutcome::Kind::Interrupted;
             break;
+        }
     }
     return outcome;
 }
