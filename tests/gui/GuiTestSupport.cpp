@@ -167,9 +167,10 @@ void InstallFakeViewer(const std::string& folder)
     // GTK opens a page through GIO before any command (wxLaunchDefaultBrowser calls
     // gtk_show_uri first), and GIO runs the desktop's default application for its type:
     // any installed browser unless one is chosen. The fake viewer is chosen for every type
-    // of result, for pages and for file links, ahead of the system's choices.
+    // of result (a JSON result is a Twinlode report where Twinlode is installed), for pages
+    // and for file links, ahead of the system's choices.
     const char* const types[] = {"text/html", "application/xhtml+xml", "text/csv", "text/plain", "application/json",
-                                 "application/pdf", "x-scheme-handler/http", "x-scheme-handler/https",
+                                 "application/x-twinlode-report", "application/pdf", "x-scheme-handler/http", "x-scheme-handler/https",
                                  "x-scheme-handler/file"};
     const std::string entry = "twinlode-test-viewer.desktop";
     std::string mimeTypes, defaults = "[Default Applications]\n";
