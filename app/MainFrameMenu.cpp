@@ -43,10 +43,5 @@ void MainFrame::OnReviewLastSearch(wxCommandEvent&)
 
 void MainFrame::OnOpenReport(wxCommandEvent&)
 {
-    wxFileDialog dialog(this, "Open a Twinlode JSON result", m_lastOutputFolder, wxEmptyString,
-                        "Twinlode JSON results (*.json)|*.json|All files|*", wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (dialog.ShowModal() != wxID_OK)
-        return;
-    OpenReportForReview(this, FileNameToBytes(dialog.GetPath()));
-    wxLog::FlushActive();
+    ChooseReportForReview(this, m_lastOutputFolder);
 }

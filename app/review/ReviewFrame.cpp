@@ -16,6 +16,7 @@
 #include "app/PreferencesFile.h"
 #include "app/RunSession.h"
 #include "app/review/MarkRenderer.h"
+#include "app/review/OpenReport.h"
 #include "app/ui/Resources.h"
 #include "engine/job/HumanUnits.h"
 #include "engine/os/TrashFolders.h"
@@ -26,6 +27,7 @@ enum
 {
     ID_TRASH = wxID_HIGHEST + 1,
     ID_LINK,
+    ID_OPEN_FILE,
     ID_SHOW_IN_FOLDER,
     ID_BUT_FOLDER,
     ID_INVERT,
@@ -39,9 +41,10 @@ struct ColumnLook
     const char* title;
     int width;
 };
+// Together narrower than the window at its first size: every column in sight.
 const ColumnLook kColumns[ReviewModel::kColumnCount] = {
-    {"Mark", 60},        {"Name / Path", 420}, {"Size", 90}, {"Files", 60}, {"Can Free", 100},
-    {"Modified", 160},   {"Role", 90},         {"Left Alone Because", 320},
+    {"Mark", 50},     {"Name", 190},    {"Folder", 250},    {"Size", 80},       {"Files", 50},
+    {"Can Free", 80}, {"Modified", 150}, {"Role", 80},     {"Outcome", 220},
 };
 
 CleanSelection SelectionOver(std::shared_ptr<const ResultGroups> groups)
@@ -57,7 +60,7 @@ wxString FileCount(std::uint64_t count)
 }
 
 ReviewFrame::ReviewFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const ResultGroups> groups)
-    : wxFrame(parent, wxID_ANY, title + " - Review Duplicates", wxDefaultPosition, wxSize(1000, 640)),
+    : wxFrame(parent, wxID_ANY, title + " - Review Duplicates", wxDefaultPosition, wxSize(1220, 680)),
       m_selection(SelectionOver(std::move(groups))),
       m_model(new ReviewModel(m_selection)),
       m_session(std::make_unique<RunSession>(this, wxHOURGLASS_CURSOR))
@@ -84,7 +87,8 @@ void ReviewFrame::CreateMenus()
     file->Append(ID_TRASH, "Move to &Trash...", "Move the marked files to the trash");
     file->Append(ID_LINK, "Replace by &Hard Links...", "Replace each marked file by a hard link to the file kept");
     file->AppendSeparator();
-    file->Append(wxID_OPEN, "&Open File\tCtrl+O", "Open the selected file with its default application");
+    file->Append(wxID_OPEN, "&Open Report...\tCtrl+O", "Review the groups of another Twinlode JSON result");
+    file->Append(ID_OPEN_FILE, "Open &File", "Open the selected file with its default application (Enter)");
     file->Append(ID_SHOW_IN_FOLDER, "&Show in Folder", "Show the selected file in its folder");
     file->AppendSeparator();
     file->Append(wxID_CLOSE, "&Close\tCtrl+W");
@@ -93,13 +97,13 @@ void ReviewFrame::CreateMenus()
     for (std::size_t k = 0; k < kKeepRuleNames.size(); ++k)
     {
         const int id = ID_KEEP_RULE + static_cast<int>(k);
-        mark->Append(id, kKeepRuleNames[k].markItem);
+        mark->Append(id, wxString(kKeepRuleNames[k].markItem) + wxString::Format("\tCtrl+%zu", k + 1));
         Bind(wxEVT_MENU, [this, rule = kKeepRuleNames[k].rule](wxCommandEvent&) { MarkAllBut(rule); }, id);
     }
-    mark->Append(ID_BUT_FOLDER, "All but the Files in a F&older...");
+    mark->Append(ID_BUT_FOLDER, wxString::Format("All but the Files in a F&older...\tCtrl+%zu", kKeepRuleNames.size() + 1));
     mark->AppendSeparator();
-    mark->Append(ID_INVERT, "&Invert within Each Group");
-    mark->Append(ID_CLEAR, "&Clear");
+    mark->Append(ID_INVERT, "&Invert within Each Group\tCtrl+I");
+    mark->Append(ID_CLEAR, "&Clear\tCtrl+Shift+A");
     mark->AppendSeparator();
     m_selectedOnly = mark->AppendCheckItem(ID_SELECTED_ONLY, "In Selected &Groups Only",
                                            "Apply the rules to the selected groups, not to every group");
@@ -111,7 +115,8 @@ void ReviewFrame::CreateMenus()
 
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { CleanUpMarked(CleanUpJob::Action::Trash); }, ID_TRASH);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { CleanUpMarked(CleanUpJob::Action::HardLink); }, ID_LINK);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenSelected(); }, wxID_OPEN);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ChooseReportForReview(this, wxString()); }, wxID_OPEN);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenSelected(); }, ID_OPEN_FILE);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowSelectedInFolder(); }, ID_SHOW_IN_FOLDER);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { InvertMarks(); }, ID_INVERT);
@@ -123,7 +128,7 @@ void ReviewFrame::CreateMenus()
     }, ID_BUT_FOLDER);
     // Acting needs marks; looking needs one file selected.
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_selection.MarkedFiles() > 0); }, ID_TRASH, ID_LINK);
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(SelectedFile() != nullptr); }, wxID_OPEN);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(SelectedFile() != nullptr); }, ID_OPEN_FILE);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(SelectedFile() != nullptr); },
          ID_SHOW_IN_FOLDER);
 }
@@ -142,12 +147,17 @@ void ReviewFrame::CreateControls()
             m_view->AppendColumn(new wxDataViewColumn(column.title, new MarkRenderer(), col,
                                                       column.width, wxALIGN_CENTER, wxDATAVIEW_COL_RESIZABLE));
         else
-            m_view->AppendTextColumn(column.title, col, wxDATAVIEW_CELL_INERT, column.width,
-                                     col == ReviewModel::kSize || col == ReviewModel::kFiles ||
-                                             col == ReviewModel::kReclaimable
-                                         ? wxALIGN_RIGHT
-                                         : wxALIGN_LEFT,
-                                     wxDATAVIEW_COL_RESIZABLE);
+        {
+            wxDataViewColumn* added = m_view->AppendTextColumn(
+                column.title, col, wxDATAVIEW_CELL_INERT, column.width,
+                col == ReviewModel::kSize || col == ReviewModel::kFiles || col == ReviewModel::kReclaimable
+                    ? wxALIGN_RIGHT
+                    : wxALIGN_LEFT,
+                wxDATAVIEW_COL_RESIZABLE);
+            // The end of a folder and its start tell copies apart; the middle seldom does.
+            if (col == ReviewModel::kFolder)
+                added->GetRenderer()->EnableEllipsize(wxELLIPSIZE_MIDDLE);
+        }
     }
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -359,7 +369,7 @@ void ReviewFrame::LoadPreferences()
     const int height = config.ReadLong("REVIEW/HEIGHT", 0);
     if (width > 200 && height > 150)
         SetSize(width, height);
-    wxStringTokenizer widths(config.Read("REVIEW/COLUMNS", ""), ",");
+    wxStringTokenizer widths(config.Read("REVIEW/COLUMN_WIDTHS", ""), ",");
     for (unsigned col = 0; col < m_view->GetColumnCount() && widths.HasMoreTokens(); ++col)
     {
         long value = 0;
@@ -383,6 +393,6 @@ void ReviewFrame::SavePreferences()
     wxString widths;
     for (unsigned col = 0; col < m_view->GetColumnCount(); ++col)
         widths += wxString::Format(col ? ",%d" : "%d", m_view->GetColumn(col)->GetWidth());
-    config.Write("REVIEW/COLUMNS", widths);
+    config.Write("REVIEW/COLUMN_WIDTHS", widths);
     config.Flush();
 }

@@ -48,7 +48,7 @@ constexpr std::uint32_t kHidden = UINT32_MAX;
 bool IsGroupColumn(unsigned col)
 {
     return col == ReviewModel::kSize || col == ReviewModel::kFiles || col == ReviewModel::kReclaimable ||
-           col == ReviewModel::kPath;
+           col == ReviewModel::kName;
 }
 } // namespace
 
@@ -81,10 +81,11 @@ void ReviewModel::Rebuild()
             default: return m_selection.Reclaimable(g);
             }
         };
-        if (m_sortColumn == kPath)
+        if (m_sortColumn == kName)
             std::stable_sort(m_shown.begin(), m_shown.end(), [this](std::size_t a, std::size_t b) {
-                return (m_ascending ? Order(m_selection.Group(a).files.front().path, m_selection.Group(b).files.front().path)
-                                    : Order(m_selection.Group(b).files.front().path, m_selection.Group(a).files.front().path)) < 0;
+                const std::string_view x = BytePath::Name(m_selection.Group(a).files.front().path);
+                const std::string_view y = BytePath::Name(m_selection.Group(b).files.front().path);
+                return (m_ascending ? Order(x, y) : Order(y, x)) < 0;
             });
         else
             std::stable_sort(m_shown.begin(), m_shown.end(), [&](std::size_t a, std::size_t b) {
@@ -119,15 +120,16 @@ void ReviewModel::Rebuild()
     Reset(static_cast<unsigned>(m_rows.size()));
 }
 
-wxString ReviewModel::Note(std::size_t file) const
+wxString ReviewModel::Outcome(std::size_t file) const
 {
     switch (m_selection.StateOf(file))
     {
+    case CleanSelection::State::Trashed: return "trashed";
     case CleanSelection::State::Linked: return "linked to " + Shown(m_selection.File(m_selection.LinkedTo(file)).path);
     case CleanSelection::State::LeftAlone:
     {
         const Problem* problem = m_selection.ProblemOf(file);
-        return wxString::FromUTF8(problem ? problem->text : std::string());
+        return "left alone: " + wxString::FromUTF8(problem ? problem->text : std::string());
     }
     default: return m_selection.InTrash(file) ? "lies in a trash folder" : "";
     }
@@ -140,10 +142,11 @@ int ReviewModel::CompareFiles(std::size_t i, std::size_t j) const
     switch (m_sortColumn)
     {
     case kMark: return Order(m_selection.IsMarked(i), m_selection.IsMarked(j));
-    case kPath: return Order(x.path, y.path);
+    case kName: return Order(BytePath::Name(x.path), BytePath::Name(y.path));
+    case kFolder: return Order(BytePath::Parent(x.path), BytePath::Parent(y.path));
     case kModified: return Order(x.key.mtimeNs, y.key.mtimeNs);
     case kReference: return Order(x.reference, y.reference);
-    case kNote: return Order(Note(i), Note(j));
+    case kOutcome: return Order(Outcome(i), Outcome(j));
     default: return 0;  // a group column: the files stay as listed
     }
 }
@@ -286,7 +289,7 @@ wxString ReviewModel::GetColumnType(unsigned int col) const
 bool ReviewModel::HasValue(const wxDataViewItem& item, unsigned int col) const
 {
     if (IsGroup(item))
-        return col == kMark || col == kPath || col == kSize || col == kFiles || col == kReclaimable;
+        return col == kMark || col == kName || col == kSize || col == kFiles || col == kReclaimable;
     return col != kFiles && col != kReclaimable;
 }
 
@@ -307,7 +310,7 @@ void ReviewModel::GetValueByRow(wxVariant& value, unsigned int row, unsigned int
         const auto& files = m_selection.Group(index).files;
         switch (col)
         {
-        case kPath:
+        case kName:
         {
             value = wxString(m_collapsed[index] ? L"\u25B8 " : L"\u25BE ") + Shown(BytePath::Name(files.front().path));
             break;
@@ -333,11 +336,12 @@ void ReviewModel::GetValueByRow(wxVariant& value, unsigned int row, unsigned int
         value << wxDataViewCheckIconText(wxString(), wxNullIcon,
                                          m_selection.IsMarked(index) ? wxCHK_CHECKED : wxCHK_UNCHECKED);
         break;
-    case kPath: value = "    " + Shown(file.path); break;
+    case kName: value = "    " + Shown(BytePath::Name(file.path)); break;
+    case kFolder: value = Shown(BytePath::Parent(file.path)); break;
     case kSize: value = wxString(ByteSizeText(file.key.size)); break;
     case kModified: value = Modified(file.key.mtimeNs); break;
     case kReference: value = wxString(file.reference ? "reference" : ""); break;
-    case kNote: value = Note(index); break;
+    case kOutcome: value = Outcome(index); break;
     default: value = wxString(); break;
     }
 }

@@ -31,13 +31,14 @@ public:
     enum Column : unsigned
     {
         kMark,
-        kPath,
+        kName,    // a group's name, and each file's
+        kFolder,  // each file's folder
         kSize,
         kFiles,
         kReclaimable,
         kModified,
         kReference,
-        kNote,
+        kOutcome,  // what a clean-up did: linked to KEPT, left alone: WHY
         kColumnCount,
     };
 
@@ -63,7 +64,7 @@ public:
     // ASCII letters); an empty text shows every group.
     void SetFilter(const wxString& text);
     // Orders by `col`: the groups by a group column (size, files, reclaimable, name),
-    // the files within each group by a file column.
+    // the files within each group by a file column (a group by its first file's name).
     void SortBy(unsigned col, bool ascending);
     bool IsExpanded(std::size_t g) const { return !m_collapsed[g]; }
     void SetExpanded(std::size_t g, bool expanded);
@@ -110,8 +111,8 @@ private:
     // Tells the control of the rows of the files whose marks changed, and of their groups'.
     void ShowMarkChanges();
     int CompareFiles(std::size_t a, std::size_t b) const;
-    // What the last column says of a file.
-    wxString Note(std::size_t file) const;
+    // What the outcome column says of a file.
+    wxString Outcome(std::size_t file) const;
 
     CleanSelection& m_selection;
     std::vector<std::size_t> m_markChanged;    // files, since the control was last told

@@ -105,7 +105,7 @@ protected:
             if (model.Selection().File(f).path == path)
             {
                 wxVariant value;
-                model.GetValue(value, model.FileItem(f), ReviewModel::kNote);
+                model.GetValue(value, model.FileItem(f), ReviewModel::kOutcome);
                 return value.GetString();
             }
         return "no such file";
@@ -336,15 +336,15 @@ TEST_F(ReviewTest, TheWindowKeepsItsSizeAndColumnWidths)
 {
     ReviewFrame& frame = Open();
     frame.SetSize(900, 500);
-    frame.View()->GetColumn(ReviewModel::kPath)->SetWidth(333);
+    frame.View()->GetColumn(ReviewModel::kFolder)->SetWidth(333);
     // GTK takes a width the next time it lays the columns out.
-    ASSERT_TRUE(guitest::PumpUntil([&] { return frame.View()->GetColumn(ReviewModel::kPath)->GetWidth() == 333; }));
+    ASSERT_TRUE(guitest::PumpUntil([&] { return frame.View()->GetColumn(ReviewModel::kFolder)->GetWidth() == 333; }));
     frame.Close();
     ASSERT_TRUE(guitest::PumpUntil([this] { return !m_frame; }));
 
     ReviewFrame& again = Open();
     EXPECT_EQ(again.GetSize(), wxSize(900, 500));
-    EXPECT_EQ(again.View()->GetColumn(ReviewModel::kPath)->GetWidth(), 333);
+    EXPECT_EQ(again.View()->GetColumn(ReviewModel::kFolder)->GetWidth(), 333);
 }
 
 TEST_F(ReviewTest, ClosedDuringACleanUpTheWindowStopsItThenCloses)

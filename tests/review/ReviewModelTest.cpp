@@ -189,8 +189,10 @@ TEST_F(ReviewModelTest, TrashedFilesLeaveTheTreeAndResolvedGroupsLeaveTheList)
     EXPECT_EQ(resolved, 1u);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"group 2", "/ref/m", "/c/m", "/d/m", "group 0", "/a/small1",
                                                  "/a/small2", "/a/small3"}));
-    EXPECT_EQ(Text(m_model->FileItem(linked), ReviewModel::kNote), "linked to /ref/m");
-    EXPECT_EQ(Text(m_model->FileItem(changed), ReviewModel::kNote), "changed since the report");
+    EXPECT_EQ(Text(m_model->FileItem(linked), ReviewModel::kOutcome), "linked to /ref/m");
+    EXPECT_EQ(Text(m_model->FileItem(changed), ReviewModel::kOutcome), "left alone: changed since the report");
+    EXPECT_EQ(Text(m_model->FileItem(changed), ReviewModel::kName), "    m");
+    EXPECT_EQ(Text(m_model->FileItem(changed), ReviewModel::kFolder), "/d");
     // A filter cannot bring a resolved group back.
     m_model->SetFilter("big");
     EXPECT_EQ(Groups(), std::vector<std::size_t>{});
@@ -210,9 +212,12 @@ TEST_F(ReviewModelTest, ColumnsSortByTheirValuesNotTheirTexts)
                                     "/d/m", "group 1", "/a/Big1", "/b/big2"}},
         {ReviewModel::kFiles, false, {"group 2", "/ref/m", "/c/m", "/d/m", "group 0", "/a/small1", "/a/small2",
                                       "/a/small3", "group 1", "/a/Big1", "/b/big2"}},
-        // The name orders the groups by their first file, and the files within each.
-        {ReviewModel::kPath, false, {"group 2", "/ref/m", "/d/m", "/c/m", "group 0", "/a/small3", "/a/small2",
-                                     "/a/small1", "group 1", "/b/big2", "/a/Big1"}},
+        // The name orders the groups by their first file's, and the files within each.
+        {ReviewModel::kName, false, {"group 0", "/a/small3", "/a/small2", "/a/small1", "group 2", "/ref/m", "/c/m",
+                                     "/d/m", "group 1", "/b/big2", "/a/Big1"}},
+        // The folder orders the files within each group; the groups stay.
+        {ReviewModel::kFolder, true, {"group 1", "/a/Big1", "/b/big2", "group 2", "/c/m", "/d/m", "/ref/m",
+                                      "group 0", "/a/small1", "/a/small2", "/a/small3"}},
         // A file column orders the files within each group; the groups stay.
         {ReviewModel::kModified, true, {"group 1", "/a/Big1", "/b/big2", "group 2", "/ref/m", "/c/m", "/d/m",
                                         "group 0", "/a/small1", "/a/small2", "/a/small3"}},
