@@ -50,15 +50,16 @@ std::string ContentOnceWritten(const std::string& path, const std::string& expec
 class CleanUpRaceTest : public CleanUpTest
 {
 protected:
-    // twinlode-cli with `args`, and `command` run by /bin/sh at the first `call`, before
-    // or after it.
+    // twinlode-cli with `args`, and `command` run by /bin/sh at the first `call` after
+    // `skip` of them, before or after it.
     Streams Hostile(const std::string& args, const std::string& call, const std::string& when,
-                    const std::string& command)
+                    const std::string& command, int skip = 0)
     {
         const std::string commandFile = Out("hostile.sh");
         WriteFile(commandFile, command + "\n");
         return Cli(args, "LD_PRELOAD='" TWINLODE_HOSTILE_CALL "' TWINLODE_HOSTILE_CALL=" + call +
-                             " TWINLODE_HOSTILE_WHEN=" + when + " TWINLODE_HOSTILE_DO='sh " + commandFile + "'");
+                             " TWINLODE_HOSTILE_WHEN=" + when + " TWINLODE_HOSTILE_SKIP=" + std::to_string(skip) +
+                             " TWINLODE_HOSTILE_DO='sh " + commandFile + "'");
     }
 };
 
@@ -136,6 +137,58 @@ TEST_F(CleanUpRaceTest, AnotherProgramsActionInTheWindowLosesNothing)
         // Nothing in the trash, no name of ours left beside the copy.
         EXPECT_EQ(Names(Trash() + "/files") + Names(Trash() + "/info"), "");
         EXPECT_EQ(Names(tree + "/copies"), "c ");
+        testfiles::RunCommand("rm -rf '" + Trash() + "'");
+    }
+}
+
+// A copy's other name gets its own checks after the first name's act: another program
+// acting on it right before its act leaves it alone, and loses nothing.
+TEST_F(CleanUpRaceTest, AnotherProgramsActionOnAnOtherNameLosesNothing)
+{
+    struct Race
+    {
+        const char* action;
+        std::function<std::string(const std::string& o, const std::string& k)> command;
+        std::string reason;
+        std::string otherAfter, keptAfter;  // the contents then at the other name and the kept file
+    };
+    const auto saveOverOther = [](const std::string& o, const std::string&) { return SaveOver(o, "new version"); };
+    const auto appendToOther = [](const std::string& o, const std::string&) { return AppendLater(o, " appended"); };
+    const auto editKept = [](const std::string&, const std::string& k) { return AppendLater(k, " edited"); };
+    const std::vector<Race> races = {
+        {"--trash", saveOverOther, kChanged, "new version", kSame},
+        {"--trash", appendToOther, kWritten, kSame + " appended", kSame},
+        {"--trash", editKept, kKeptWritten, kSame, kSame + " edited"},
+        {"--hardlink", saveOverOther, kChanged, "new version", kSame},
+        {"--hardlink", appendToOther, kWritten, kSame + " appended", kSame},
+        // The copy's first name is a link to the kept file by then: the edit reaches both.
+        {"--hardlink", editKept, kKeptWritten, kSame, kSame + " edited"},
+    };
+    int n = 0;
+    for (const Race& race : races)
+    {
+        const std::string tree = Out("names" + std::to_string(++n));
+        SCOPED_TRACE(std::to_string(n) + " " + race.action + ": " + race.reason);
+        const std::string c = tree + "/copies/c", o = tree + "/copies/o", k = tree + "/ref/k";
+        WriteFile(k, kSame);
+        WriteFile(c, kSame);
+        ASSERT_EQ(link(c.c_str(), o.c_str()), 0);
+        const std::string report = Report(tree);
+        // The first name's act takes one rename; the other name's is the second.
+        const Streams run =
+            Hostile(std::string(race.action) + " '" + report + "'", "renameat2", "before", race.command(o, k), 1);
+        EXPECT_EQ(run.status, 3) << run.err;
+        EXPECT_EQ(run.err, o + ": " + race.reason + "\n0 copies, 0 B; 1 left alone\n");
+        EXPECT_EQ(ContentOnceWritten(o, race.otherAfter), race.otherAfter);
+        EXPECT_EQ(ContentOnceWritten(k, race.keptAfter), race.keptAfter);
+        if (std::string(race.action) == "--hardlink")
+        {
+            EXPECT_EQ(Lstat(c).st_ino, Lstat(k).st_ino);
+        }
+        else
+        {
+            EXPECT_EQ(Names(tree + "/copies"), "o ");
+        }
         testfiles::RunCommand("rm -rf '" + Trash() + "'");
     }
 }

@@ -5,6 +5,7 @@
  *   TWINLODE_HOSTILE_CALL  renameat2, linkat, info (the open that creates a trash
  *                          information file) or pread (a block of the compare)
  *   TWINLODE_HOSTILE_WHEN  before (default) or after
+ *   TWINLODE_HOSTILE_SKIP  how many of those calls pass first (default 0)
  *   TWINLODE_HOSTILE_DO    the command, run with sh -c; it runs without this library
  */
 #define _GNU_SOURCE
@@ -18,7 +19,7 @@
 #include <unistd.h>
 
 static char call[32], when[16], action[8192];
-static int done;
+static int done, skip;
 
 __attribute__((constructor)) static void ReadSettings(void)
 {
@@ -28,6 +29,8 @@ __attribute__((constructor)) static void ReadSettings(void)
     snprintf(call, sizeof call, "%s", c ? c : "");
     snprintf(when, sizeof when, "%s", w ? w : "before");
     snprintf(action, sizeof action, "%s", a ? a : "");
+    const char* s = getenv("TWINLODE_HOSTILE_SKIP");
+    skip = s ? atoi(s) : 0;
     unsetenv("LD_PRELOAD");
     /* The action may signal the program: kill -INT $TWINLODE_HOSTILE_PID */
     char pid[32];
@@ -39,6 +42,11 @@ static void Hostile(const char* name, const char* moment)
 {
     if (done || !action[0] || strcmp(name, call) != 0 || strcmp(moment, when) != 0)
         return;
+    if (skip > 0)
+    {
+        --skip;
+        return;
+    }
     done = 1;
     /* Not system(): it ignores SIGINT in the caller, and the action may send one. */
     const pid_t child = fork();
