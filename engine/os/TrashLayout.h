@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Where the freedesktop.org trash specification puts the desktop's trash folders, and
+// Where the freedesktop.org Trash layout puts the desktop's trash folders, and
 // what it names their parts: the one place that knows the layout, for the search that
 // recognises a trash (TrashFolders) and the clean-up that finds and makes one.
 #pragma once
