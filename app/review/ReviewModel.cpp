@@ -352,19 +352,20 @@ bool ReviewModel::SetValueByRow(const wxVariant& value, unsigned int row, unsign
     if (col != kMark)
         return false;
     const std::size_t index = IndexOfNumber(number);
+    Trouble refusal;
     if (IsGroupNumber(number))
     {
-        m_lastRefusal = m_selection.ToggleGroup(index);
+        refusal = m_selection.ToggleGroup(index);
     }
     else
     {
         wxDataViewCheckIconText mark;
         mark << value;
-        m_lastRefusal = m_selection.SetMark(index, mark.GetCheckedState() == wxCHK_CHECKED);
+        refusal = m_selection.SetMark(index, mark.GetCheckedState() == wxCHK_CHECKED);
     }
     ShowMarkChanges();
     if (m_boxClicked)
-        m_boxClicked(m_lastRefusal);
+        m_boxClicked(refusal);
     // Taken either way: the control then draws the mark as the marks hold it (a refused
     // one unchecked again) and tells the window, which shows the refusal.
     return true;

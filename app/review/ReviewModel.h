@@ -13,7 +13,7 @@
 // The model is the only one that changes the marks: the window asks it, and it tells
 // the control of every row whose mark changed, so that no row shows an old one. The
 // control's toggles reach it through the value setter, which takes every toggle; a
-// refused mark stays off and leaves its reason in LastRefusal().
+// refused mark stays off, and OnBoxClicked hears why.
 #pragma once
 
 #include <cstdint>
@@ -82,7 +82,6 @@ public:
     // with fewer than two files; the others show their state. Gives the number of groups
     // that left.
     std::size_t Record(const std::vector<FileOutcome>& outcomes);
-    const Trouble& LastRefusal() const { return m_lastRefusal; }
     // Called after a box in the control was clicked and the marks it changed were shown,
     // with the refusal, if any. Not the control's value-changed event: that comes once
     // per row a rule changes.
@@ -124,7 +123,6 @@ private:
     std::vector<bool> m_collapsed;             // per group
     unsigned m_sortColumn = kColumnCount;      // none: the groups by reclaimable, files as listed
     bool m_ascending = true;
-    Trouble m_lastRefusal;
     std::function<void(const Trouble&)> m_boxClicked;
     std::function<std::pair<unsigned, unsigned>()> m_rowsInSight;
 };

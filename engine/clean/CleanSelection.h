@@ -61,7 +61,6 @@ public:
 
     bool IsMarked(std::size_t file) const { return m_marked[file]; }
     bool InTrash(std::size_t file) const { return m_inTrash[file]; }
-    bool ListedTwice(std::size_t file) const { return m_listedTwice[file]; }
     State StateOf(std::size_t file) const { return m_state[file]; }
     // Why a clean-up left the file alone, when it did.
     const Problem* ProblemOf(std::size_t file) const;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -124,12 +125,15 @@ TEST_F(ReviewModelTest, TogglesMarkFilesAndARefusalSaysWhy)
     const wxDataViewItem big2 = m_model->FileItem(m_selection.FirstFile(1) + 1);
     const wxDataViewItem reference = m_model->FileItem(m_selection.FirstFile(2));
     EXPECT_FALSE(m_model->IsEnabled(reference, ReviewModel::kMark));
+    std::optional<Trouble> heard;
+    m_model->OnBoxClicked([&](const Trouble& refusal) { heard = refusal; });
 
     EXPECT_TRUE(m_model->SetValue(Mark(wxCHK_CHECKED), big1, ReviewModel::kMark));
-    EXPECT_FALSE(m_model->LastRefusal());
+    ASSERT_TRUE(heard);
+    EXPECT_FALSE(*heard);
     EXPECT_TRUE(m_model->SetValue(Mark(wxCHK_CHECKED), big2, ReviewModel::kMark));
-    ASSERT_TRUE(m_model->LastRefusal());
-    EXPECT_EQ(m_model->LastRefusal()->text, "the last unmarked file of a group is kept");
+    ASSERT_TRUE(heard && *heard);
+    EXPECT_EQ((*heard)->text, "the last unmarked file of a group is kept");
     EXPECT_EQ(ShownMark(big2), wxCHK_UNCHECKED);
     EXPECT_EQ(m_selection.MarkedBytes(), 1000u);
 }
