@@ -37,6 +37,7 @@ enum OptionId
     kReference,
     kTrash,
     kHardLink,
+    kDedupe,
     kKeep,
     kKeepFirst,
 };
@@ -57,6 +58,7 @@ const option kOptions[] = {
     {"reference", required_argument, nullptr, kReference},
     {"trash", required_argument, nullptr, kTrash},
     {"hardlink", required_argument, nullptr, kHardLink},
+    {"dedupe", required_argument, nullptr, kDedupe},
     {"dry-run", no_argument, nullptr, kDryRun},
     {"keep", required_argument, nullptr, kKeep},
     {"keep-first", no_argument, nullptr, kKeepFirst},
@@ -152,7 +154,7 @@ wxString CleanUpProblem(const char* given, const option* searchOption, int opera
     if (given && operands > 0)
         return wxString::Format("%s takes no FOLDER or OUTPUT_FILE", given);
     if (!given && cleanOption)
-        return "--dry-run, --keep and --keep-first go with --trash or --hardlink only";
+        return "--dry-run, --keep and --keep-first go with --trash, --hardlink or --dedupe only";
     return {};
 }
 } // namespace
@@ -166,7 +168,7 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
     opterr = 0;
     int id;
     int index = -1;
-    const char* cleanUp = nullptr;      // --trash or --hardlink, as given
+    const char* cleanUp = nullptr;      // --trash, --hardlink or --dedupe, as given
     const option* searchOption = nullptr;  // the first search option given
     bool cleanOption = false;
     wxString keepGiven;  // the first --keep or --keep-first, as given
@@ -179,13 +181,16 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
         {
         case kTrash:
         case kHardLink:
+        case kDedupe:
             if (cleanUp)
             {
-                problem = "--trash and --hardlink cannot be given together, nor twice";
+                problem = "--trash, --hardlink and --dedupe cannot be given together, nor twice";
                 return Request::UsageError;
             }
-            cleanUp = id == kTrash ? "--trash" : "--hardlink";
-            line.cleanUp.action = id == kTrash ? CleanUpJob::Action::Trash : CleanUpJob::Action::HardLink;
+            cleanUp = id == kTrash ? "--trash" : id == kHardLink ? "--hardlink" : "--dedupe";
+            line.cleanUp.action = id == kTrash     ? CleanUpJob::Action::Trash
+                                  : id == kHardLink ? CleanUpJob::Action::HardLink
+                                                    : CleanUpJob::Action::Dedupe;
             line.cleanUp.report = optarg;
             if (*optarg == '\0')
             {
@@ -300,7 +305,7 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
 wxString HelpText()
 {
     return "Usage: twinlode-cli [OPTION]... FOLDER... OUTPUT_FILE\n"
-           "  or:  twinlode-cli --trash|--hardlink REPORT.json [--dry-run] [--keep RULE]\n"
+           "  or:  twinlode-cli --trash|--hardlink|--dedupe REPORT.json [--dry-run] [--keep RULE]\n"
            "Find files with identical content below each FOLDER and write them, in groups,\n"
            "to OUTPUT_FILE. Its extension chooses the format: .csv, .json, .htm or .html,\n"
            ".pdf; any other extension gives a plain text list. The result is written also\n"
@@ -338,6 +343,10 @@ wxString HelpText()
            "      --trash REPORT.json  move the copies listed in REPORT.json to the desktop's\n"
            "                             trash (on their own file system, never deleted)\n"
            "      --hardlink REPORT.json  replace the copies by hard links to the kept file\n"
+           "      --dedupe REPORT.json  make each copy share its storage with the kept file\n"
+           "                             (btrfs, XFS): the kernel compares the bytes and\n"
+           "                             shares only what is equal; the copy stays a file\n"
+           "                             of its own, with its owner, mode and times\n"
            "  -n, --dry-run            check everything and print what would be done,\n"
            "                             changing nothing\n"
            "      --keep RULE          which file a group without a reference file keeps:\n"
@@ -383,8 +392,12 @@ wxString HelpText()
            "A copy that fails a check is left alone, with one line on stderr saying why;\n"
            "each copy acted on gets a line on stdout. Ctrl-C, SIGTERM and SIGHUP stop\n"
            "within a block of the compare, the copy left where it was. A hard link is made\n"
-           "only on one file system and mount, for the same owner, group and mode. Review\n"
-           "a dry run first, e.g.:\n"
+           "only on one file system and mount, for the same owner, group and mode. A copy\n"
+           "that already shares all its storage with the kept file is passed over.\n"
+           "On FUSE and network file systems a read lease cannot see a write made on\n"
+           "another machine or behind the FUSE server, so no copy there is acted on; a\n"
+           "file system that lacks what an act needs gets one line naming it. Review a\n"
+           "dry run first, e.g.:\n"
            "  twinlode-cli --reference /backup/photos ~/Photos dups.json\n"
            "  twinlode-cli --trash dups.json --dry-run\n"
            "  twinlode-cli --trash dups.json\n"

@@ -81,26 +81,50 @@ std::string GroupsLeftAlone(std::uint64_t count, const std::string& what)
            (count == 1 ? " and was left alone" : " and were left alone");
 }
 
+// The words of a clean-up's record, per act.
+struct RecordWords
+{
+    const char* dryRun;  // "trash COPY (keeps KEPT)"
+    const char* done;    // "trashed COPY (kept KEPT)", "linked COPY to KEPT"
+    const char* toKept;
+    const char* end;
+    const char* summary;  // "Moved 2 copies to the trash."
+    const char* summaryEnd;
+};
+
+RecordWords WordsFor(CleanUpJob::Action action)
+{
+    switch (action)
+    {
+    case CleanUpJob::Action::HardLink: return {"hardlink ", "linked ", " to ", "", "Replaced ", " by hard links."};
+    case CleanUpJob::Action::Dedupe: return {"dedupe ", "shared ", " with ", "", "Shared storage of ", "."};
+    case CleanUpJob::Action::Trash: break;
+    }
+    return {"trash ", "trashed ", " (kept ", ")", "Moved ", " to the trash."};
+}
+
 // A clean-up from a JSON result: stdout gets a record of what was done (in a dry run,
 // what would be), stderr the files left alone with their reasons and the totals.
 ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
 {
     StopOnSignals();
-    const bool trash = job.action == CleanUpJob::Action::Trash;
+    const RecordWords words = WordsFor(job.action);
     CleanUpLines lines;
-    lines.done = [&job, trash, quiet](const std::string& copy, const std::string& kept) {
+    lines.done = [&job, words, quiet](const std::string& copy, const std::string& kept) {
         if (quiet)
             return;
         if (job.dryRun)
-            WriteOut(stdout, (trash ? "trash " : "hardlink ") + Shown(copy) + " (keeps " + Shown(kept) + ")\n");
-        else if (trash)
-            WriteOut(stdout, "trashed " + Shown(copy) + " (kept " + Shown(kept) + ")\n");
+            WriteOut(stdout, words.dryRun + Shown(copy) + " (keeps " + Shown(kept) + ")\n");
         else
-            WriteOut(stdout, "linked " + Shown(copy) + " to " + Shown(kept) + "\n");
+            WriteOut(stdout, words.done + Shown(copy) + words.toKept + Shown(kept) + words.end + "\n");
     };
     lines.leftAlone = [](const std::string& file, const Problem& why) {
         fflush(stdout);
         WriteOut(stderr, Shown(file) + ": " + wxString::FromUTF8(why.text) + "\n");
+    };
+    lines.alreadyShared = [](const std::string& copy, const std::string& kept) {
+        fflush(stdout);
+        WriteOut(stderr, Shown(copy) + ": already shares its storage with " + Shown(kept) + "\n");
     };
     lines.trashToMake = [quiet](const std::string& folder) {
         if (!quiet)
@@ -130,8 +154,7 @@ ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
         if (!quiet)
             WriteOut(stderr, wxString::FromUTF8(totals));
         fflush(stderr);
-        WriteOut(stdout, wxString::FromUTF8((trash ? "Moved " : "Replaced ") + Copies(outcome.handled) +
-                                            (trash ? " to the trash.\n" : " by hard links.\n")));
+        WriteOut(stdout, wxString::FromUTF8(words.summary + Copies(outcome.handled) + words.summaryEnd + "\n"));
     }
     if (outcome.kind == CleanUpOutcome::Kind::Interrupted)
         return kCancelled;

@@ -172,6 +172,18 @@ Trouble StillAsChecked(const CheckedCopy& checked, const FileKey& keptKey)
     return KeptStillWhole(checked.kept, keptKey);
 }
 
+Trouble NamesStillLead(const CheckedCopy& checked)
+{
+    if (!StillNamed(checked.copy))
+        return Changed(false);
+    if (StillNamed(checked.kept))
+        return std::nullopt;
+    struct stat st;
+    return fstatat(checked.kept.folder.get(), checked.kept.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT
+               ? Gone(true)
+               : Changed(true);
+}
+
 Trouble ActProven(const CheckedCopy& checked, int folder, const std::string& name, const FileKey& keptKey)
 {
     struct stat st;

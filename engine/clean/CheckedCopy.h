@@ -52,6 +52,10 @@ Trouble CheckCopy(const ReportedFile& copy, const ReportedFile& kept, const std:
 // Why both files cannot be acted on now (a name moved, a writer came), if they cannot.
 Trouble StillAsChecked(const CheckedCopy& checked, const FileKey& keptKey);
 
+// Why the names of the copy and the kept file no longer lead to the files checked, if
+// they do not; whatever writers did meanwhile.
+Trouble NamesStillLead(const CheckedCopy& checked);
+
 // The proof after an act: the name `name` in the open folder `folder`, where the act
 // put the copy's old name, leads to the copy checked; nobody opened either file to
 // write meanwhile; and the kept file is whole under its name.

@@ -38,6 +38,7 @@ struct FileOutcome
     {
         Trashed,    // moved to the trash
         Linked,     // replaced by a hard link to `kept`
+        Shared,     // shares its storage with `kept`, a file of its own still
         LeftAlone,  // checked (or set aside) and left where it was, for `problem`
     };
     std::size_t file;

@@ -77,6 +77,8 @@ Trouble CleanSelection::Unmarkable(std::size_t file) const
         return Problem{Kind::Gone, "the file is in the trash"};
     if (m_state[file] == State::Linked)
         return Problem{Kind::ListedTwice, "the file is a link to the file kept"};
+    if (m_state[file] == State::Shared)
+        return Problem{Kind::AlreadyShared, "the file shares its storage with the file kept"};
     return std::nullopt;
 }
 
@@ -86,7 +88,7 @@ std::uint64_t CleanSelection::Reclaimable(std::size_t g) const
     bool hasReference = false;
     for (std::size_t f = m_first[g]; f < m_first[g + 1]; ++f)
     {
-        if (!Keepable(f) || m_state[f] == State::Linked)
+        if (!Keepable(f) || m_state[f] == State::Linked || m_state[f] == State::Shared)
             continue;
         hasReference = hasReference || m_files[f]->reference;
         copies += !m_files[f]->reference;
@@ -309,7 +311,8 @@ void CleanSelection::Record(const std::vector<FileOutcome>& outcomes)
         {
         case FileOutcome::Act::Trashed: m_state[file] = State::Trashed; break;
         case FileOutcome::Act::Linked:
-            m_state[file] = State::Linked;
+        case FileOutcome::Act::Shared:
+            m_state[file] = outcome.act == FileOutcome::Act::Linked ? State::Linked : State::Shared;
             m_linkedTo[file] = outcome.kept;
             break;
         case FileOutcome::Act::LeftAlone:

@@ -9,7 +9,7 @@
 // unmarked file to keep is refused, and so is a mark on a reference file (always
 // kept), a file in a trash folder (never acted on), a file listed again under another
 // path (the same device and inode as one listed before: acted on where first listed)
-// and a file a clean-up already moved or linked.
+// and a file a clean-up already moved, linked or made to share storage.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,7 @@ public:
         Present,    // as the report lists it
         Trashed,    // moved to the trash by a clean-up
         Linked,     // replaced by a hard link to the file its group keeps
+        Shared,     // shares its storage with the file its group keeps
         LeftAlone,  // a clean-up checked it and left it where it was, with a problem
     };
 
@@ -64,7 +65,7 @@ public:
     State StateOf(std::size_t file) const { return m_state[file]; }
     // Why a clean-up left the file alone, when it did.
     const Problem* ProblemOf(std::size_t file) const;
-    // The file a linked file is now a link to.
+    // The file a linked file is now a link to, or a shared file shares its storage with.
     std::size_t LinkedTo(std::size_t file) const;
     // The files of a group still listed (all but those moved to the trash).
     std::size_t ShownFiles(std::size_t g) const;

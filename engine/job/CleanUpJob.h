@@ -9,7 +9,7 @@
 
 struct CleanUpJob
 {
-    enum class Action { Trash, HardLink };
+    enum class Action { Trash, HardLink, Dedupe };  // Dedupe: share the kept file's storage
     std::string report;  // bytes of the JSON result's path
     Action action = Action::Trash;
     bool dryRun = false;  // every check made, nothing changed

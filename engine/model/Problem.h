@@ -17,6 +17,7 @@ struct Problem
         Gone,          // its name leads nowhere now
         InTrash,       // lies in a trash folder: never acted on
         ListedTwice,   // the same file as another one listed: nothing of it to free
+        AlreadyShared, // shares all its storage with the file kept: nothing of it to free
         NotAllowed,    // a rule says no (a reference, the last file of a group, a mode)
         Stopped,       // a stop was asked for before it was acted on
         IoError,       // the system refused, `error` says how
@@ -29,9 +30,9 @@ struct Problem
     // `what`: the system's words for `error` after a colon, as the messages put them.
     static Problem FromErrno(int error, const std::string& what);
 
-    // Whether a person must look at it: a file that is the same as one listed is not
-    // left behind, only not counted twice.
-    bool NeedsAttention() const { return kind != Kind::ListedTwice; }
+    // Whether a person must look at it: a file that is the same as one listed, or that
+    // shares its storage with the file kept, is not left behind, only not counted twice.
+    bool NeedsAttention() const { return kind != Kind::ListedTwice && kind != Kind::AlreadyShared; }
 };
 
 // Empty when all holds; else why not.

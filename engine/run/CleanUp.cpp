@@ -8,12 +8,26 @@
 
 #include "engine/clean/CheckedCopy.h"
 #include "engine/clean/CleanReport.h"
+#include "engine/clean/FileSystemLacks.h"
 #include "engine/clean/HardLink.h"
+#include "engine/clean/ShareStorage.h"
 #include "engine/clean/Trash.h"
 #include "engine/os/TrashFolders.h"
 
 namespace
 {
+// The last word of a line that says nothing was done, per act.
+const char* NothingDone(CleanUpJob::Action action)
+{
+    switch (action)
+    {
+    case CleanUpJob::Action::HardLink: return "linked";
+    case CleanUpJob::Action::Dedupe: return "shared";
+    case CleanUpJob::Action::Trash: break;
+    }
+    return "moved";
+}
+
 class CleanUpRun
 {
 public:
@@ -28,8 +42,12 @@ public:
         CheckedCopy checked;
         if (Trouble problem = CheckCopy(copy, kept, [this] { return m_observer.IsCancelRequested(); }, m_blocks, checked))
             return problem;
+        if (Trouble problem = WritersUnseen(checked.copy.file.get(), NothingDone(m_job.action)))
+            return problem;
         if (m_job.action == CleanUpJob::Action::HardLink)
             return m_job.dryRun ? HardLinkRefused(checked) : ReplaceByHardLink(checked, kept.key);
+        if (m_job.action == CleanUpJob::Action::Dedupe)
+            return m_job.dryRun ? SharingRefused(checked) : ShareStorage(checked, kept.key);
         TrashFolder trash;
         if (Trouble problem = FindTrash(checked.copy, copy.path, !m_job.dryRun, trash))
             return problem;
@@ -94,9 +112,12 @@ CleanUpOutcome CarryOut(const CleanSelection& selection, const CleanPlan& plan, 
 {
     CleanUpOutcome outcome;
     outcome.groupsInTrash = plan.groupsInTrash;
-    const auto leftAlone = [&](std::size_t file, const Problem& why) {
+    // `kept`: the file a planned copy was checked against.
+    const auto leftAlone = [&](std::size_t file, const Problem& why, std::size_t kept = 0) {
         outcome.leftAlone += why.NeedsAttention();
-        if (lines.leftAlone)
+        if (why.kind == Problem::Kind::AlreadyShared && lines.alreadyShared)
+            lines.alreadyShared(selection.File(file).path, selection.File(kept).path);
+        else if (lines.leftAlone)
             lines.leftAlone(selection.File(file).path, why);
         if (!job.dryRun)
             outcome.files.push_back({file, FileOutcome::Act::LeftAlone, 0, why});
@@ -105,8 +126,9 @@ CleanUpOutcome CarryOut(const CleanSelection& selection, const CleanPlan& plan, 
         leftAlone(aside.file, aside.why);
     CleanUpRun run(job, observer, lines);
     RunProgress progress{Step::CleanUp, 0, plan.copies.size()};
-    const FileOutcome::Act act =
-        job.action == CleanUpJob::Action::Trash ? FileOutcome::Act::Trashed : FileOutcome::Act::Linked;
+    const FileOutcome::Act act = job.action == CleanUpJob::Action::Trash      ? FileOutcome::Act::Trashed
+                                 : job.action == CleanUpJob::Action::HardLink ? FileOutcome::Act::Linked
+                                                                              : FileOutcome::Act::Shared;
     for (const PlannedCopy& planned : plan.copies)
     {
         observer.SetWorkerProgress(progress);
@@ -122,15 +144,18 @@ CleanUpOutcome CarryOut(const CleanSelection& selection, const CleanPlan& plan, 
         }
         if (problem)
         {
-            leftAlone(planned.copy, *problem);
+            leftAlone(planned.copy, *problem, planned.kept);
             continue;
         }
         if (lines.done)
             lines.done(copy.path, kept.path);
         if (!job.dryRun)
             outcome.files.push_back({planned.copy, act, planned.kept, std::nullopt});
-        // The copy's bytes are freed only once every name of it is handled.
-        const Names names = CleanOtherNames(run, copy, kept, observer, lines, outcome.leftAlone);
+        // The copy's bytes are freed only once every name of it is handled. Sharing
+        // storage acts on the file, whatever its names.
+        const Names names = job.action == CleanUpJob::Action::Dedupe
+                                ? Names::Every
+                                : CleanOtherNames(run, copy, kept, observer, lines, outcome.leftAlone);
         if (names == Names::Every)
         {
             ++outcome.handled;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A clean-up: each copy checked immediately before it is moved to the trash or
-// replaced by a hard link to the file kept, the act proven afterwards and undone when
-// the proof fails, one copy at a time. A command line cleans up from a JSON result by
+// A clean-up: each copy checked immediately before it is moved to the trash, replaced
+// by a hard link to the file kept or made to share its storage, the act proven
+// afterwards and undone when the proof fails, one copy at a time. A command line cleans up from a JSON result by
 // a keep rule; a window plans from the marks of its CleanSelection; both carry the
 // plan out here.
 #pragma once
@@ -21,6 +21,8 @@ struct CleanUpLines
     // A copy acted on (in a dry run: that would be), and the file kept in its place.
     std::function<void(const std::string& copy, const std::string& kept)> done;
     std::function<void(const std::string& file, const Problem& why)> leftAlone;
+    // A copy that already shares all its storage with the file kept: passed over.
+    std::function<void(const std::string& copy, const std::string& kept)> alreadyShared;
     // Dry run only, once per folder: a trash folder the real run would make.
     std::function<void(const std::string& folder)> trashToMake;
 };

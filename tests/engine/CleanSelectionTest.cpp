@@ -393,3 +393,21 @@ TEST(CleanSelectionTest, WhatACleanUpDidTakesTheMarkOff)
     EXPECT_FALSE(selection.SetMark(Index(selection, "/t/bb"), false));
     EXPECT_EQ(selection.MarkedFiles(), 0u);
 }
+
+// A copy that shares its storage with the file kept stays listed, frees nothing more
+// and cannot be marked again.
+TEST(CleanSelectionTest, ASharedCopyFreesNothingMore)
+{
+    CleanSelection selection = Over(kThreeGroups);
+    selection.MarkAllBut(KeepRule::First, {});
+    const std::size_t bb = Index(selection, "/t/bb");
+    const std::size_t c = Index(selection, "/ref/c");
+    selection.Record({{bb, FileOutcome::Act::Shared, c, std::nullopt}});
+    EXPECT_EQ(selection.StateOf(bb), CleanSelection::State::Shared);
+    EXPECT_EQ(selection.LinkedTo(bb), c);
+    EXPECT_EQ(selection.ShownFiles(0), 3u);
+    EXPECT_EQ(selection.Reclaimable(0), 100u);
+    const Trouble again = selection.SetMark(bb, true);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->kind, Kind::AlreadyShared);
+}

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/engine/CleanUpFixture.h"
+#include "tests/support/MountedFileSystem.h"
 
 using namespace enginetest;
 using testfiles::WriteFile;
@@ -331,5 +332,65 @@ TEST_F(CleanUpRaceTest, AKilledCleanUpIsFinishedByTheNextOne)
             EXPECT_EQ(Lstat(tree + "/copies/c").st_ino, Lstat(tree + "/ref/k").st_ino);
         }
         testfiles::RunCommand("rm -rf '" + Trash() + "'");
+    }
+}
+
+// --dedupe with another program at each point: before the compare's block, right before
+// the kernel shares and right after it. Nothing is lost: the copy either shares the
+// kept file's storage or is left alone, and each name holds its own bytes.
+TEST_F(CleanUpRaceTest, AnotherProgramsActionAroundSharingLosesNothing)
+{
+    using testfiles::MountedFileSystem;
+    const std::string at = Out("btrfs");
+    const MountedFileSystem mounted(MountedFileSystem::Kind::Btrfs, at, Out("btrfs-scratch"));
+    if (!mounted.Unavailable().empty())
+        GTEST_SKIP() << "btrfs not mounted: " << mounted.Unavailable();
+    struct Race
+    {
+        const char* call;
+        const char* when;
+        std::function<std::string(const std::string& c, const std::string& k)> command;
+        std::string reason;  // empty: shared
+        std::string copyAfter, keptAfter;
+    };
+    const auto saveOverCopy = [](const std::string& c, const std::string&) { return SaveOver(c, "new version"); };
+    const auto appendToCopy = [](const std::string& c, const std::string&) { return AppendLater(c, " appended"); };
+    const auto editKept = [](const std::string&, const std::string& k) { return AppendLater(k, " edited"); };
+    const std::vector<Race> races = {
+        {"pread", "before", saveOverCopy, kChanged, "new version", kSame},
+        {"pread", "before", appendToCopy, kWritten, kSame + " appended", kSame},
+        {"pread", "after", editKept, kKeptWritten, kSame, kSame + " edited"},
+        {"dedupe", "before", saveOverCopy, kChanged, "new version", kSame},
+        // A writer that opens a file held waits until the kernel has shared it: its bytes
+        // are then copied on write, into its own file.
+        {"dedupe", "before", appendToCopy, "", kSame + " appended", kSame},
+        {"dedupe", "before", editKept, "", kSame, kSame + " edited"},
+        {"dedupe", "after", saveOverCopy, kChanged, "new version", kSame},
+        {"dedupe", "after", appendToCopy, "", kSame + " appended", kSame},
+        {"dedupe", "after", editKept, "", kSame, kSame + " edited"},
+    };
+    int n = 0;
+    for (const Race& race : races)
+    {
+        const std::string tree = at + "/race" + std::to_string(++n);
+        SCOPED_TRACE(std::to_string(n) + " " + race.call + " " + race.when + ": " +
+                     (race.reason.empty() ? "shared" : race.reason));
+        const std::string c = tree + "/copies/c", k = tree + "/ref/k";
+        WriteFile(k, kSame);
+        WriteFile(c, kSame);
+        const std::string report = Report(tree);
+        const Streams run = Hostile("--dedupe '" + report + "'", race.call, race.when, race.command(c, k));
+        const bool shared = race.reason.empty();
+        EXPECT_EQ(run.status, shared ? 0 : 3) << run.err;
+        EXPECT_EQ(run.out, shared ? "shared " + c + " with " + k + "\nShared storage of 1 copy.\n"
+                                  : "Shared storage of 0 copies.\n");
+        if (!shared)
+        {
+            EXPECT_EQ(run.err, c + ": " + race.reason + "\n0 copies, 0 B; 1 left alone\n");
+        }
+        EXPECT_EQ(ContentOnceWritten(c, race.copyAfter), race.copyAfter);
+        EXPECT_EQ(ContentOnceWritten(k, race.keptAfter), race.keptAfter);
+        EXPECT_EQ(Names(tree + "/copies"), "c ");
+        EXPECT_NE(Lstat(c).st_ino, Lstat(k).st_ino);
     }
 }

@@ -204,9 +204,11 @@ TEST_F(CleanUpTest, SearchOperandsAndOptionsWithACleanUpAreAUsageError)
         {"--trash r.json folder", "--trash takes no FOLDER or OUTPUT_FILE"},
         {"--hardlink r.json --exclude '*.o'", "--hardlink cannot be given with the search option --exclude"},
         {"--reference x --trash r.json", "--trash cannot be given with the search option --reference"},
-        {"--trash r.json --hardlink r.json", "--trash and --hardlink cannot be given together, nor twice"},
-        {"-n folder out.csv", "--dry-run, --keep and --keep-first go with --trash or --hardlink only"},
-        {"--keep-first folder out.csv", "--dry-run, --keep and --keep-first go with --trash or --hardlink only"},
+        {"--dedupe r.json folder out.csv", "--dedupe takes no FOLDER or OUTPUT_FILE"},
+        {"--hardlink r.json --dedupe r.json", "--trash, --hardlink and --dedupe cannot be given together, nor twice"},
+        {"--trash r.json --hardlink r.json", "--trash, --hardlink and --dedupe cannot be given together, nor twice"},
+        {"-n folder out.csv", "--dry-run, --keep and --keep-first go with --trash, --hardlink or --dedupe only"},
+        {"--keep-first folder out.csv", "--dry-run, --keep and --keep-first go with --trash, --hardlink or --dedupe only"},
     };
     for (const auto& [args, problem] : cases)
     {
@@ -773,8 +775,8 @@ TEST_F(CleanUpTest, KeepRuleMistakesAreUsageErrors)
         {"--trash r.json --keep Newest", "--keep: unknown rule 'Newest'" + rules},
         {"--trash r.json --keep=", "--keep: unknown rule ''" + rules},
         {"--trash r.json --keep", "option '--keep' requires an argument"},
-        {"--keep oldest", "--dry-run, --keep and --keep-first go with --trash or --hardlink only"},
-        {"--keep newest folder out.csv", "--dry-run, --keep and --keep-first go with --trash or --hardlink only"},
+        {"--keep oldest", "--dry-run, --keep and --keep-first go with --trash, --hardlink or --dedupe only"},
+        {"--keep newest folder out.csv", "--dry-run, --keep and --keep-first go with --trash, --hardlink or --dedupe only"},
         {"--trash r.json --keep-first --keep newest", "--keep-first and --keep newest cannot be given together"},
         {"--hardlink r.json --keep newest --keep-first", "--keep newest and --keep-first cannot be given together"},
         {"--trash r.json --keep oldest --keep=newest", "--keep oldest and --keep newest cannot be given together"},

@@ -3,18 +3,22 @@
  * action (a shell command) exactly at one system call of the clean-up, before or
  * after it, once, so that a race is put in its window every time.
  *   TWINLODE_HOSTILE_CALL  renameat2, linkat, info (the open that creates a trash
- *                          information file) or pread (a block of the compare)
+ *                          information file), pread (a block of the compare) or
+ *                          dedupe (a FIDEDUPERANGE call that asks to share bytes)
  *   TWINLODE_HOSTILE_WHEN  before (default) or after
  *   TWINLODE_HOSTILE_SKIP  how many of those calls pass first (default 0)
  *   TWINLODE_HOSTILE_DO    the command, run with sh -c; it runs without this library
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +96,27 @@ ssize_t pread64(int fd, void* buffer, size_t size, off_t offset)
     Hostile("pread", "before");
     const ssize_t result = real(fd, buffer, size, offset);
     Hostile("pread", "after");
+    return result;
+}
+
+int ioctl(int fd, unsigned long request, ...)
+{
+    static int (*real)(int, unsigned long, ...);
+    if (!real)
+        real = (int (*)(int, unsigned long, ...))dlsym(RTLD_NEXT, "ioctl");
+    va_list args;
+    va_start(args, request);
+    void* argument = va_arg(args, void*);
+    va_end(args);
+    /* A call that asks for nothing only asks whether the file system can share. */
+    const int dedupe = request == FIDEDUPERANGE && ((struct file_dedupe_range*)argument)->src_length > 0;
+    if (dedupe)
+        Hostile("dedupe", "before");
+    const int result = real(fd, request, argument);
+    const int error = errno;
+    if (dedupe)
+        Hostile("dedupe", "after");
+    errno = error;
     return result;
 }
 
