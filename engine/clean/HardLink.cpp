@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "engine/clean/HardLink.h"
 
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "engine/clean/FileSystemLacks.h"
+#include "engine/clean/WhatFoldersAllow.h"
 #include "engine/os/MountId.h"
 
 namespace
@@ -26,16 +26,6 @@ bool Leads(int folder, const std::string& name, const struct stat& to)
 // that a clean-up of that copy (which holds the copy's lock) meets what an interrupted
 // one left behind, and two clean-ups never share it.
 std::string TemporaryNameFor(const HeldFile& copy) { return ".twinlode-link-" + std::to_string(copy.st.st_ino); }
-
-// Whether the folder lets names be removed and replaced (not append-only, not immutable):
-// where it does not, a temporary name made there could never go again.
-bool FolderTakesRemovals(int folder)
-{
-    int flags = 0;
-    if (ioctl(folder, FS_IOC_GETFLAGS, &flags) != 0)
-        return true;  // a file system without these flags has neither
-    return !(flags & (FS_APPEND_FL | FS_IMMUTABLE_FL));
-}
 } // namespace
 
 Trouble HardLinkRefused(const CheckedCopy& checked)
@@ -48,8 +38,13 @@ Trouble HardLinkRefused(const CheckedCopy& checked)
         return Problem{Kind::NotAllowed, "on another mount than the kept file"};
     if (copy.st_uid != kept.st_uid || copy.st_gid != kept.st_gid || copy.st_mode != kept.st_mode)
         return Problem{Kind::NotAllowed, "owner, group or mode differ from the kept file's"};
-    if (!FolderTakesRemovals(checked.copy.folder.get()))
-        return Problem{Kind::NotAllowed, "its folder is append-only or immutable"};
+    // An append-only folder would keep the temporary name made there for good.
+    if (Trouble problem = FolderRefusesNames(checked.copy.folder.get(), "cannot link"))
+        return problem;
+    if (AppendOnlyOrImmutable(checked.kept.file.get()))
+        return Problem{Kind::NotAllowed, "the kept file is append-only or immutable"};
+    if (!TakesAnotherLink(checked.kept.file.get(), checked.kept.st.st_nlink))
+        return Problem::FromErrno(EMLINK, "cannot link");
     return std::nullopt;
 }
 
@@ -72,7 +67,7 @@ Trouble ReplaceByHardLink(const CheckedCopy& checked, const FileKey& keptKey)
                    : Failed("cannot link");
     problem = StillAsChecked(checked, keptKey);
     if (!problem && renameat2(folder, temporary.c_str(), folder, name.c_str(), RENAME_EXCHANGE) != 0)
-        problem = Failed("cannot link");
+        problem = LacksTheCall(errno) ? FileSystemLacks(folder, "exchange two names", "linked") : Failed("cannot link");
     else if (!problem)
     {
         problem = ActProven(checked, folder, temporary, keptKey);

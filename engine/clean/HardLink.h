@@ -7,8 +7,8 @@
 #include "engine/clean/CheckedCopy.h"
 
 // Why the copy may not become a link to the kept file, if it may not: it must be in a
-// folder that lets names be removed, on one file system and one mount, with the same
-// owner, group and mode.
+// folder that lets names be added and removed, on one file system and one mount, with
+// the same owner, group and mode, and the kept file must take another name.
 Trouble HardLinkRefused(const CheckedCopy& checked);
 
 // Links the kept file (the one checked, through its descriptor) to a temporary name in

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "engine/clean/FileSystemLacks.h"
+#include "engine/clean/WhatFoldersAllow.h"
 #include "engine/job/HumanUnits.h"
 #include "engine/os/FileSystemKind.h"
 #include "engine/os/MountId.h"
@@ -64,6 +65,10 @@ Trouble SharingRefused(const CheckedCopy& checked)
         return Problem{Kind::NotAllowed, "on another mount than the kept file"};
     if (SharingOf(copy) == Sharing::Unable)
         return ShareFailed(EOPNOTSUPP, copy);
+    // The kernel refuses to share an immutable file's storage, but says so only when
+    // asked to share some of it.
+    if (Immutable(copy))
+        return Problem{Kind::NotAllowed, "cannot share storage: the file is immutable"};
     // Nothing at all asked to be shared: the file system answers whether it can.
     std::uint64_t shared = 0;
     const int status = SharePiece(kept, copy, 0, 0, shared);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "engine/clean/FileSystemLacks.h"
+#include "engine/clean/WhatFoldersAllow.h"
 #include "engine/model/BytePath.h"
 #include "engine/os/MountId.h"
 #include "engine/os/TrashLayout.h"
@@ -276,6 +278,16 @@ Trouble FindTrash(const HeldFile& copy, const std::string& path, bool make, Tras
     return TopFolderTrash(copy, path, make, trash);
 }
 
+Trouble TrashRefusesNames(const TrashFolder& trash)
+{
+    if (trash.info.valid())
+        if (Trouble problem = FolderRefusesNames(trash.info.get(), "cannot write the trash information"))
+            return problem;
+    if (trash.files.valid())
+        return FolderRefusesNames(trash.files.get(), "cannot move to the trash");
+    return std::nullopt;
+}
+
 Trouble MoveToTrash(const CheckedCopy& checked, const std::string& path, const FileKey& keptKey,
                         const TrashFolder& trash)
 {
@@ -307,7 +319,8 @@ Trouble MoveToTrash(const CheckedCopy& checked, const std::string& path, const F
         {
             if (errno == EEXIST)
                 continue;
-            return Failed("cannot move to the trash");
+            return LacksTheCall(errno) ? FileSystemLacks(copy.folder.get(), "move a file without replacing", "moved")
+                                       : Failed("cannot move to the trash");
         }
         problem = ActProven(checked, trash.files.get(), name, keptKey);
         if (!problem)

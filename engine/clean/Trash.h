@@ -24,6 +24,10 @@ struct TrashFolder
 // when there is none to use.
 Trouble FindTrash(const HeldFile& copy, const std::string& path, bool make, TrashFolder& trash);
 
+// Why the folders of `trash` that exist would not take the copy's name and its
+// information file, if they would not.
+Trouble TrashRefusesNames(const TrashFolder& trash);
+
 // Moves the checked copy into `trash`: the information file first, written and
 // flushed, then the file renamed into the trash without replacing anything. Then proves
 // that the name in the trash is the copy checked, that no writer came to either file

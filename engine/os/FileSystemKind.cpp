@@ -15,6 +15,7 @@ struct KnownFileSystem
     const char* name;
     bool local;       // a read lease sees every writer
     bool canShare;    // FIDEDUPERANGE is there
+    std::uint64_t linkLimit = 0;  // 0: not known
 };
 
 // Types that older headers lack. A type not listed is taken as a local file system
@@ -23,9 +24,9 @@ constexpr std::uint32_t kCifs = 0xFF534D42, kSmb2 = 0xFE534D42, kV9fs = 0x010219
                         kBcachefs = 0xCA451A4E;
 
 const KnownFileSystem kKnown[] = {
-    {EXT4_SUPER_MAGIC, "ext4", true, false},
-    {BTRFS_SUPER_MAGIC, "btrfs", true, true},
-    {XFS_SUPER_MAGIC, "xfs", true, true},
+    {EXT4_SUPER_MAGIC, "ext4", true, false, 65000},
+    {BTRFS_SUPER_MAGIC, "btrfs", true, true, 65535},
+    {XFS_SUPER_MAGIC, "xfs", true, true, 0x7FFFFFFF},
     {kBcachefs, "bcachefs", true, true},
     {TMPFS_MAGIC, "tmpfs", true, false},
     {OVERLAYFS_SUPER_MAGIC, "overlay", true, false},
@@ -74,6 +75,12 @@ bool LeasesSeeEveryWriter(int fd)
 {
     const KnownFileSystem* known = Known(TypeOf(fd));
     return !known || known->local;
+}
+
+std::uint64_t LinkLimit(int fd)
+{
+    const KnownFileSystem* known = Known(TypeOf(fd));
+    return known ? known->linkLimit : 0;
 }
 
 Sharing SharingOf(int fd)

@@ -4,6 +4,7 @@
 // every writer, and whether it can share storage between files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The file system's name as a person knows it ("btrfs", "fuse", "tmpfs"), for the file
@@ -14,6 +15,10 @@ std::string FileSystemName(int fd);
 // machine's kernel: on FUSE and network file systems a program on another machine (or
 // behind the FUSE server) writes unseen.
 bool LeasesSeeEveryWriter(int fd);
+
+// The most names a file may have on the file system of the open `fd`; 0 where not
+// known (the system's pathconf says 127 for btrfs, which takes 65,535).
+std::uint64_t LinkLimit(int fd);
 
 // Whether the file system of the open `fd` is known to share storage between files,
 // known not to (an overlay among them: whatever lies under it, it answers a request to

@@ -12,6 +12,7 @@
 #include "engine/clean/HardLink.h"
 #include "engine/clean/ShareStorage.h"
 #include "engine/clean/Trash.h"
+#include "engine/clean/WhatFoldersAllow.h"
 #include "engine/os/TrashFolders.h"
 
 namespace
@@ -48,8 +49,13 @@ public:
             return m_job.dryRun ? HardLinkRefused(checked) : ReplaceByHardLink(checked, kept.key);
         if (m_job.action == CleanUpJob::Action::Dedupe)
             return m_job.dryRun ? SharingRefused(checked) : ShareStorage(checked, kept.key);
+        // Asked before a missing trash is made: a real run refused here makes none.
+        if (Trouble problem = FolderRefusesNames(checked.copy.folder.get(), "cannot move to the trash"))
+            return problem;
         TrashFolder trash;
         if (Trouble problem = FindTrash(checked.copy, copy.path, !m_job.dryRun, trash))
+            return problem;
+        if (Trouble problem = TrashRefusesNames(trash))
             return problem;
         if (!m_job.dryRun)
             return MoveToTrash(checked, copy.path, kept.key, trash);

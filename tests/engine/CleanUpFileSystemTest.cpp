@@ -153,3 +153,93 @@ TEST_F(CleanUpFileSystemTest, AReflinkCopyIsPassedOver)
         }
     }
 }
+
+// The dry run meets what the real run meets, without changing anything: a real run
+// refused says what the dry run said, and makes no trash folder.
+TEST_F(CleanUpFileSystemTest, TheDryRunSaysWhatTheRealRunMeets)
+{
+    struct Row
+    {
+        const char* name;
+        Kind kind;
+        const char* act;
+        const char* tree;  // the folder the report is made of, in the mounted folder
+        // A shell command run in the mounted folder before the report is made, or after it.
+        std::string before, after;
+        std::string line;
+    };
+    const std::string rofs = ": Read-only file system";
+    const std::string remount = "mount -o remount,ro .";
+    const std::string alias = "mkdir alias && mount --bind tree alias && mount -o remount,bind,ro alias";
+    const std::string noRemovals = "cannot move to the trash: the folder is append-only or immutable";
+    const std::vector<Row> rows = {
+        {"read-only bind mount", Kind::Btrfs, "--trash", "alias", alias, "", "cannot move to the trash" + rofs},
+        {"read-only bind mount", Kind::Btrfs, "--hardlink", "alias", alias, "", "cannot link" + rofs},
+        {"read-only bind mount", Kind::Btrfs, "--dedupe", "alias", alias, "", "cannot share storage" + rofs},
+        {"remounted read-only", Kind::Btrfs, "--trash", "tree", "", remount, "cannot move to the trash" + rofs},
+        {"remounted read-only", Kind::Btrfs, "--hardlink", "tree", "", remount, "cannot link" + rofs},
+        {"remounted read-only", Kind::Btrfs, "--dedupe", "tree", "", remount, "cannot share storage" + rofs},
+        {"append-only folder", Kind::Btrfs, "--trash", "tree", "chattr +a tree/copies", "", noRemovals},
+        {"immutable folder", Kind::Btrfs, "--trash", "tree", "chattr +i tree/copies", "", noRemovals},
+        {"immutable kept file", Kind::Btrfs, "--hardlink", "tree", "chattr +i tree/ref/k", "",
+         "the kept file is append-only or immutable"},
+        {"immutable copy", Kind::Btrfs, "--dedupe", "tree", "chattr +i tree/copies/c", "",
+         "cannot share storage: the file is immutable"},
+        {"immutable trash", Kind::Btrfs, "--trash", "tree", "mkdir -m 0700 -p .Trash-0/files .Trash-0/info", "chattr +i .Trash-0/files",
+         noRemovals},
+        {"FUSE", Kind::Fuse, "--trash", "tree", "", "",
+         "this file system cannot tell of writes made elsewhere (fuse); nothing was moved"},
+    };
+    int n = 0;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.name) + " " + row.act);
+        std::unique_ptr<MountedFileSystem> mounted;
+        const std::string tree = TreeOn(row.kind, mounted, ++n);
+        if (tree.empty())
+            continue;
+        const std::string at = tree.substr(0, tree.rfind('/'));
+        const std::string root = at + "/" + row.tree;
+        const auto run = [&at](const std::string& command) {
+            ASSERT_EQ(testfiles::RunCommand("cd '" + at + "' && " + (command.empty() ? "true" : command) + " && echo ok"),
+                      "ok\n");
+        };
+        run(row.before);
+        const std::string report = Report(root);
+        run(row.after);
+        const std::string trashBefore = testfiles::RunCommand("ls -A '" + at + "' | grep Trash");
+        const std::string c = root + "/copies/c";
+        const ino_t copy = Lstat(c).st_ino;
+        const Streams dry = Cli(std::string(row.act) + " '" + report + "' --dry-run");
+        const Streams real = Cli(std::string(row.act) + " '" + report + "'");
+        EXPECT_EQ(dry.status, 3);
+        EXPECT_EQ(real.status, 3);
+        EXPECT_EQ(dry.err, c + ": " + row.line + "\n");
+        EXPECT_EQ(real.err, c + ": " + row.line + "\n0 copies, 0 B; 1 left alone\n");
+        EXPECT_EQ(Lstat(c).st_ino, copy);
+        EXPECT_EQ(testfiles::RunCommand("ls -A '" + at + "' | grep Trash"), trashBefore);
+        testfiles::RunCommand("cd '" + at + "' && chattr -R -i -a . 2>/dev/null; umount alias 2>/dev/null");
+    }
+}
+
+// A kept file with as many names as its file system allows takes no link, and the dry
+// run says so.
+TEST_F(CleanUpFileSystemTest, AKeptFileAtTheLinkLimitIsSaidInTheDryRun)
+{
+    std::unique_ptr<MountedFileSystem> mounted;
+    const std::string tree = TreeOn(Kind::Ext4, mounted, 0);
+    if (tree.empty())
+        return;
+    const std::string k = tree + "/ref/k", c = tree + "/copies/c";
+    const std::string report = Report(tree);
+    testfiles::MakeDirs(tree + "/names");
+    for (int n = 2; n <= 65000; ++n)
+        ASSERT_EQ(link(k.c_str(), (tree + "/names/" + std::to_string(n)).c_str()), 0) << n;
+    for (const char* dry : {" --dry-run", ""})
+    {
+        const Streams run = Cli("--hardlink '" + report + "'" + dry);
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.err, c + ": cannot link: Too many links\n" + (*dry ? "" : "0 copies, 0 B; 1 left alone\n"));
+    }
+    EXPECT_EQ(Lstat(c).st_nlink, 1u);
+}
