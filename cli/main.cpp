@@ -117,6 +117,9 @@ ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
             WriteOut(stdout, words.dryRun + Shown(copy) + " (keeps " + Shown(kept) + ")\n");
         else
             WriteOut(stdout, words.done + Shown(copy) + words.toKept + Shown(kept) + words.end + "\n");
+        // The record of an act proven is out before the next act: a run killed later
+        // still leaves it, in a file or a pipe as on a terminal.
+        fflush(stdout);
     };
     lines.leftAlone = [](const std::string& file, const Problem& why) {
         fflush(stdout);
@@ -154,7 +157,9 @@ ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
         if (!quiet)
             WriteOut(stderr, wxString::FromUTF8(totals));
         fflush(stderr);
-        WriteOut(stdout, wxString::FromUTF8(words.summary + Copies(outcome.handled) + words.summaryEnd + "\n"));
+        const bool stopped = outcome.kind == CleanUpOutcome::Kind::Interrupted;
+        WriteOut(stdout, wxString::FromUTF8((stopped ? "Stopped. " : "") + (words.summary + Copies(outcome.handled)) +
+                                            words.summaryEnd + "\n"));
     }
     if (outcome.kind == CleanUpOutcome::Kind::Interrupted)
         return kCancelled;

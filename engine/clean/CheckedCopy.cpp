@@ -51,6 +51,7 @@ bool MatchesKept(const struct stat& st, const FileKey& key)
 // Opens `path` and measures it.
 Trouble Hold(const std::string& path, HeldFile& held, bool isKept)
 {
+    held.path = path;
     held.folder = OpenFolderOf(path, held.name);
     if (held.folder.valid())
         held.file = FileDescriptor(OpenToRead(held.folder.get(), held.name.c_str()));
@@ -118,16 +119,19 @@ bool StillNamed(const HeldFile& held)
            st.st_dev == held.st.st_dev && st.st_ino == held.st.st_ino;
 }
 
-// The proof that an act lost nothing of the kept file: its name still leads to it, it
-// has the size and modification time of `keptKey` and no writer came.
-Trouble KeptStillWhole(const HeldFile& kept, const FileKey& keptKey)
+// The proof that an act lost nothing of the kept file: its path still leads to it, it
+// has the size and modification time of `keptKey` and no writer came (unless writers
+// may wait).
+Trouble KeptStillWhole(const HeldFile& kept, const FileKey& keptKey, KeptWriters writers = KeptWriters::Fail)
 {
     struct stat now;
-    if (kept.lease.Broken())
+    if (writers == KeptWriters::Fail && kept.lease.Broken())
         return BeingWritten(true);
     struct stat named;
-    if (fstatat(kept.folder.get(), kept.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? Gone(true) : Changed(true);
+    std::string name;
+    const FileDescriptor folder = OpenFolderOf(kept.path, name);
+    if (!folder.valid() || fstatat(folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? Gone(true) : Changed(true);
     if (named.st_dev != kept.st.st_dev || named.st_ino != kept.st.st_ino || fstat(kept.file.get(), &now) != 0 ||
         !MatchesKept(now, keptKey))
         return Changed(true);
@@ -184,7 +188,8 @@ Trouble NamesStillLead(const CheckedCopy& checked)
                : Changed(true);
 }
 
-Trouble ActProven(const CheckedCopy& checked, int folder, const std::string& name, const FileKey& keptKey)
+Trouble ActProven(const CheckedCopy& checked, int folder, const std::string& name, const FileKey& keptKey,
+                  KeptWriters keptWriters)
 {
     struct stat st;
     if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != checked.copy.st.st_dev ||
@@ -192,5 +197,5 @@ Trouble ActProven(const CheckedCopy& checked, int folder, const std::string& nam
         return Changed(false);
     if (checked.copy.lease.Broken())
         return BeingWritten(false);
-    return KeptStillWhole(checked.kept, keptKey);
+    return KeptStillWhole(checked.kept, keptKey, keptWriters);
 }

@@ -20,6 +20,7 @@
 // it stood when checked.
 struct HeldFile
 {
+    std::string path;  // absolute, as the report lists it
     FileDescriptor folder;
     std::string name;
     FileDescriptor file;
@@ -58,5 +59,10 @@ Trouble NamesStillLead(const CheckedCopy& checked);
 
 // The proof after an act: the name `name` in the open folder `folder`, where the act
 // put the copy's old name, leads to the copy checked; nobody opened either file to
-// write meanwhile; and the kept file is whole under its name.
-Trouble ActProven(const CheckedCopy& checked, int folder, const std::string& name, const FileKey& keptKey);
+// write meanwhile; and the kept file is whole under its path, walked again from the
+// root: its folder, held since the check, may have been moved into a trash since.
+// With `keptWriters` Wait, a writer that opened the kept file meanwhile fails nothing:
+// it waits for the lease, and then writes where the name it opened leads.
+enum class KeptWriters { Fail, Wait };
+Trouble ActProven(const CheckedCopy& checked, int folder, const std::string& name, const FileKey& keptKey,
+                  KeptWriters keptWriters = KeptWriters::Fail);

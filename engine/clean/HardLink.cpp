@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "engine/clean/FileSystemLacks.h"
+#include "engine/model/BytePath.h"
 #include "engine/clean/WhatFoldersAllow.h"
 #include "engine/os/MountId.h"
 
@@ -22,10 +23,10 @@ bool Leads(int folder, const std::string& name, const struct stat& to)
            st.st_ino == to.st_ino;
 }
 
-// The temporary name of the kept file beside one copy. It is named after the copy, so
-// that a clean-up of that copy (which holds the copy's lock) meets what an interrupted
-// one left behind, and two clean-ups never share it.
-std::string TemporaryNameFor(const HeldFile& copy) { return ".twinlode-link-" + std::to_string(copy.st.st_ino); }
+// The temporary name of the kept file beside one copy. It is named after the copy's
+// inode, so that a clean-up of that copy (which holds the copy's lock) meets what an
+// interrupted one left behind, and two clean-ups never share it.
+std::string TemporaryNameFor(std::uint64_t inode) { return ".twinlode-link-" + std::to_string(inode); }
 } // namespace
 
 Trouble HardLinkRefused(const CheckedCopy& checked)
@@ -48,6 +49,28 @@ Trouble HardLinkRefused(const CheckedCopy& checked)
     return std::nullopt;
 }
 
+bool FinishInterruptedLink(const ReportedFile& copy, const ReportedFile& kept, bool dryRun,
+                           const std::function<bool()>& stop, CompareBlocks& blocks, Trouble& problem)
+{
+    const std::string temporary = TemporaryNameFor(copy.key.id.inode);
+    ReportedFile left{BytePath::Join(std::string(BytePath::Parent(copy.path)), temporary), false, copy.key, {}};
+    struct stat st, named;
+    // The rename that gave it this name moved its change time; all else is as reported.
+    if (lstat(left.path.c_str(), &st) != 0 || FileKey::FromStat(st).id != copy.key.id ||
+        lstat(copy.path.c_str(), &named) != 0 || FileKey::FromStat(named).id != kept.key.id)
+        return false;
+    left.key.ctimeNs = FileKey::FromStat(st).ctimeNs;
+    CheckedCopy checked;
+    problem = CheckCopy(left, kept, stop, blocks, checked);
+    if (!problem && !Leads(checked.copy.folder.get(), std::string(BytePath::Name(copy.path)), checked.kept.st))
+        problem = Problem{Kind::Changed, "changed since the report"};
+    if (!problem && !dryRun && unlinkat(checked.copy.folder.get(), temporary.c_str(), 0) != 0)
+        problem = Failed("linked, but the copy's old name " + temporary + " could not be removed");
+    if (problem && problem->kind != Kind::Stopped)
+        problem->text = "an earlier clean-up left its old file as " + temporary + ", which " + problem->text;
+    return true;
+}
+
 Trouble ReplaceByHardLink(const CheckedCopy& checked, const FileKey& keptKey)
 {
     Trouble problem = HardLinkRefused(checked);
@@ -55,7 +78,7 @@ Trouble ReplaceByHardLink(const CheckedCopy& checked, const FileKey& keptKey)
         return problem;
     const int folder = checked.copy.folder.get();
     const std::string& name = checked.copy.name;
-    const std::string temporary = TemporaryNameFor(checked.copy);
+    const std::string temporary = TemporaryNameFor(checked.copy.st.st_ino);
     // Only this clean-up may hold the copy's lock now: a temporary name that leads to the
     // kept file is an interrupted clean-up's extra name of it.
     if (Leads(folder, temporary, checked.kept.st) && unlinkat(folder, temporary.c_str(), 0) != 0)
@@ -70,7 +93,10 @@ Trouble ReplaceByHardLink(const CheckedCopy& checked, const FileKey& keptKey)
         problem = LacksTheCall(errno) ? FileSystemLacks(folder, "exchange two names", "linked") : Failed("cannot link");
     else if (!problem)
     {
-        problem = ActProven(checked, folder, temporary, keptKey);
+        // Both names lead to the kept file now: a writer that opened either since waits
+        // for the lease and writes where it leads. Undone, one that came by the copy's
+        // name would write into the kept file under a name that leads elsewhere.
+        problem = ActProven(checked, folder, temporary, keptKey, KeptWriters::Wait);
         if (!problem)
         {
             if (unlinkat(folder, temporary.c_str(), 0) != 0)

@@ -40,8 +40,13 @@ public:
     // Checks one copy and acts on it (or, in a dry run, says what it would do).
     Trouble CleanOne(const ReportedFile& copy, const ReportedFile& kept)
     {
+        const auto stop = [this] { return m_observer.IsCancelRequested(); };
+        Trouble problem;
+        if (m_job.action == CleanUpJob::Action::HardLink &&
+            FinishInterruptedLink(copy, kept, m_job.dryRun, stop, m_blocks, problem))
+            return problem;
         CheckedCopy checked;
-        if (Trouble problem = CheckCopy(copy, kept, [this] { return m_observer.IsCancelRequested(); }, m_blocks, checked))
+        if ((problem = CheckCopy(copy, kept, stop, m_blocks, checked)))
             return problem;
         if (Trouble problem = WritersUnseen(checked.copy.file.get(), NothingDone(m_job.action)))
             return problem;

@@ -108,12 +108,18 @@ TEST_F(CleanUpRaceTest, AnotherProgramsActionInTheWindowLosesNothing)
         {"--hardlink", "renameat2", "before", saveOverCopy, kChanged, "new version", kSame},
         {"--hardlink", "pread", "before", appendToCopy, kWritten, kSame + " appended", kSame},
         {"--hardlink", "renameat2", "before", appendToCopy, kWritten, kSame + " appended", kSame},
-        {"--hardlink", "renameat2", "before", editKept, kKeptWritten, kSame, kSame + " edited"},
+        // A writer of the kept file that comes after the last check before the exchange
+        // waits for the lease, and writes where its name leads: to the kept file, which
+        // the copy's name leads to as well by then.
+        {"--hardlink", "renameat2", "before", editKept, "", kSame + " edited", kSame + " edited"},
         {"--hardlink", "renameat2", "before", saveOverKept, kKeptChanged, kSame, "new kept"},
         {"--hardlink", "renameat2", "after", saveOverKept, kKeptChanged, kSame, "new kept"},
         {"--hardlink", "renameat2", "after", removeKept, kKeptGone, kSame, ""},
         // A new version saved once the link stands is the user's next edit: kept.
         {"--hardlink", "renameat2", "after", saveOverCopy, "", "new version", kSame},
+        // A writer that opens the copy's name once it leads to the kept file writes
+        // where both names lead: the link stands.
+        {"--hardlink", "renameat2", "after", appendToCopy, "", kSame + " appended", kSame + " appended"},
     };
     int n = 0;
     for (const Race& race : races)
@@ -162,8 +168,9 @@ TEST_F(CleanUpRaceTest, AnotherProgramsActionOnAnOtherNameLosesNothing)
         {"--trash", editKept, kKeptWritten, kSame, kSame + " edited"},
         {"--hardlink", saveOverOther, kChanged, "new version", kSame},
         {"--hardlink", appendToOther, kWritten, kSame + " appended", kSame},
-        // The copy's first name is a link to the kept file by then: the edit reaches both.
-        {"--hardlink", editKept, kKeptWritten, kSame, kSame + " edited"},
+        // The copy's first name is a link to the kept file by then, and the other one
+        // becomes one: the edit reaches all three names.
+        {"--hardlink", editKept, "", kSame + " edited", kSame + " edited"},
     };
     int n = 0;
     for (const Race& race : races)
@@ -178,8 +185,9 @@ TEST_F(CleanUpRaceTest, AnotherProgramsActionOnAnOtherNameLosesNothing)
         // The first name's act takes one rename; the other name's is the second.
         const Streams run =
             Hostile(std::string(race.action) + " '" + report + "'", "renameat2", "before", race.command(o, k), 1);
-        EXPECT_EQ(run.status, 3) << run.err;
-        EXPECT_EQ(run.err, o + ": " + race.reason + "\n0 copies, 0 B; 1 left alone\n");
+        EXPECT_EQ(run.status, race.reason.empty() ? 0 : 3) << run.err;
+        EXPECT_EQ(run.err, race.reason.empty() ? "1 copy, 10 B; 0 left alone\n"
+                                               : o + ": " + race.reason + "\n0 copies, 0 B; 1 left alone\n");
         EXPECT_EQ(ContentOnceWritten(o, race.otherAfter), race.otherAfter);
         EXPECT_EQ(ContentOnceWritten(k, race.keptAfter), race.keptAfter);
         if (std::string(race.action) == "--hardlink")
@@ -309,6 +317,8 @@ TEST_F(CleanUpRaceTest, AKilledCleanUpIsFinishedByTheNextOne)
         {"--trash", "info", "after", "1 copy, 10 B; 0 left alone\n", true},
         {"--trash", "renameat2", "after", "/copies/c: no longer exists\n0 copies, 0 B; 1 left alone\n", true},
         {"--hardlink", "linkat", "after", "1 copy, 10 B; 0 left alone\n", false},
+        // Killed between the exchange and the removal of the copy's old file.
+        {"--hardlink", "renameat2", "after", "1 copy, 10 B; 0 left alone\n", false},
     };
     int n = 0;
     for (const Kill& kill : kills)
@@ -393,4 +403,38 @@ TEST_F(CleanUpRaceTest, AnotherProgramsActionAroundSharingLosesNothing)
         EXPECT_EQ(Names(tree + "/copies"), "c ");
         EXPECT_NE(Lstat(c).st_ino, Lstat(k).st_ino);
     }
+}
+
+// Another program moves the kept file's folder into the trash right after the copy's
+// move: the proof walks the kept file's path again, finds it gone, and the copy goes
+// back to its name. No content is left only in the trash.
+TEST_F(CleanUpRaceTest, TheKeptFilesFolderMovedIntoTheTrashUndoesTheMove)
+{
+    const std::string tree = Out("moved");
+    WriteFile(tree + "/ref/k", kSame);
+    WriteFile(tree + "/copies/c", kSame);
+    const std::string report = Report(tree);
+    const Streams run = Hostile("--trash '" + report + "'", "renameat2", "after",
+                                "mv '" + tree + "/ref' '" + Trash() + "/files/ref'");
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.err, tree + "/copies/c: " + kKeptGone + "\n0 copies, 0 B; 1 left alone\n");
+    EXPECT_EQ(testfiles::ReadFile(tree + "/copies/c"), kSame);
+    EXPECT_EQ(Names(Trash() + "/files"), "ref ");
+    EXPECT_EQ(Names(Trash() + "/info"), "");
+}
+
+// A clean-up killed with its record going to a file has written the line of each act
+// it finished.
+TEST_F(CleanUpRaceTest, AKilledCleanUpLeavesTheRecordOfEachActDone)
+{
+    const std::string tree = Out("record");
+    WriteFile(tree + "/ref/k", kSame);
+    for (const char* name : {"c1", "c2", "c3"})
+        WriteFile(tree + "/copies/" + name, kSame);
+    const std::string report = Report(tree);
+    const std::string record = Out("record.txt");
+    Hostile("--trash '" + report + "' >'" + record + "'", "renameat2", "before", "kill -9 $TWINLODE_HOSTILE_PID", 2);
+    EXPECT_EQ(testfiles::ReadFile(record), "trashed " + tree + "/copies/c1 (kept " + tree + "/ref/k)\ntrashed " + tree +
+                                               "/copies/c2 (kept " + tree + "/ref/k)\n");
+    EXPECT_EQ(Names(tree + "/copies"), "c3 ");
 }

@@ -285,7 +285,7 @@ TEST_F(CleanUpTest, InterruptLeavesEachCopyWholeInOnePlace)
         if (access((trash + "/files/" + names[k]).c_str(), F_OK) == 0)
             record += "trashed " + tree + "/copies/" + names[k] + " (kept " + tree + "/ref/k)\n";
     EXPECT_EQ(out.substr(4),
-              record + "Moved " + std::to_string(moved) + (moved == 1 ? " copy" : " copies") + " to the trash.\n");
+              record + "Stopped. Moved " + std::to_string(moved) + (moved == 1 ? " copy" : " copies") + " to the trash.\n");
 }
 
 // A copy on another file system than the home trash goes to the trash of its own top
