@@ -13,6 +13,7 @@ const char* const kInTrash = "lies in a trash folder";
 const char* const kListedBefore = "is the same file as one listed before";
 const char* const kIsReference = "lies in a reference folder";
 const char* const kNothingKept = "no unmarked file of its group lies outside a trash";
+const char* const kKeptHere = "kept on its file system, for the copies there";
 } // namespace
 
 CleanSelection::CleanSelection(std::shared_ptr<const ResultGroups> groups,
@@ -98,11 +99,14 @@ std::uint64_t CleanSelection::Reclaimable(std::size_t g) const
     return copies * (Group(g).files.empty() ? 0 : Group(g).files.front().key.size);
 }
 
-std::optional<std::size_t> CleanSelection::Kept(std::size_t g) const
+std::optional<std::size_t> CleanSelection::Kept(std::size_t g) const { return KeptOn(g, std::nullopt); }
+
+std::optional<std::size_t> CleanSelection::KeptOn(std::size_t g, std::optional<std::uint64_t> device) const
 {
     std::optional<std::size_t> kept;
     for (std::size_t f = m_first[g]; f < m_first[g + 1]; ++f)
-        if (!m_marked[f] && Keepable(f) && (!kept || (m_files[f]->reference && !m_files[*kept]->reference)))
+        if (!m_marked[f] && Keepable(f) && (!device || m_files[f]->key.id.device == *device) &&
+            (!kept || (m_files[f]->reference && !m_files[*kept]->reference)))
             kept = f;
     return kept;
 }
@@ -261,11 +265,12 @@ void CleanSelection::Clear(const std::vector<std::size_t>& groups)
     ForGroups(groups, [](std::size_t, std::vector<bool>&) {});
 }
 
-CleanPlan CleanSelection::Plan(Tell tell) const
+CleanPlan CleanSelection::Plan(Tell tell, Pairing pairing) const
 {
     using Kind = Problem::Kind;
     CleanPlan plan;
     std::vector<std::size_t> copies;
+    std::unordered_map<std::uint64_t, std::size_t> keptOn;  // per device, the file kept there
     for (std::size_t g = 0; g < GroupCount(); ++g)
     {
         const std::optional<std::size_t> kept = Kept(g);
@@ -287,12 +292,32 @@ CleanPlan CleanSelection::Plan(Tell tell) const
             else if (m_marked[f])
                 copies.push_back(f);
         }
+        keptOn.clear();
         for (const std::size_t copy : copies)
         {
-            if (kept)
-                plan.copies.push_back({copy, *kept});
-            else
+            if (!kept)
+            {
                 plan.setAside.push_back({copy, {Kind::NotAllowed, kNothingKept}});
+                continue;
+            }
+            const std::uint64_t device = m_files[copy]->key.id.device;
+            if (pairing == Pairing::Group || device == m_files[*kept]->key.id.device)
+            {
+                plan.copies.push_back({copy, *kept});
+                continue;
+            }
+            const auto found = keptOn.find(device);
+            if (found != keptOn.end())
+            {
+                plan.copies.push_back({copy, found->second});
+                continue;
+            }
+            const std::optional<std::size_t> here = KeptOn(g, device);
+            keptOn.emplace(device, here ? *here : copy);
+            if (here)
+                plan.copies.push_back({copy, *here});
+            else
+                plan.setAside.push_back({copy, {Kind::KeptHere, kKeptHere}});
         }
         plan.groupsInTrash += trashed && outsideTrash < 2;
     }

@@ -102,9 +102,16 @@ public:
     // the others' state), or every file the report lists that the clean-up cannot act
     // on (the files in a trash and those listed twice, for a command line's record).
     enum class Tell { Marked, Every };
+    // Whom a copy is checked against and acted on with: the file its group keeps (a
+    // move to the trash), or the one kept on the copy's own file system (a hard link or
+    // shared storage, which cannot reach across file systems).
+    enum class Pairing { Group, FileSystem };
     // Each marked file is a copy of the file its group keeps: its first unmarked
-    // reference, else its first unmarked file.
-    CleanPlan Plan(Tell tell) const;
+    // reference, else its first unmarked file. Paired by file system, a copy on another
+    // file system than that file is a copy of the group's first unmarked file there
+    // (a reference first); where there is none, the first marked copy there is kept
+    // instead, set aside as such.
+    CleanPlan Plan(Tell tell, Pairing pairing = Pairing::Group) const;
 
     // What a clean-up did; each outcome takes the file's mark off.
     void Record(const std::vector<FileOutcome>& outcomes);
@@ -115,6 +122,9 @@ private:
     bool Keepable(std::size_t file) const;
     // The file group `g` keeps with the marks as they are, if any.
     std::optional<std::size_t> Kept(std::size_t g) const;
+    // The file group `g` keeps on the file system `device` (any, when none is given), by
+    // the same rule, if any.
+    std::optional<std::size_t> KeptOn(std::size_t g, std::optional<std::uint64_t> device) const;
     // Sets the marks of group `g` to `wanted` (per file of the group) when that leaves a
     // file to keep; false when it would not.
     bool Assign(std::size_t g, const std::vector<bool>& wanted);

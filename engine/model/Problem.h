@@ -18,6 +18,7 @@ struct Problem
         InTrash,       // lies in a trash folder: never acted on
         ListedTwice,   // the same file as another one listed: nothing of it to free
         AlreadyShared, // shares all its storage with the file kept: nothing of it to free
+        KeptHere,      // kept on its file system for the copies there, which cannot reach across
         NotAllowed,    // a rule says no (a reference, the last file of a group, a mode)
         Stopped,       // a stop was asked for before it was acted on
         IoError,       // the system refused, `error` says how
@@ -30,9 +31,13 @@ struct Problem
     // `what`: the system's words for `error` after a colon, as the messages put them.
     static Problem FromErrno(int error, const std::string& what);
 
-    // Whether a person must look at it: a file that is the same as one listed, or that
-    // shares its storage with the file kept, is not left behind, only not counted twice.
-    bool NeedsAttention() const { return kind != Kind::ListedTwice && kind != Kind::AlreadyShared; }
+    // Whether a person must look at it: a file that is the same as one listed, that
+    // shares its storage with the file kept or that is kept on its own file system is
+    // not left behind.
+    bool NeedsAttention() const
+    {
+        return kind != Kind::ListedTwice && kind != Kind::AlreadyShared && kind != Kind::KeptHere;
+    }
 };
 
 // Empty when all holds; else why not.

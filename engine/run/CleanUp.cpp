@@ -194,8 +194,10 @@ CleanUpOutcome CleanUp(const CleanUpJob& job, RunObserver& observer, const Clean
     InTrashByFolder inTrash;
     CleanSelection selection(std::move(groups), [&](const std::string& path) { return inTrash(path); });
     const CleanSelection::RuleMarks marks = selection.MarkAllBut(job.keep, {});
+    const CleanSelection::Pairing pairing = job.action == CleanUpJob::Action::Trash ? CleanSelection::Pairing::Group
+                                                                                   : CleanSelection::Pairing::FileSystem;
     CleanUpOutcome outcome =
-        CarryOut(selection, selection.Plan(CleanSelection::Tell::Every), job, observer, lines);
+        CarryOut(selection, selection.Plan(CleanSelection::Tell::Every, pairing), job, observer, lines);
     outcome.groupsWithoutReference = marks.keptNone;
     return outcome;
 }

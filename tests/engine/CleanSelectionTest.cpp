@@ -411,3 +411,24 @@ TEST(CleanSelectionTest, ASharedCopyFreesNothingMore)
     ASSERT_TRUE(again);
     EXPECT_EQ(again->kind, Kind::AlreadyShared);
 }
+
+// Paired by file system, a copy is a copy of the file kept on its own file system: an
+// unmarked one there (a reference first), else the first marked copy there, set aside
+// as kept. Paired by group, every copy is a copy of the group's file kept.
+TEST(CleanSelectionTest, CopiesPairWithTheFileKeptOnTheirFileSystem)
+{
+    const auto on = [](ReportedFile file, std::uint64_t device) {
+        file.key.id.device = device;
+        return file;
+    };
+    CleanSelection selection = Over({{Reference("/ref/k", 1), on(File("/b/1", 2), 2), on(File("/b/2", 3), 2),
+                                      on(File("/c/1", 4), 3), on(Reference("/c/ref", 5), 3), File("/a/1", 6)}});
+    for (const char* path : {"/b/1", "/b/2", "/c/1", "/a/1"})
+        ASSERT_FALSE(selection.SetMark(Index(selection, path), true));
+    EXPECT_EQ(AsPaths(selection, selection.Plan(CleanSelection::Tell::Marked, CleanSelection::Pairing::FileSystem)),
+              (std::pair<Pairs, Pairs>{{{"/b/2", "/b/1"}, {"/c/1", "/c/ref"}, {"/a/1", "/ref/k"}},
+                                       {{"/b/1", "kept on its file system, for the copies there"}}}));
+    EXPECT_EQ(AsPaths(selection, selection.Plan(CleanSelection::Tell::Marked)),
+              (std::pair<Pairs, Pairs>{{{"/b/1", "/ref/k"}, {"/b/2", "/ref/k"}, {"/c/1", "/ref/k"}, {"/a/1", "/ref/k"}},
+                                       {}}));
+}

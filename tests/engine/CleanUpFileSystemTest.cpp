@@ -243,3 +243,54 @@ TEST_F(CleanUpFileSystemTest, AKeptFileAtTheLinkLimitIsSaidInTheDryRun)
     }
     EXPECT_EQ(Lstat(c).st_nlink, 1u);
 }
+
+// A group whose copies lie on another file system than the file kept: a hard link or
+// shared storage cannot reach across, so one copy there is kept for the others there;
+// the trash takes every copy as before.
+TEST_F(CleanUpFileSystemTest, AGroupSpanningFileSystemsIsActedOnWithinEach)
+{
+    struct Row
+    {
+        const char* act;
+        std::string err, out;  // with C1 and C2 for the copies' paths
+    };
+    const std::vector<Row> rows = {
+        {"--hardlink", "C1: kept on its file system, for the copies there\n1 copy, 3.1 MB; 0 left alone\n",
+         "linked C2 to C1\nReplaced 1 copy by hard links.\n"},
+        {"--dedupe", "C1: kept on its file system, for the copies there\n1 copy, 3.1 MB; 0 left alone\n",
+         "shared C2 with C1\nShared storage of 1 copy.\n"},
+        {"--trash", "2 copies, 6.3 MB; 0 left alone\n", ""},
+    };
+    int n = 0;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.act);
+        const std::string tree = Out("span" + std::to_string(++n));
+        const MountedFileSystem mounted(Kind::Btrfs, tree + "/copies", tree + "-scratch");
+        if (!mounted.Unavailable().empty())
+            GTEST_SKIP() << "btrfs not mounted: " << mounted.Unavailable();
+        testfiles::MakeFileOfSize(tree + "/ref/k", kSize, 7);
+        testfiles::MakeFileOfSize(tree + "/copies/c1", kSize, 7);
+        testfiles::MakeFileOfSize(tree + "/copies/c2", kSize, 7);
+        const std::string report = Report(tree);
+        const Streams run = Cli(std::string(row.act) + " '" + report + "'");
+        const auto named = [&tree](std::string text) {
+            for (std::size_t at; (at = text.find("C1")) != std::string::npos;)
+                text.replace(at, 2, tree + "/copies/c1");
+            for (std::size_t at; (at = text.find("C2")) != std::string::npos;)
+                text.replace(at, 2, tree + "/copies/c2");
+            return text;
+        };
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, named(row.err));
+        if (std::string(row.act) == "--trash")
+        {
+            EXPECT_EQ(testfiles::RunCommand("ls -A '" + tree + "/copies'"), ".Trash-0\n");
+            continue;
+        }
+        EXPECT_EQ(run.out, named(row.out));
+        EXPECT_EQ(testfiles::ReadFile(tree + "/copies/c2"), testfiles::RandomBytes(kSize, 7));
+        EXPECT_EQ(Lstat(tree + "/copies/c2").st_ino == Lstat(tree + "/copies/c1").st_ino,
+                  std::string(row.act) == "--hardlink");
+    }
+}
