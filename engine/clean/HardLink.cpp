@@ -6,8 +6,8 @@
 #include <cerrno>
 
 #include "engine/clean/FileSystemLacks.h"
-#include "engine/model/BytePath.h"
 #include "engine/clean/WhatFoldersAllow.h"
+#include "engine/model/BytePath.h"
 #include "engine/os/MountId.h"
 
 namespace

@@ -46,21 +46,17 @@ public:
             FinishInterruptedLink(copy, kept, m_job.dryRun, stop, m_blocks, problem))
             return problem;
         CheckedCopy checked;
-        if ((problem = CheckCopy(copy, kept, stop, m_blocks, checked)))
-            return problem;
-        if (Trouble problem = WritersUnseen(checked.copy.file.get(), NothingDone(m_job.action)))
+        if ((problem = CheckCopy(copy, kept, stop, m_blocks, checked)) ||
+            (problem = WritersUnseen(checked.copy.file.get(), NothingDone(m_job.action))))
             return problem;
         if (m_job.action == CleanUpJob::Action::HardLink)
             return m_job.dryRun ? HardLinkRefused(checked) : ReplaceByHardLink(checked, kept.key);
         if (m_job.action == CleanUpJob::Action::Dedupe)
             return m_job.dryRun ? SharingRefused(checked) : ShareStorage(checked, kept.key);
         // Asked before a missing trash is made: a real run refused here makes none.
-        if (Trouble problem = FolderRefusesNames(checked.copy.folder.get(), "cannot move to the trash"))
-            return problem;
         TrashFolder trash;
-        if (Trouble problem = FindTrash(checked.copy, copy.path, !m_job.dryRun, trash))
-            return problem;
-        if (Trouble problem = TrashRefusesNames(trash))
+        if ((problem = FolderRefusesNames(checked.copy.folder.get(), "cannot move to the trash")) ||
+            (problem = FindTrash(checked.copy, copy.path, !m_job.dryRun, trash)) || (problem = TrashRefusesNames(trash)))
             return problem;
         if (!m_job.dryRun)
             return MoveToTrash(checked, copy.path, kept.key, trash);

@@ -2,8 +2,11 @@
 // Each act of the clean-up on each kind of file system, made and mounted by the test:
 // the act is done with its proof, or the copy is left alone with one line that names
 // what the file system lacks.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <memory>
 
 #include "tests/engine/CleanUpFixture.h"
 #include "tests/support/MountedFileSystem.h"
@@ -293,4 +296,32 @@ TEST_F(CleanUpFileSystemTest, AGroupSpanningFileSystemsIsActedOnWithinEach)
         EXPECT_EQ(Lstat(tree + "/copies/c2").st_ino == Lstat(tree + "/copies/c1").st_ino,
                   std::string(row.act) == "--hardlink");
     }
+}
+
+// Another program that holds the copy or the kept file open to read is no reason to
+// leave it alone: the storage is shared under it. One that holds it open to write may
+// change it at any moment: left alone, as by the other acts.
+TEST_F(CleanUpFileSystemTest, AFileOpenInAnotherProgramIsSharedUnlessOpenToWrite)
+{
+    std::unique_ptr<MountedFileSystem> mounted;
+    const std::string tree = TreeOn(Kind::Xfs, mounted, 0);
+    if (tree.empty())
+        return;
+    const std::string c = tree + "/copies/c", k = tree + "/ref/k";
+    const std::string report = Report(tree);
+    const int reader = open(c.c_str(), O_RDONLY);
+    const int keptReader = open(k.c_str(), O_RDONLY);
+    const int writer = open(c.c_str(), O_WRONLY | O_APPEND);
+    const Streams held = Cli("--dedupe '" + report + "'");
+    EXPECT_EQ(held.status, 3);
+    EXPECT_EQ(held.err, c + ": is being written by another program\n0 copies, 0 B; 1 left alone\n");
+    close(writer);
+    const Streams open = Cli("--dedupe '" + report + "'");
+    EXPECT_EQ(open.status, 0) << open.err;
+    EXPECT_EQ(open.out, "shared " + c + " with " + k + "\nShared storage of 1 copy.\n");
+    std::string bytes(kSize, '\0');
+    EXPECT_EQ(pread(reader, bytes.data(), kSize, 0), static_cast<ssize_t>(kSize));
+    EXPECT_EQ(bytes, testfiles::RandomBytes(kSize, 7));
+    close(reader);
+    close(keptReader);
 }
