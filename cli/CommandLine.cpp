@@ -305,7 +305,7 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
 wxString HelpText()
 {
     return "Usage: twinlode-cli [OPTION]... FOLDER... OUTPUT_FILE\n"
-           "  or:  twinlode-cli --trash|--hardlink|--dedupe REPORT.json [--dry-run] [--keep RULE]\n"
+           "  or:  twinlode-cli --trash|--hardlink|--dedupe REPORT.json [-n] [--keep RULE]\n"
            "Find files with identical content below each FOLDER and write them, in groups,\n"
            "to OUTPUT_FILE. Its extension chooses the format: .csv, .json, .htm or .html,\n"
            ".pdf; any other extension gives a plain text list. The result is written also\n"

@@ -46,8 +46,11 @@ public:
             FinishInterruptedLink(copy, kept, m_job.dryRun, stop, m_blocks, problem))
             return problem;
         CheckedCopy checked;
+        // A kept file changed unseen after the compare would leave the copy's bytes only
+        // in the trash: both files' file systems must show every writer.
         if ((problem = CheckCopy(copy, kept, stop, m_blocks, checked)) ||
-            (problem = WritersUnseen(checked.copy.file.get(), NothingDone(m_job.action))))
+            (problem = WritersUnseen(checked.copy.file.get(), NothingDone(m_job.action))) ||
+            (problem = WritersUnseen(checked.kept.file.get(), NothingDone(m_job.action))))
             return problem;
         if (m_job.action == CleanUpJob::Action::HardLink)
             return m_job.dryRun ? HardLinkRefused(checked) : ReplaceByHardLink(checked, kept.key);
