@@ -100,11 +100,11 @@ wxString UnknownOptionProblem(const char* word, int shortOption)
         }
     }
     if (matches > 1)
-        return "option " + Quoted("--" + name) + " is ambiguous";
+        return "option " + QuotedName("--" + name) + " is ambiguous";
     // A known option that takes no argument was given one with '='.
     if (matches == 1)
         return wxString::Format("option '--%s' doesn't allow an argument", found->name);
-    return "unrecognized option " + Quoted(word);
+    return "unrecognized option " + QuotedName(word);
 }
 
 bool ParseSize(const char* option, const char* text, std::uint64_t& bytes, wxString& problem)
@@ -128,7 +128,7 @@ bool TakeKeepRule(const char* name, wxString& given, KeepRule& rule, wxString& p
         wxString names;
         for (const KeepRuleName& known : kKeepRuleNames)
             names += (names.empty() ? "" : ", ") + wxString(known.option);
-        problem = "--keep: unknown rule " + Quoted(wanted) + "; the rules are " + names;
+        problem = "--keep: unknown rule " + QuotedName(wanted) + "; the rules are " + names;
         return false;
     }
     const wxString spelled = name ? wxString("--keep ") + name : wxString("--keep-first");
@@ -195,8 +195,8 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
             // "--trash -n r.json" would take the option for the report.
             if (*optarg == '-')
             {
-                problem = wxString(cleanUp) + ": " + Quoted(optarg) + " looks like an option; a report of that name is " +
-                          Quoted(std::string("./") + optarg);
+                problem = wxString(cleanUp) + ": " + QuotedName(optarg) + " looks like an option; a report of that name is " +
+                          QuotedName(std::string("./") + optarg);
                 return Request::UsageError;
             }
             break;
@@ -256,7 +256,7 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
             job.folders.push_back({FileNameFromBytes(optarg), true});
             break;
         case ':':
-            problem = "option " + Quoted(argv[optind - 1]) + " requires an argument";
+            problem = "option " + QuotedName(argv[optind - 1]) + " requires an argument";
             return Request::UsageError;
         default:
             problem = UnknownOptionProblem(argv[optind - 1], optopt);
@@ -282,7 +282,7 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
     else if (operands == 1 && !job.folders.empty())
         problem = "only reference folders given: no folder to search for copies";
     else if (operands == 1)
-        problem = "missing operand OUTPUT_FILE after " + Quoted(argv[optind]);
+        problem = "missing operand OUTPUT_FILE after " + QuotedName(argv[optind]);
     else
     {
         // The folders in the order given; one folder searched for copies needs no list.

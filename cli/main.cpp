@@ -185,25 +185,15 @@ int main(int argc, char** argv)
     }
     // A folder that cannot be searched is a mistake in the command: nothing runs, and
     // an existing output stays as it is.
-    for (const SearchFolder& folder : given)
-        if (const int error = FolderOpenError(folder.path))
-        {
-            ReportUsageError("cannot access " + Quoted(FileNameToBytes(folder.path)) + ": " + wxSysErrorMsgStr(error));
-            return kUsage;
-        }
-    // A script reads the result whatever the run found.
-    job.writeEmptyResult = true;
-    job.startFolder = FolderToSearch(job.startFolder);
-    for (SearchFolder& folder : job.folders)
-        folder.path = FolderToSearch(folder.path);
-    if (!job.folders.empty())
-        job.startFolder = job.FoldersSearched().front().path;
-    job.outputFile = AbsolutePath(job.outputFile);
-    if (const std::optional<wxString> twice = FolderGivenTwice(job))
+    if (const std::optional<wxString> refused =
+            SetSearchFolders(job, job.folders.empty() ? given : job.folders))
     {
-        ReportUsageError("folder " + Quoted(FileNameToBytes(*twice)) + " given twice");
+        ReportUsageError(*refused);
         return kUsage;
     }
+    // A script reads the result whatever the run found.
+    job.writeEmptyResult = true;
+    job.outputFile = AbsolutePath(job.outputFile);
     if (line.defaultCache)
     {
         job.digestCacheFile = FileNameFromBytes(DefaultDigestCacheFile());
@@ -222,8 +212,8 @@ int main(int argc, char** argv)
         return line.force;
     };
     const auto insideSearch = [&job](const wxString& folder) {
-        wxLogError("the output file %s lies in the searched folder %s", Quoted(FileNameToBytes(job.outputFile)),
-                   Quoted(FileNameToBytes(folder)));
+        wxLogError("the output file %s lies in the searched folder %s", QuotedName(FileNameToBytes(job.outputFile)),
+                   QuotedName(FileNameToBytes(folder)));
     };
     if (!OutputChecks::PrepareOutput(job, mayReplace, insideSearch))
         return kFailed;
