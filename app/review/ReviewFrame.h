@@ -4,6 +4,7 @@
 // the same checks as the command line's.
 //   ReviewFrame.cpp         window, menus, marks, status bar, preferences
 //   ReviewFrameActions.cpp  Move to Trash, Replace by Hard Links, open, Show in Folder
+//   ReviewFrameSearch.cpp   Search Again
 #pragma once
 
 #include <memory>
@@ -16,7 +17,9 @@
 
 #include "app/review/ReviewModel.h"
 #include "engine/job/CleanUpJob.h"
+#include "engine/job/SearchJob.h"
 #include "engine/run/CleanUp.h"
+#include "engine/run/RunOutcome.h"
 
 class RunSession;
 class wxTextCtrl;
@@ -27,8 +30,10 @@ wxString FileCount(std::uint64_t count);
 class ReviewFrame : public wxFrame
 {
 public:
-    // `title` names what is reviewed: the report's file name, or "Last search".
-    ReviewFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const ResultGroups> groups);
+    // `title` names what is reviewed: the report's file name, or "Last search". With
+    // `search`, the job that found the groups, Search Again runs it anew.
+    ReviewFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const ResultGroups> groups,
+                std::optional<SearchJob> search = std::nullopt);
     ~ReviewFrame() override;
 
     // What the window's parts are, for the desktop's tests.
@@ -50,6 +55,9 @@ public:
     void CleanUpMarked(CleanUpJob::Action action);
     void OpenSelected();
     void ShowSelectedInFolder();
+    // Runs the window's search again and shows its groups, with the marks of the files
+    // unchanged since (CleanSelection::KeepMarksOf).
+    void SearchAgain();
 
 private:
     void CreateMenus();
@@ -58,6 +66,11 @@ private:
     // Selects the row of a group or file (its number, see ReviewModel) after the rows moved.
     void KeepCurrent(std::uintptr_t number);
     void CreateControls();
+    // Shows `groups` in place of the groups shown, with the marks of unchanged files.
+    void ShowGroups(std::shared_ptr<const ResultGroups> groups);
+    // Hooks the model to the control's rows in sight and clicks.
+    void ConnectModel();
+    void SearchEnded(std::optional<RunOutcome> outcome);
     // The groups a rule applies to: an empty list for every group; nothing when none
     // would be reached (which is said).
     std::optional<std::vector<std::size_t>> RuleGroups();
@@ -75,7 +88,9 @@ private:
     void OnKey(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
 
-    CleanSelection m_selection;
+    std::optional<SearchJob> m_search;
+    // The model shows the selection; Search Again replaces both.
+    std::unique_ptr<CleanSelection> m_selection;
     wxObjectDataPtr<ReviewModel> m_model;
     wxDataViewCtrl* m_view = nullptr;
     wxTextCtrl* m_filter = nullptr;

@@ -15,10 +15,10 @@
 
 void ReviewFrame::CleanUpMarked(CleanUpJob::Action action)
 {
-    if (m_selection.MarkedFiles() == 0 || m_session->IsRunning())
+    if (m_selection->MarkedFiles() == 0 || m_session->IsRunning())
         return;
     const bool trash = action == CleanUpJob::Action::Trash;
-    const wxString what = FileCount(m_selection.MarkedFiles()) + " (" + ByteSizeText(m_selection.MarkedBytes()) + ")";
+    const wxString what = FileCount(m_selection->MarkedFiles()) + " (" + ByteSizeText(m_selection->MarkedBytes()) + ")";
     wxMessageDialog confirm(this,
                             (trash ? "Move " + what + " to the trash?"
                                    : "Replace " + what + " by hard links to the file each group keeps?") +
@@ -35,8 +35,8 @@ void ReviewFrame::CleanUpMarked(CleanUpJob::Action action)
     // The worker reads only the selection's files, which never change; the marks stay
     // as they are until the outcome comes back here.
     m_session->Start<CleanUpOutcome>(
-        [this, job, plan = m_selection.Plan(CleanSelection::Tell::Marked)](RunObserver& observer) {
-            return CarryOut(m_selection, plan, job, observer, CleanUpLines());
+        [&selection = *m_selection, job, plan = m_selection->Plan(CleanSelection::Tell::Marked)](RunObserver& observer) {
+            return CarryOut(selection, plan, job, observer, CleanUpLines());
         },
         [this, action](CleanUpOutcome outcome) { CleanUpEnded(action, outcome); });
 }

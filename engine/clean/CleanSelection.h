@@ -92,6 +92,11 @@ public:
     std::size_t Invert(const std::vector<std::size_t>& groups);
     void Clear(const std::vector<std::size_t>& groups);
 
+    // After the same search ran again: marks each file that `before` had marked and
+    // whose device, inode, size and modification time are as they were, by SetMark's
+    // rules. The files marked.
+    std::size_t KeepMarksOf(const CleanSelection& before);
+
     std::uint64_t MarkedFiles() const { return m_markedFiles; }
     std::uint64_t MarkedBytes() const { return m_markedBytes; }
     // Called with each file whose mark changed, after the change.

@@ -3,7 +3,10 @@
 // engine's rules, a search whose groups open in a review window equal to the command
 // line's for the same folders, a search that finds nothing, and the settings kept
 // across a restart of the window.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,9 @@ protected:
         Write("backup/a.jpg", "picture one");
         Write("backup/c.txt", "backed up twice");
         Write("photos/c.txt", "backed up twice");
+        Write("downloads/c.txt", "backed up twice");
+        // Move to Trash puts files here, not in the home of the tests.
+        m_dataHome.emplace("XDG_DATA_HOME", m_dir / "data-home");
     }
     void TearDown() override
     {
@@ -80,6 +86,7 @@ protected:
     }
 
     testfiles::TempDir m_dir;
+    std::optional<testfiles::EnvironmentSetting> m_dataHome;
 };
 } // namespace
 
@@ -107,7 +114,7 @@ TEST_F(SearchTest, TwoFoldersAndAReferenceGiveTheCommandLinesGroups)
     for (std::size_t g = 0; g < shown.GroupCount(); ++g)
         window.push_back(shown.Group(g));
     EXPECT_EQ(Listed(window), Listed(cli));
-    EXPECT_EQ(Listed(window).size(), 11u);  // three groups of eight files
+    EXPECT_EQ(Listed(window).size(), 12u);  // three groups of nine files
     EXPECT_EQ(frame.LastReview()->StatusText(), "3 groups, 0 files marked, 0 B to free");
 }
 
@@ -190,4 +197,58 @@ TEST_F(SearchTest, TheSettingsAreRememberedAcrossARestart)
     EXPECT_EQ(again.oneFileSystem, true);
     EXPECT_EQ(again.searchTrash, true);
     EXPECT_EQ(again.digestCache, false);
+}
+
+TEST_F(SearchTest, SearchAgainAfterACleanUpShowsFewerGroupsAndKeepsTheMarksOfUnchangedFiles)
+{
+    SearchFrame& search = Open();
+    ASSERT_TRUE(search.AddFolders({Path("photos"), Path("downloads"), Path("backup")}));
+    ASSERT_TRUE(search.StartSearch());
+    ASSERT_TRUE(guitest::PumpUntil([&] { return !search.Session().IsRunning() && search.LastReview(); }));
+    ReviewFrame& review = *search.LastReview();
+    ReviewModel& model = review.Model();
+    const auto group = [&](const std::string& file) {
+        for (std::size_t f = 0; f < model.Selection().FileCount(); ++f)
+            if (model.Selection().File(f).path == Path(file))
+                return model.Selection().GroupOf(f);
+        ADD_FAILURE() << file;
+        return std::size_t{0};
+    };
+    const auto marked = [&] {
+        std::vector<std::string> files;
+        for (std::size_t f = 0; f < model.Selection().FileCount(); ++f)
+            if (model.Selection().IsMarked(f))
+                files.push_back(model.Selection().File(f).path);
+        return files;
+    };
+
+    // The pictures' copies go to the trash; the text's group stays, unmarked.
+    review.MarkAllBut(KeepRule::First);
+    model.Clear({group("photos/c.txt")});
+    RealDialogs boxes;
+    boxes.Answer(wxID_YES);
+    review.CleanUpMarked(CleanUpJob::Action::Trash);
+    ASSERT_TRUE(guitest::PumpUntil([&] { return boxes.All().size() == 2 && !boxes.AnyOpen() && !review.Session()->IsRunning(); }));
+    ASSERT_EQ(review.StatusText(), "1 group, 0 files marked, 0 B to free");
+
+    // The text's two copies marked; then one gets a new modification time, and a new
+    // pair appears.
+    review.MarkAllBut(KeepRule::First);
+    ASSERT_EQ(marked(), (std::vector<std::string>{Path("downloads/c.txt"), Path("backup/c.txt")}));
+    const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Path("backup/c.txt").c_str(), times, 0), 0);
+    Write("photos/new.txt", "a new pair");
+    Write("downloads/new.txt", "a new pair");
+
+    review.SearchAgain();
+    ASSERT_TRUE(guitest::PumpUntil([&] { return !review.Session()->IsRunning() && !review.StatusText(1).empty(); }));
+    ReviewModel& again = review.Model();
+    EXPECT_EQ(again.Selection().GroupCount(), 2u);
+    EXPECT_EQ(again.ShownGroups().size(), 2u);
+    std::vector<std::string> stillMarked;
+    for (std::size_t f = 0; f < again.Selection().FileCount(); ++f)
+        if (again.Selection().IsMarked(f))
+            stillMarked.push_back(again.Selection().File(f).path);
+    EXPECT_EQ(stillMarked, std::vector<std::string>{Path("downloads/c.txt")});
+    EXPECT_EQ(review.StatusText(), "2 groups, 1 file marked, 15 B to free");
 }
