@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/clean/TrashedAs.h"
 #include "engine/model/Problem.h"
 
 struct PlannedCopy
@@ -44,4 +45,7 @@ struct FileOutcome
     Act act;
     std::size_t kept = 0;
     Trouble problem;
+    // Trashed: each name of the file in the trash, the name listed first; what an
+    // undo puts back.
+    std::vector<TrashedAs> trashed;
 };
