@@ -36,7 +36,7 @@ struct CleanUpOutcome
     std::uint64_t groupsWithoutReference = 0;  // left alone: no file to keep was named
     std::uint64_t groupsInTrash = 0;  // left alone: fewer than two files outside a trash
     // What was done to each file of the plan (not in a dry run); for a file moved to the
-    // trash, where each name of it went, what an undo of the move needs.
+    // trash, where each name of it went, which RestoreTrashed takes to undo the move.
     std::vector<FileOutcome> files;
 };
 
