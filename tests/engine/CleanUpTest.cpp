@@ -203,16 +203,25 @@ TEST_F(CleanUpTest, AnUntrustworthyReportIsRefusedWhole)
     }
 }
 
-// A clean-up takes its report and its own options only.
+// A clean-up and a restore take their report and their own options only.
 TEST_F(CleanUpTest, SearchOperandsAndOptionsWithACleanUpAreAUsageError)
 {
+    const std::string keepAlone = "--keep and --keep-first go with --trash or --hardlink only";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"--trash r.json folder", "--trash takes no FOLDER or OUTPUT_FILE"},
         {"--hardlink r.json --exclude '*.o'", "--hardlink cannot be given with the search option --exclude"},
         {"--reference x --trash r.json", "--trash cannot be given with the search option --reference"},
         {"--trash r.json --hardlink r.json", "--trash and --hardlink cannot be given together, nor twice"},
-        {"-n folder out.csv", "--dry-run, --keep and --keep-first go with --trash or --hardlink only"},
-        {"--keep-first folder out.csv", "--dry-run, --keep and --keep-first go with --trash or --hardlink only"},
+        {"-n folder out.csv", "--dry-run goes with --trash, --hardlink or --restore only"},
+        {"--keep-first folder out.csv", keepAlone},
+        {"--restore r.json folder out.csv", "--restore takes no FOLDER or OUTPUT_FILE"},
+        {"--restore r.json --min-size 1K", "--restore cannot be given with the search option --min-size"},
+        {"--restore r.json --keep first", keepAlone},
+        {"--restore r.json --trash r.json", "--restore cannot be given with --trash or --hardlink, nor twice"},
+        {"--hardlink r.json --restore r.json", "--restore cannot be given with --trash or --hardlink, nor twice"},
+        {"--restore r.json --restore r.json", "--restore cannot be given with --trash or --hardlink, nor twice"},
+        {"--restore ''", "--restore: the file name is empty"},
+        {"--restore -q r.json", "--restore: '-q' looks like an option; a report of that name is './-q'"},
     };
     for (const auto& [args, problem] : cases)
     {
@@ -789,8 +798,8 @@ TEST_F(CleanUpTest, KeepRuleMistakesAreUsageErrors)
         {"--trash r.json --keep Newest", "--keep: unknown rule 'Newest'" + rules},
         {"--trash r.json --keep=", "--keep: unknown rule ''" + rules},
         {"--trash r.json --keep", "option '--keep' requires an argument"},
-        {"--keep oldest", "--dry-run, --keep and --keep-first go with --trash or --hardlink only"},
-        {"--keep newest folder out.csv", "--dry-run, --keep and --keep-first go with --trash or --hardlink only"},
+        {"--keep oldest", "--keep and --keep-first go with --trash or --hardlink only"},
+        {"--keep newest folder out.csv", "--keep and --keep-first go with --trash or --hardlink only"},
         {"--trash r.json --keep-first --keep newest", "--keep-first and --keep newest cannot be given together"},
         {"--hardlink r.json --keep newest --keep-first", "--keep newest and --keep-first cannot be given together"},
         {"--trash r.json --keep oldest --keep=newest", "--keep oldest and --keep newest cannot be given together"},
