@@ -29,6 +29,7 @@
 #include "engine/job/OutputChecks.h"
 #include "engine/job/SearchFolders.h"
 #include "engine/run/CleanUp.h"
+#include "engine/run/RestoreFromTrash.h"
 #include "engine/run/RunToEnd.h"
 
 namespace
@@ -73,6 +74,20 @@ void StopOnSignals()
 wxString Shown(const std::string& path) { return zsFileCommon::DisplayNameFromBytes(path, zsFileCommon::NameForm::Visible); }
 
 std::string Copies(std::uint64_t count) { return GroupedNumber(count) + (count == 1 ? " copy" : " copies"); }
+std::string Files(std::uint64_t count) { return GroupedNumber(count) + (count == 1 ? " file" : " files"); }
+
+void RefuseReport(const std::string& report, const Trouble& why)
+{
+    wxLogError("Report refused: %s: %s", zsFileCommon::DisplayNameFromBytes(report, zsFileCommon::NameForm::Visible),
+               wxString::FromUTF8(why->text));
+}
+
+// One line for a file left as it was, with the reason, after the records written so far.
+void SayLeft(const std::string& file, const Problem& why)
+{
+    fflush(stdout);
+    WriteOut(stderr, Shown(file) + ": " + wxString::FromUTF8(why.text) + "\n");
+}
 
 // "1 group has WHAT and was left alone", "2 groups have WHAT and were left alone".
 std::string GroupsLeftAlone(std::uint64_t count, const std::string& what)
@@ -98,10 +113,7 @@ ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
         else
             WriteOut(stdout, "linked " + Shown(copy) + " to " + Shown(kept) + "\n");
     };
-    lines.leftAlone = [](const std::string& file, const Problem& why) {
-        fflush(stdout);
-        WriteOut(stderr, Shown(file) + ": " + wxString::FromUTF8(why.text) + "\n");
-    };
+    lines.leftAlone = SayLeft;
     lines.trashToMake = [quiet](const std::string& folder) {
         if (!quiet)
             WriteOut(stdout, "would make the trash " + Shown(folder) + "\n");
@@ -110,8 +122,7 @@ ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
     const CleanUpOutcome outcome = CleanUp(job, receiver, lines);
     if (outcome.kind == CleanUpOutcome::Kind::Refused)
     {
-        wxLogError("Report refused: %s: %s", zsFileCommon::DisplayNameFromBytes(job.report, zsFileCommon::NameForm::Visible),
-                   wxString::FromUTF8(outcome.refusal->text));
+        RefuseReport(job.report, outcome.refusal);
         return kFailed;
     }
     fflush(stdout);
@@ -136,6 +147,42 @@ ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
     if (outcome.kind == CleanUpOutcome::Kind::Interrupted)
         return kCancelled;
     return outcome.leftAlone == 0 ? kSummary : kIncomplete;
+}
+
+// A restore from a JSON result: stdout gets a record of the files put back (in a dry
+// run, to be), stderr the files left in the trash with their reasons and the totals.
+ExitStatus RestoreReport(const RestoreJob& job, bool quiet)
+{
+    StopOnSignals();
+    RestoreLines lines;
+    lines.restored = [&job, quiet](const std::string& path) {
+        if (!quiet)
+            WriteOut(stdout, (job.dryRun ? "restore " : "restored ") + Shown(path) + "\n");
+    };
+    lines.leftInTrash = SayLeft;
+    TerminalReceiver receiver(g_cancelRequested);
+    const RestoreOutcome outcome = RestoreFromReport(job, receiver, lines);
+    if (outcome.kind == RestoreOutcome::Kind::Refused)
+    {
+        RefuseReport(job.report, outcome.refusal);
+        return kFailed;
+    }
+    fflush(stdout);
+    const std::string totals = Files(outcome.restored) + (job.dryRun ? " to restore; " : " restored; ") +
+                               GroupedNumber(outcome.leftInTrash) + " left in the trash; " +
+                               GroupedNumber(outcome.notInTrash) + " not in a trash\n";
+    if (job.dryRun)
+        WriteOut(stdout, wxString::FromUTF8(totals));
+    else
+    {
+        if (!quiet)
+            WriteOut(stderr, wxString::FromUTF8(totals));
+        fflush(stderr);
+        WriteOut(stdout, wxString::FromUTF8("Restored " + Files(outcome.restored) + " from the trash.\n"));
+    }
+    if (outcome.kind == RestoreOutcome::Kind::Interrupted)
+        return kCancelled;
+    return outcome.leftInTrash == 0 ? kSummary : kIncomplete;
 }
 
 // A summary with errors (files or folders that could not be read) is a result, but not
@@ -172,6 +219,7 @@ int main(int argc, char** argv)
     case Request::Version: WriteOut(stdout, AppTexts::VersionNotice()); return kSummary;
     case Request::UsageError: ReportUsageError(problem); return kUsage;
     case Request::CleanUp: return CleanUpFromReport(line.cleanUp, line.quiet);
+    case Request::Restore: return RestoreReport(line.restore, line.quiet);
     case Request::Run: break;
     }
 

@@ -331,11 +331,10 @@ void CleanSelection::Record(const std::vector<FileOutcome>& outcomes)
             m_state[file] = State::Linked;
             m_linkedTo[file] = outcome.kept;
             break;
-        case FileOutcome::Act::LeftAlone:
-            m_state[file] = State::LeftAlone;
-            if (outcome.problem)
-                m_problems.emplace(file, *outcome.problem);
-            break;
+        case FileOutcome::Act::LeftAlone: m_state[file] = State::LeftAlone; break;
+        case FileOutcome::Act::Restored: m_state[file] = State::Present; break;
         }
+        if (outcome.problem)
+            m_problems.emplace(file, *outcome.problem);
     }
 }

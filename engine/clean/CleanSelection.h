@@ -31,7 +31,7 @@ public:
     enum class State : std::uint8_t
     {
         Present,    // as the report lists it
-        Trashed,    // moved to the trash by a clean-up
+        Trashed,    // moved to the trash by a clean-up (and not put back)
         Linked,     // replaced by a hard link to the file its group keeps
         LeftAlone,  // a clean-up checked it and left it where it was, with a problem
     };
@@ -62,7 +62,8 @@ public:
     bool IsMarked(std::size_t file) const { return m_marked[file]; }
     bool InTrash(std::size_t file) const { return m_inTrash[file]; }
     State StateOf(std::size_t file) const { return m_state[file]; }
-    // Why a clean-up left the file alone, when it did.
+    // Why a clean-up left the file alone, or a restore left it (or another name of it)
+    // in the trash, when one did.
     const Problem* ProblemOf(std::size_t file) const;
     // The file a linked file is now a link to.
     std::size_t LinkedTo(std::size_t file) const;
@@ -110,7 +111,8 @@ public:
     // reference, else its first unmarked file.
     CleanPlan Plan(Tell tell) const;
 
-    // What a clean-up did; each outcome takes the file's mark off.
+    // What a clean-up did, or a restore of what one trashed (a file put back is
+    // present again); each outcome takes the file's mark off.
     void Record(const std::vector<FileOutcome>& outcomes);
 
 private:

@@ -5,11 +5,13 @@
 
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "engine/clean/CheckedCopy.h"
 #include "engine/clean/CleanReport.h"
 #include "engine/clean/HardLink.h"
 #include "engine/clean/Trash.h"
+#include "engine/model/BytePath.h"
 #include "engine/os/TrashFolders.h"
 
 namespace
@@ -22,7 +24,8 @@ public:
     {
     }
 
-    // Checks one copy and acts on it (or, in a dry run, says what it would do).
+    // Checks one copy and acts on it (or, in a dry run, says what it would do). A name
+    // moved to the trash is added to Trashed().
     Trouble CleanOne(const ReportedFile& copy, const ReportedFile& kept)
     {
         CheckedCopy checked;
@@ -31,10 +34,17 @@ public:
         if (m_job.action == CleanUpJob::Action::HardLink)
             return m_job.dryRun ? HardLinkRefused(checked) : ReplaceByHardLink(checked, kept.key);
         TrashFolder trash;
-        if (Trouble problem = FindTrash(checked.copy, copy.path, !m_job.dryRun, trash))
+        if (Trouble problem = FindTrash(checked.copy.folder.get(), std::string(BytePath::Parent(copy.path)),
+                                        checked.copy.st.st_dev, !m_job.dryRun, trash))
             return problem;
         if (!m_job.dryRun)
-            return MoveToTrash(checked, copy.path, kept.key, trash);
+        {
+            TrashedAs moved;
+            Trouble problem = MoveToTrash(checked, copy.path, kept.key, trash, moved);
+            if (!problem)
+                m_trashed.push_back(std::move(moved));
+            return problem;
+        }
         if (!trash.toBeMade.empty() && m_toBeMade.insert(trash.toBeMade).second && m_lines.trashToMake)
             m_lines.trashToMake(trash.toBeMade);
         return std::nullopt;
@@ -52,12 +62,16 @@ public:
         return CleanOne(other, kept);
     }
 
+    // The names moved to the trash since last asked.
+    std::vector<TrashedAs> Trashed() { return std::exchange(m_trashed, {}); }
+
 private:
     const CleanUpJob& m_job;
     RunObserver& m_observer;
     const CleanUpLines& m_lines;
     std::set<std::string> m_toBeMade;
     CompareBlocks m_blocks;
+    std::vector<TrashedAs> m_trashed;
 };
 enum class Names { Every, NotEvery, Stopped };
 
@@ -127,10 +141,10 @@ CleanUpOutcome CarryOut(const CleanSelection& selection, const CleanPlan& plan, 
         }
         if (lines.done)
             lines.done(copy.path, kept.path);
-        if (!job.dryRun)
-            outcome.files.push_back({planned.copy, act, planned.kept, std::nullopt});
         // The copy's bytes are freed only once every name of it is handled.
         const Names names = CleanOtherNames(run, copy, kept, observer, lines, outcome.leftAlone);
+        if (!job.dryRun)
+            outcome.files.push_back({planned.copy, act, planned.kept, std::nullopt, run.Trashed()});
         if (names == Names::Every)
         {
             ++outcome.handled;
