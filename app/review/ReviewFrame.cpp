@@ -111,11 +111,14 @@ void ReviewFrame::CreateMenus()
     m_selectedOnly = mark->AppendCheckItem(ID_SELECTED_ONLY, "In Selected &Groups Only",
                                            "Apply the rules to the selected groups, not to every group");
 
+    auto* edit = new wxMenu;
+    edit->Append(wxID_UNDO, "&Undo Move to Trash\tCtrl+Z", "Put back what the last Move to Trash moved");
     auto* view = new wxMenu;
     view->Append(ID_SEARCH_AGAIN, "Search &Again\tF5", "Run the search again and show the groups it finds now");
 
     auto* bar = new wxMenuBar;
     bar->Append(file, "&File");
+    bar->Append(edit, "&Edit");
     bar->Append(mark, "&Mark");
     bar->Append(view, "&View");
     SetMenuBar(bar);
@@ -128,6 +131,9 @@ void ReviewFrame::CreateMenus()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { InvertMarks(); }, ID_INVERT);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { SearchAgain(); }, ID_SEARCH_AGAIN);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { UndoMoveToTrash(); }, wxID_UNDO);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!m_lastTrashed.empty() && !m_session->IsRunning()); },
+         wxID_UNDO);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_search && !m_session->IsRunning()); },
          ID_SEARCH_AGAIN);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ClearMarks(); }, ID_CLEAR);

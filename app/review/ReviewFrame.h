@@ -3,7 +3,8 @@
 // the copies to clear, and the clean-up of the marked files through the engine, with
 // the same checks as the command line's.
 //   ReviewFrame.cpp         window, menus, marks, status bar, preferences
-//   ReviewFrameActions.cpp  Move to Trash, Replace by Hard Links, open, Show in Folder
+//   ReviewFrameActions.cpp  Move to Trash and its undo, Replace by Hard Links, open,
+//                           Show in Folder
 //   ReviewFrameSearch.cpp   Search Again
 #pragma once
 
@@ -19,6 +20,7 @@
 #include "engine/job/CleanUpJob.h"
 #include "engine/job/SearchJob.h"
 #include "engine/run/CleanUp.h"
+#include "engine/run/RestoreFromTrash.h"
 #include "engine/run/RunOutcome.h"
 
 class RunSession;
@@ -55,6 +57,10 @@ public:
     void CleanUpMarked(CleanUpJob::Action action);
     void OpenSelected();
     void ShowSelectedInFolder();
+    // Puts back what the window's last Move to Trash moved, each file checked (its name
+    // free, the file in the trash the one moved, the trash information Twinlode's); a
+    // file that cannot go back stays in the trash, and the box after says why.
+    void UndoMoveToTrash();
     // Runs the window's search again and shows its groups, with the marks of the files
     // unchanged since (CleanSelection::KeepMarksOf).
     void SearchAgain();
@@ -81,6 +87,7 @@ private:
     void Say(const wxString& word);
     const ReportedFile* SelectedFile() const;
     void CleanUpEnded(CleanUpJob::Action action, const CleanUpOutcome& outcome);
+    void UndoEnded(const RestoreOutcome& outcome);
 
     void LoadPreferences();
     void SavePreferences();
@@ -89,6 +96,8 @@ private:
     void OnClose(wxCloseEvent& event);
 
     std::optional<SearchJob> m_search;
+    // What the last Move to Trash moved, for its undo; empty once undone.
+    std::vector<FileOutcome> m_lastTrashed;
     // The model shows the selection; Search Again replaces both.
     std::unique_ptr<CleanSelection> m_selection;
     wxObjectDataPtr<ReviewModel> m_model;

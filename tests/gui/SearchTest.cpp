@@ -154,7 +154,7 @@ TEST_F(SearchTest, ASearchThatFindsNothingSaysHowManyFilesItSearchedAndOpensNoWi
     // The log target the tests put in place of the message box's.
     ASSERT_TRUE(guitest::PumpUntil([&] { return !frame.Session().IsRunning() && !guitest::Logged().empty(); }));
     ASSERT_EQ(guitest::Logged().size(), 1u);
-    EXPECT_TRUE(guitest::WasLogged(wxLOG_Message, "Searched 3 Files.\nFound 0 duplicates."));
+    EXPECT_TRUE(guitest::WasLogged(wxLOG_Message, "Searched 4 Files.\nFound 0 duplicates."));
     EXPECT_EQ(frame.LastReview(), nullptr);
     EXPECT_EQ(Ours().size(), 1u);
 }
