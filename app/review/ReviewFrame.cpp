@@ -15,6 +15,7 @@
 #include "Common/FileNameBytes.h"
 #include "app/PreferencesFile.h"
 #include "app/RunSession.h"
+#include "app/review/DetailsPane.h"
 #include "app/review/MarkRenderer.h"
 #include "app/review/OpenReport.h"
 #include "app/ui/Resources.h"
@@ -34,6 +35,7 @@ enum
     ID_CLEAR,
     ID_SELECTED_ONLY,
     ID_SEARCH_AGAIN,
+    ID_DETAILS,
     ID_KEEP_RULE,  // the first of one per keep rule
 };
 
@@ -115,6 +117,7 @@ void ReviewFrame::CreateMenus()
     edit->Append(wxID_UNDO, "&Undo Move to Trash\tCtrl+Z", "Put back what the last Move to Trash moved");
     auto* view = new wxMenu;
     view->Append(ID_SEARCH_AGAIN, "Search &Again\tF5", "Run the search again and show the groups it finds now");
+    view->AppendCheckItem(ID_DETAILS, "&Details\tF9", "Show the selected file's path, size, times, owner and a preview");
 
     auto* bar = new wxMenuBar;
     bar->Append(file, "&File");
@@ -132,6 +135,7 @@ void ReviewFrame::CreateMenus()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { InvertMarks(); }, ID_INVERT);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { SearchAgain(); }, ID_SEARCH_AGAIN);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { UndoMoveToTrash(); }, wxID_UNDO);
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { ShowDetails(event.IsChecked()); }, ID_DETAILS);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!m_lastTrashed.empty() && !m_session->IsRunning()); },
          wxID_UNDO);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_search && !m_session->IsRunning()); },
@@ -176,10 +180,21 @@ void ReviewFrame::CreateControls()
         }
     }
 
+    m_details = new DetailsPane(panel);
+    m_details->Hide();
+
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_filter, 0, wxEXPAND | wxALL, 6);
-    sizer->Add(m_view, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(m_view, 1, wxEXPAND | wxRIGHT, 6);
+    row->Add(m_details, 0, wxEXPAND);
+    sizer->Add(row, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     panel->SetSizer(sizer);
+    m_view->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent& event) {
+        event.Skip();
+        if (m_details->IsShown())
+            m_details->ShowFile(SelectedFile() ? SelectedFile()->path : std::string());
+    });
 
     m_filter->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         m_model->SetFilter(m_filter->GetValue());
@@ -236,6 +251,15 @@ void ReviewFrame::ShowGroups(std::shared_ptr<const ResultGroups> groups)
     if (m_sortColumn >= 0)
         m_model->SortBy(static_cast<unsigned>(m_sortColumn), m_sortAscending);
     ShowTotals();
+}
+
+void ReviewFrame::ShowDetails(bool shown)
+{
+    GetMenuBar()->Check(ID_DETAILS, shown);
+    m_details->Show(shown);
+    if (shown)
+        m_details->ShowFile(SelectedFile() ? SelectedFile()->path : std::string());
+    m_details->GetParent()->Layout();
 }
 
 void ReviewFrame::SortBy(unsigned col, bool ascending)
@@ -405,6 +429,7 @@ void ReviewFrame::LoadPreferences()
     const int height = config.ReadLong("REVIEW/HEIGHT", 0);
     if (width > 200 && height > 150)
         SetSize(width, height);
+    ShowDetails(config.ReadBool("REVIEW/DETAILS", false));
     wxStringTokenizer widths(config.Read("REVIEW/COLUMN_WIDTHS", ""), ",");
     for (unsigned col = 0; col < m_view->GetColumnCount() && widths.HasMoreTokens(); ++col)
     {
@@ -430,5 +455,6 @@ void ReviewFrame::SavePreferences()
     for (unsigned col = 0; col < m_view->GetColumnCount(); ++col)
         widths += wxString::Format(col ? ",%d" : "%d", m_view->GetColumn(col)->GetWidth());
     config.Write("REVIEW/COLUMN_WIDTHS", widths);
+    config.Write("REVIEW/DETAILS", m_details->IsShown());
     config.Flush();
 }

@@ -23,6 +23,7 @@
 #include "engine/run/RestoreFromTrash.h"
 #include "engine/run/RunOutcome.h"
 
+class DetailsPane;
 class RunSession;
 class wxTextCtrl;
 
@@ -41,6 +42,9 @@ public:
     // What the window's parts are, for the desktop's tests.
     ReviewModel& Model() { return *m_model; }
     wxDataViewCtrl* View() { return m_view; }
+    DetailsPane* Details() { return m_details; }
+    // Shows or hides the details of the selected file.
+    void ShowDetails(bool shown);
     wxTextCtrl* Filter() { return m_filter; }
     RunSession* Session() { return m_session.get(); }
     wxString StatusText(int field = 0) const;
@@ -103,6 +107,7 @@ private:
     wxObjectDataPtr<ReviewModel> m_model;
     wxDataViewCtrl* m_view = nullptr;
     wxTextCtrl* m_filter = nullptr;
+    DetailsPane* m_details = nullptr;  // shown from the View menu
     wxMenuItem* m_selectedOnly = nullptr;
     std::unique_ptr<RunSession> m_session;
     bool m_closeAfterRun = false;  // closed while a clean-up ran
