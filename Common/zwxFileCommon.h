@@ -67,6 +67,8 @@ enum class NameForm
 };
 // From the bytes the file system gave.
 wxString DisplayNameFromBytes(std::string_view bytes, NameForm form = NameForm::Plain);
+// A name (bytes) between quotes, as a message shows it: 'name'.
+wxString QuotedName(std::string_view bytes);
 // The same, as UTF-8 bytes: for a writer that writes bytes.
 std::string DisplayNameUtf8(std::string_view bytes, NameForm form = NameForm::Plain);
 // From a text that may hold a name read through the byte-exact converter (each

@@ -175,6 +175,11 @@ wxString DisplayNameFromBytes(std::string_view bytes, NameForm form)
     return FromShown(Shown(bytes, form, true));
 }
 
+wxString QuotedName(std::string_view bytes)
+{
+    return "'" + DisplayNameFromBytes(bytes, NameForm::Visible) + "'";
+}
+
 std::string DisplayNameUtf8(std::string_view bytes, NameForm form)
 {
     return Shown(bytes, form, true);

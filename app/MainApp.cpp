@@ -12,6 +12,7 @@
 #include "app/MainFrame.h"
 #include "app/StartOptions.h"
 #include "app/review/OpenReport.h"
+#include "app/search/SearchFrame.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/MyLogGui.h"
 
@@ -50,27 +51,33 @@ void MainApp::SetUp()
     m_busyCursor = *wxHOURGLASS_CURSOR;
 }
 
-bool MainApp::ReadArguments(std::string& report)
+bool MainApp::ReadArguments(StartRequest& request)
 {
     // The toolkit has taken its own options out of argv by now.
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.push_back(FileNameToBytes(argv[i]));
-    m_exitCode = ReadStartArguments(arguments, report);
+    m_exitCode = ReadStartArguments(arguments, request);
     return !m_exitCode;
 }
 
 bool MainApp::OnInit()
 {
     SetUp();
-    std::string report;
-    if (!ReadArguments(report))
+    StartRequest request;
+    if (!ReadArguments(request))
         return true;
-    if (!report.empty())
+    if (!request.report.empty())
     {
         // No About box and no search window in front of a report opened from a file manager.
-        if (!OpenReportForReview(nullptr, report))
+        if (!OpenReportForReview(nullptr, request.report))
             m_exitCode = 1;
+        wxLog::FlushActive();
+        return true;
+    }
+    if (request.newSearch)
+    {
+        (new SearchFrame(nullptr))->Show();
         wxLog::FlushActive();
         return true;
     }

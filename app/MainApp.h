@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "app/StartOptions.h"
+
 class MainApp : public wxApp
 {
 public:
@@ -35,7 +37,7 @@ protected:
 
 private:
     // Reads the program's own arguments; false with m_exitCode set when it must end.
-    bool ReadArguments(std::string& report);
+    bool ReadArguments(StartRequest& request);
     std::optional<int> m_exitCode;  // the program ends at once, with this status
 };
 

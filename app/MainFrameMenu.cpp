@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The main window's menu bar: reviewing the last search's groups or a saved JSON
-// result, quitting, and the About box, where GTK programs keep it.
+// The main window's menu bar: a new search in a window of its own, reviewing the last
+// search's groups or a saved JSON result, quitting, and the About box, where GTK
+// programs keep it.
 #include "app/MainFrame.h"
 
 #include <wx/filedlg.h>
@@ -12,10 +13,14 @@
 #include "app/MainFrameIds.h"
 #include "app/review/OpenReport.h"
 #include "app/review/ReviewFrame.h"
+#include "app/search/SearchFrame.h"
 
 void MainFrame::CreateMenuBar()
 {
     auto* file = new wxMenu;
+    file->Append(wxID_NEW, "&New Search...\tCtrl+N",
+                 "Search several folders, with reference folders and filters, and review the groups found");
+    file->AppendSeparator();
     file->Append(ID_REVIEW_LAST, "&Review Last Search", "Review the groups of identical files the last search found");
     file->Append(wxID_OPEN, "&Open Report...\tCtrl+O", "Review the groups of a Twinlode JSON result");
     file->AppendSeparator();
@@ -27,6 +32,7 @@ void MainFrame::CreateMenuBar()
     bar->Append(help, "&Help");
     SetMenuBar(bar);
 
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { (new SearchFrame(this))->Show(); }, wxID_NEW);
     Bind(wxEVT_MENU, &MainFrame::OnReviewLastSearch, this, ID_REVIEW_LAST);
     Bind(wxEVT_MENU, &MainFrame::OnOpenReport, this, wxID_OPEN);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);

@@ -16,6 +16,7 @@
 #include "Common/zwxFileCommonDialogs.h"
 #include "app/MainApp.h"
 #include "app/MainFrameIds.h"
+#include "app/ShowRunOutcome.h"
 #include "engine/job/OutputChecks.h"
 #include "engine/job/ResultFormat.h"
 #include "engine/run/RunToEnd.h"
@@ -91,19 +92,7 @@ void MainFrame::OnMessage(wxCommandEvent&)
     // Taken out before anything is shown: a message box runs a nested event loop
     // whose idle events would otherwise show this outcome and open the result again.
     const RunOutcome outcome = *std::exchange(m_outcome, std::nullopt);
-    const wxString headline = zsFileCommon::ShownText(outcome.Headline(), zsFileCommon::NameForm::Plain);
-    if (outcome.logged.empty())
-    {
-        wxLogMessage("%s", headline);
-    }
-    else
-    {
-        // What went wrong first, each record as one error; the headline after them.
-        for (const RunOutcome::Message& message : outcome.logged)
-            wxLogError("%s", zsFileCommon::ShownText(message.text, zsFileCommon::NameForm::Plain));
-        wxLogError("%s", headline);
-    }
-    wxLog::FlushActive();
+    ShowRunOutcome(outcome);
 
     OpenResult();
     wxLog::FlushActive();

@@ -11,6 +11,7 @@ namespace
 {
 const char kHelp[] =
     "Usage: twinlode [OPTION]... [REPORT.json]\n"
+    "  or:  twinlode --new-search\n"
     "Find files with identical content, in a window: choose a start folder, the search\n"
     "options and an output file; Twinlode writes the groups of identical files to the\n"
     "output file and opens it. Its extension chooses the format: .csv, .json, .htm or\n"
@@ -22,10 +23,15 @@ const char kHelp[] =
     "hard links, each one checked again just before it is changed. After a search,\n"
     "File > Review Last Search opens the same window on the groups found.\n"
     "\n"
+    "File > New Search (Ctrl+N), or --new-search alone, opens the search window:\n"
+    "several folders, each searched for copies or a reference whose files are kept,\n"
+    "the command line's filters, and the groups found straight in a review window.\n"
+    "\n"
     "The command line, twinlode-cli, searches from a terminal, also with reference\n"
     "folders, filters and a digest cache, and cleans up from a JSON result.\n"
     "\n"
     "Options:\n"
+    "      --new-search  open the search window alone\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
     "Any other option is left to the toolkit (GTK), such as --display=DISPLAY.\n"
@@ -33,7 +39,8 @@ const char kHelp[] =
     "Exit status:\n"
     "  0    the window was closed\n"
     "  1    REPORT.json could not be opened as a Twinlode JSON result\n"
-    "  2    usage error (an unknown option, more than one report)\n"
+    "  2    usage error (an unknown option, more than one report, a report with\n"
+    "       --new-search)\n"
     "  255  the program could not start (no display, for one)\n";
 
 bool Is(const char* argument, const char* shortForm, const char* longForm)
@@ -60,7 +67,7 @@ std::optional<int> AnswerStartOptions(int argc, char** argv)
     return std::nullopt;
 }
 
-std::optional<int> ReadStartArguments(const std::vector<std::string>& arguments, std::string& report)
+std::optional<int> ReadStartArguments(const std::vector<std::string>& arguments, StartRequest& request)
 {
     const auto usage = [](const std::string& what) {
         std::fprintf(stderr, "twinlode: %s\nTry 'twinlode --help' for more information.\n", what.c_str());
@@ -75,11 +82,18 @@ std::optional<int> ReadStartArguments(const std::vector<std::string>& arguments,
             operandsOnly = true;
             continue;
         }
+        if (!operandsOnly && argument == "--new-search")
+        {
+            request.newSearch = true;
+            continue;
+        }
         if (!operandsOnly && argument.size() > 1 && argument[0] == '-')
             return usage("unknown option '" + argument + "'");
         if (++operands > 1)
             return usage("only one report can be opened: '" + argument + "'");
-        report = argument;
+        request.report = argument;
     }
+    if (request.newSearch && operands > 0)
+        return usage("--new-search opens no report: '" + request.report + "'");
     return std::nullopt;
 }

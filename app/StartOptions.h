@@ -12,7 +12,14 @@
 // status; otherwise returns nothing.
 std::optional<int> AnswerStartOptions(int argc, char** argv);
 
+// What the program is to open first.
+struct StartRequest
+{
+    std::string report;      // bytes; a report to review alone
+    bool newSearch = false;  // the search window alone
+};
+
 // What is left once the toolkit has taken its own options (--display=..., for one):
-// at most one operand, the report to review (bytes). Anything else is a usage error,
-// said on stderr, with the exit status 2.
-std::optional<int> ReadStartArguments(const std::vector<std::string>& arguments, std::string& report);
+// --new-search, or at most one operand, the report to review. Anything else is a usage
+// error, said on stderr, with the exit status 2.
+std::optional<int> ReadStartArguments(const std::vector<std::string>& arguments, StartRequest& request);

@@ -40,6 +40,7 @@ enum OptionId
     kDedupe,
     kKeep,
     kKeepFirst,
+    kRestore,
 };
 
 const option kOptions[] = {
@@ -59,6 +60,7 @@ const option kOptions[] = {
     {"trash", required_argument, nullptr, kTrash},
     {"hardlink", required_argument, nullptr, kHardLink},
     {"dedupe", required_argument, nullptr, kDedupe},
+    {"restore", required_argument, nullptr, kRestore},
     {"dry-run", no_argument, nullptr, kDryRun},
     {"keep", required_argument, nullptr, kKeep},
     {"keep-first", no_argument, nullptr, kKeepFirst},
@@ -102,11 +104,11 @@ wxString UnknownOptionProblem(const char* word, int shortOption)
         }
     }
     if (matches > 1)
-        return "option " + Quoted("--" + name) + " is ambiguous";
+        return "option " + QuotedName("--" + name) + " is ambiguous";
     // A known option that takes no argument was given one with '='.
     if (matches == 1)
         return wxString::Format("option '--%s' doesn't allow an argument", found->name);
-    return "unrecognized option " + Quoted(word);
+    return "unrecognized option " + QuotedName(word);
 }
 
 bool ParseSize(const char* option, const char* text, std::uint64_t& bytes, wxString& problem)
@@ -130,7 +132,7 @@ bool TakeKeepRule(const char* name, wxString& given, KeepRule& rule, wxString& p
         wxString names;
         for (const KeepRuleName& known : kKeepRuleNames)
             names += (names.empty() ? "" : ", ") + wxString(known.option);
-        problem = "--keep: unknown rule " + Quoted(wanted) + "; the rules are " + names;
+        problem = "--keep: unknown rule " + QuotedName(wanted) + "; the rules are " + names;
         return false;
     }
     const wxString spelled = name ? wxString("--keep ") + name : wxString("--keep-first");
@@ -145,16 +147,30 @@ bool TakeKeepRule(const char* name, wxString& given, KeepRule& rule, wxString& p
     return true;
 }
 
-// What is wrong with the clean-up options given, if anything: a clean-up takes no
-// search operand or option, and its own options go with it only.
-wxString CleanUpProblem(const char* given, const option* searchOption, int operands, bool cleanOption)
+// Whether `report`, given to the option `given`, can be a report's name; else why not.
+bool TakeReport(const char* given, const char* report, wxString& problem)
+{
+    if (*report == '\0')
+        problem = wxString(given) + ": the file name is empty";
+    // "--trash -n r.json" would take the option for the report.
+    else if (*report == '-')
+        problem = wxString(given) + ": " + QuotedName(report) + " looks like an option; a report of that name is " +
+                  QuotedName(std::string("./") + report);
+    return problem.empty();
+}
+
+// What is wrong with the clean-up and restore options given, if anything: neither takes
+// a search operand or option, and their own options go with them only.
+wxString CleanUpProblem(const char* given, const option* searchOption, int operands, bool dryRun, bool keep)
 {
     if (given && searchOption)
         return wxString::Format("%s cannot be given with the search option --%s", given, searchOption->name);
     if (given && operands > 0)
         return wxString::Format("%s takes no FOLDER or OUTPUT_FILE", given);
-    if (!given && cleanOption)
-        return "--dry-run, --keep and --keep-first go with --trash, --hardlink or --dedupe only";
+    if (keep && (!given || std::strcmp(given, "--restore") == 0))
+        return "--keep and --keep-first go with --trash, --hardlink or --dedupe only";
+    if (!given && dryRun)
+        return "--dry-run goes with --trash, --hardlink, --dedupe or --restore only";
     return {};
 }
 } // namespace
@@ -168,9 +184,9 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
     opterr = 0;
     int id;
     int index = -1;
-    const char* cleanUp = nullptr;      // --trash, --hardlink or --dedupe, as given
+    const char* action = nullptr;          // --trash, --hardlink, --dedupe or --restore, as given
     const option* searchOption = nullptr;  // the first search option given
-    bool cleanOption = false;
+    bool dryRun = false;
     wxString keepGiven;  // the first --keep or --keep-first, as given
     while ((id = getopt_long(argc, argv, kShortOptions, kOptions, &index)) != -1)
     {
@@ -182,37 +198,34 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
         case kTrash:
         case kHardLink:
         case kDedupe:
-            if (cleanUp)
+        case kRestore:
+            if (action)
             {
-                problem = "--trash, --hardlink and --dedupe cannot be given together, nor twice";
+                problem = id == kRestore || std::strcmp(action, "--restore") == 0
+                              ? "--restore cannot be given with --trash, --hardlink or --dedupe, nor twice"
+                              : "--trash, --hardlink and --dedupe cannot be given together, nor twice";
                 return Request::UsageError;
             }
-            cleanUp = id == kTrash ? "--trash" : id == kHardLink ? "--hardlink" : "--dedupe";
+            action = id == kTrash ? "--trash" : id == kHardLink ? "--hardlink" : id == kDedupe ? "--dedupe" : "--restore";
+            if (!TakeReport(action, optarg, problem))
+                return Request::UsageError;
+            if (id == kRestore)
+            {
+                line.restore.report = optarg;
+                break;
+            }
             line.cleanUp.action = id == kTrash     ? CleanUpJob::Action::Trash
                                   : id == kHardLink ? CleanUpJob::Action::HardLink
                                                     : CleanUpJob::Action::Dedupe;
             line.cleanUp.report = optarg;
-            if (*optarg == '\0')
-            {
-                problem = wxString(cleanUp) + ": the file name is empty";
-                return Request::UsageError;
-            }
-            // "--trash -n r.json" would take the option for the report.
-            if (*optarg == '-')
-            {
-                problem = wxString(cleanUp) + ": " + Quoted(optarg) + " looks like an option; a report of that name is " +
-                          Quoted(std::string("./") + optarg);
-                return Request::UsageError;
-            }
             break;
         case kDryRun:
-            line.cleanUp.dryRun = cleanOption = true;
+            dryRun = true;
             break;
         case kKeep:
         case kKeepFirst:
             if (!TakeKeepRule(id == kKeep ? optarg : nullptr, keepGiven, line.cleanUp.keep, problem))
                 return Request::UsageError;
-            cleanOption = true;
             break;
         case kHelp: return Request::Help;
         case kVersion: return Request::Version;
@@ -261,18 +274,19 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
             job.folders.push_back({FileNameFromBytes(optarg), true});
             break;
         case ':':
-            problem = "option " + Quoted(argv[optind - 1]) + " requires an argument";
+            problem = "option " + QuotedName(argv[optind - 1]) + " requires an argument";
             return Request::UsageError;
         default:
             problem = UnknownOptionProblem(argv[optind - 1], optopt);
             return Request::UsageError;
         }
     }
-    problem = CleanUpProblem(cleanUp, searchOption, argc - optind, cleanOption);
+    problem = CleanUpProblem(action, searchOption, argc - optind, dryRun, !keepGiven.empty());
     if (!problem.empty())
         return Request::UsageError;
-    if (cleanUp)
-        return Request::CleanUp;
+    line.cleanUp.dryRun = line.restore.dryRun = dryRun;
+    if (action)
+        return line.restore.report.empty() ? Request::CleanUp : Request::Restore;
     if (job.sizeRange.min > job.sizeRange.max)
     {
         problem = "--min-size is larger than --max-size: no file would be searched";
@@ -287,7 +301,7 @@ Request ParseCommandLine(int argc, char** argv, CommandLine& line, wxString& pro
     else if (operands == 1 && !job.folders.empty())
         problem = "only reference folders given: no folder to search for copies";
     else if (operands == 1)
-        problem = "missing operand OUTPUT_FILE after " + Quoted(argv[optind]);
+        problem = "missing operand OUTPUT_FILE after " + QuotedName(argv[optind]);
     else
     {
         // The folders in the order given; one folder searched for copies needs no list.
@@ -306,6 +320,7 @@ wxString HelpText()
 {
     return "Usage: twinlode-cli [OPTION]... FOLDER... OUTPUT_FILE\n"
            "  or:  twinlode-cli --trash|--hardlink|--dedupe REPORT.json [-n] [--keep RULE]\n"
+           "  or:  twinlode-cli --restore REPORT.json [-n]\n"
            "Find files with identical content below each FOLDER and write them, in groups,\n"
            "to OUTPUT_FILE. Its extension chooses the format: .csv, .json, .htm or .html,\n"
            ".pdf; any other extension gives a plain text list. The result is written also\n"
@@ -336,8 +351,8 @@ wxString HelpText()
            "                             that is not Twinlode's cache is left as it is\n"
            "      --landscape          landscape pages for a PDF result\n"
            "      --force              overwrite an existing output file\n"
-           "  -q, --quiet              no progress and no totals on stderr; in a clean-up,\n"
-           "                             no line per copy either\n"
+           "  -q, --quiet              no progress and no totals on stderr; in a clean-up\n"
+           "                             or a restore, no line per file either\n"
            "\n"
            "Clean-up from a JSON result (no FOLDER, OUTPUT_FILE or search option with it):\n"
            "      --trash REPORT.json  move the copies listed in REPORT.json to the desktop's\n"
@@ -347,6 +362,8 @@ wxString HelpText()
            "                             (btrfs, XFS): the kernel compares the bytes and\n"
            "                             shares only what is equal; the copy stays a file\n"
            "                             of its own, with its owner, mode and times\n"
+           "      --restore REPORT.json  put back at its path each file of REPORT.json that\n"
+           "                             a clean-up moved to the trash (never over a file)\n"
            "  -n, --dry-run            check everything and print what would be done,\n"
            "                             changing nothing\n"
            "      --keep RULE          which file a group without a reference file keeps:\n"
@@ -402,11 +419,23 @@ wxString HelpText()
            "  twinlode-cli --trash dups.json --dry-run\n"
            "  twinlode-cli --trash dups.json\n"
            "\n"
+           "A restore finds each file of the report in the trash of its file system by\n"
+           "the information file a clean-up wrote beside it (file managers read its Path=\n"
+           "and DeletionDate=; Twinlode adds X-Twinlode-File=, the device and inode of the\n"
+           "file moved). It puts the file back, never over another file, only if that is\n"
+           "Twinlode's information file for that path, the file in the trash is still the\n"
+           "one moved (device, inode, size, modification time) and its folder is there;\n"
+           "then it proves that the name leads to that file, and only then removes the\n"
+           "information file. Each file put back gets a line on stdout; a file left in\n"
+           "the trash, a line on stderr saying why. A file of the report that no trash\n"
+           "holds is passed over, and counted.\n"
+           "\n"
            "Exit status:\n"
            "  0    a summary was produced (also when no file was searched)\n"
            "  1    the run failed or was refused (a clean-up: the report was refused)\n"
            "  2    usage error, or a FOLDER that does not exist or cannot be read\n"
            "  3    a summary was produced, but some files or folders could not be read;\n"
-           "       a clean-up left some copies alone\n"
+           "       a clean-up left some copies alone; a restore left some files in the\n"
+           "       trash\n"
            "  130  cancelled (Ctrl-C, SIGTERM or SIGHUP)\n";
 }

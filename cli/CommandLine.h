@@ -8,6 +8,7 @@
 
 #include "engine/job/SearchJob.h"
 #include "engine/job/CleanUpJob.h"
+#include "engine/job/RestoreJob.h"
 
 struct CommandLine
 {
@@ -18,14 +19,17 @@ struct CommandLine
     bool defaultCache = false;  // --cache without --cache-file: the caller picks the path
     bool force = false;
     bool quiet = false;
-    // --trash or --hardlink: a clean-up from a JSON result instead of a search.
+    // --trash, --hardlink or --dedupe: a clean-up from a JSON result instead of a search.
     CleanUpJob cleanUp;
+    // --restore: what a clean-up moved to the trash from a JSON result, put back.
+    RestoreJob restore;
 };
 
 enum class Request
 {
     Run,
     CleanUp,
+    Restore,
     Help,
     Version,
     UsageError,  // `problem` says what is wrong, in one line

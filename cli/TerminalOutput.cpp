@@ -40,11 +40,6 @@ void WriteOut(FILE* stream, const wxString& text)
     WriteShown(stream, zsFileCommon::ShownText(text, zsFileCommon::NameForm::Terminal));
 }
 
-wxString Quoted(std::string_view bytes)
-{
-    return "'" + zsFileCommon::DisplayNameFromBytes(bytes, zsFileCommon::NameForm::Visible) + "'";
-}
-
 void Diagnose(wxLogLevel level, const wxString& message)
 {
     const wxString kind = level == wxLOG_Warning ? "warning: " : "";

@@ -9,12 +9,13 @@
 #include <wx/log.h>
 #include <wx/string.h>
 
+#include "Common/zwxFileCommon.h"
 #include "engine/run/RunOutcome.h"
 
 void WriteOut(FILE* stream, const wxString& text);
 
-// A name (bytes) between quotes, as a message shows it: 'name'.
-wxString Quoted(std::string_view bytes);
+// Names in messages are quoted as every face quotes them.
+using zsFileCommon::QuotedName;
 
 // "twinlode-cli: message" on stderr, on one line ("warning: " before a warning).
 void Diagnose(wxLogLevel level, const wxString& message);

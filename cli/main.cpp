@@ -29,6 +29,7 @@
 #include "engine/job/OutputChecks.h"
 #include "engine/job/SearchFolders.h"
 #include "engine/run/CleanUp.h"
+#include "engine/run/RestoreFromTrash.h"
 #include "engine/run/RunToEnd.h"
 
 namespace
@@ -73,6 +74,20 @@ void StopOnSignals()
 wxString Shown(const std::string& path) { return zsFileCommon::DisplayNameFromBytes(path, zsFileCommon::NameForm::Visible); }
 
 std::string Copies(std::uint64_t count) { return GroupedNumber(count) + (count == 1 ? " copy" : " copies"); }
+std::string Files(std::uint64_t count) { return GroupedNumber(count) + (count == 1 ? " file" : " files"); }
+
+void RefuseReport(const std::string& report, const Trouble& why)
+{
+    wxLogError("Report refused: %s: %s", zsFileCommon::DisplayNameFromBytes(report, zsFileCommon::NameForm::Visible),
+               wxString::FromUTF8(why->text));
+}
+
+// One line for a file left as it was, with the reason, after the records written so far.
+void SayLeft(const std::string& file, const Problem& why)
+{
+    fflush(stdout);
+    WriteOut(stderr, Shown(file) + ": " + wxString::FromUTF8(why.text) + "\n");
+}
 
 // "1 group has WHAT and was left alone", "2 groups have WHAT and were left alone".
 std::string GroupsLeftAlone(std::uint64_t count, const std::string& what)
@@ -121,10 +136,7 @@ ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
         // still leaves it, in a file or a pipe as on a terminal.
         fflush(stdout);
     };
-    lines.leftAlone = [](const std::string& file, const Problem& why) {
-        fflush(stdout);
-        WriteOut(stderr, Shown(file) + ": " + wxString::FromUTF8(why.text) + "\n");
-    };
+    lines.leftAlone = SayLeft;
     lines.alreadyShared = [](const std::string& copy, const std::string& kept) {
         fflush(stdout);
         WriteOut(stderr, Shown(copy) + ": already shares its storage with " + Shown(kept) + "\n");
@@ -137,8 +149,7 @@ ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
     const CleanUpOutcome outcome = CleanUp(job, receiver, lines);
     if (outcome.kind == CleanUpOutcome::Kind::Refused)
     {
-        wxLogError("Report refused: %s: %s", zsFileCommon::DisplayNameFromBytes(job.report, zsFileCommon::NameForm::Visible),
-                   wxString::FromUTF8(outcome.refusal->text));
+        RefuseReport(job.report, outcome.refusal);
         return kFailed;
     }
     fflush(stdout);
@@ -164,6 +175,47 @@ ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
     if (outcome.kind == CleanUpOutcome::Kind::Interrupted)
         return kCancelled;
     return outcome.leftAlone == 0 ? kSummary : kIncomplete;
+}
+
+// A restore from a JSON result: stdout gets a record of the files put back (in a dry
+// run, to be), stderr the files left in the trash with their reasons and the totals.
+ExitStatus RestoreReport(const RestoreJob& job, bool quiet)
+{
+    StopOnSignals();
+    RestoreLines lines;
+    lines.restored = [&job, quiet](const std::string& path) {
+        if (quiet)
+            return;
+        WriteOut(stdout, (job.dryRun ? "restore " : "restored ") + Shown(path) + "\n");
+        // As a clean-up's record: out before the next file is put back.
+        fflush(stdout);
+    };
+    lines.leftInTrash = SayLeft;
+    TerminalReceiver receiver(g_cancelRequested);
+    const RestoreOutcome outcome = RestoreFromReport(job, receiver, lines);
+    if (outcome.kind == RestoreOutcome::Kind::Refused)
+    {
+        RefuseReport(job.report, outcome.refusal);
+        return kFailed;
+    }
+    fflush(stdout);
+    const std::string totals = Files(outcome.restored) + (job.dryRun ? " to restore; " : " restored; ") +
+                               GroupedNumber(outcome.leftInTrash) + " left in the trash; " +
+                               GroupedNumber(outcome.notInTrash) + " not in a trash\n";
+    if (job.dryRun)
+        WriteOut(stdout, wxString::FromUTF8(totals));
+    else
+    {
+        if (!quiet)
+            WriteOut(stderr, wxString::FromUTF8(totals));
+        fflush(stderr);
+        const bool stopped = outcome.kind == RestoreOutcome::Kind::Interrupted;
+        WriteOut(stdout, wxString::FromUTF8((stopped ? "Stopped. Restored " : "Restored ") + Files(outcome.restored) +
+                                            " from the trash.\n"));
+    }
+    if (outcome.kind == RestoreOutcome::Kind::Interrupted)
+        return kCancelled;
+    return outcome.leftInTrash == 0 ? kSummary : kIncomplete;
 }
 
 // A summary with errors (files or folders that could not be read) is a result, but not
@@ -200,6 +252,7 @@ int main(int argc, char** argv)
     case Request::Version: WriteOut(stdout, AppTexts::VersionNotice()); return kSummary;
     case Request::UsageError: ReportUsageError(problem); return kUsage;
     case Request::CleanUp: return CleanUpFromReport(line.cleanUp, line.quiet);
+    case Request::Restore: return RestoreReport(line.restore, line.quiet);
     case Request::Run: break;
     }
 
@@ -213,25 +266,15 @@ int main(int argc, char** argv)
     }
     // A folder that cannot be searched is a mistake in the command: nothing runs, and
     // an existing output stays as it is.
-    for (const SearchFolder& folder : given)
-        if (const int error = FolderOpenError(folder.path))
-        {
-            ReportUsageError("cannot access " + Quoted(FileNameToBytes(folder.path)) + ": " + wxSysErrorMsgStr(error));
-            return kUsage;
-        }
-    // A script reads the result whatever the run found.
-    job.writeEmptyResult = true;
-    job.startFolder = FolderToSearch(job.startFolder);
-    for (SearchFolder& folder : job.folders)
-        folder.path = FolderToSearch(folder.path);
-    if (!job.folders.empty())
-        job.startFolder = job.FoldersSearched().front().path;
-    job.outputFile = AbsolutePath(job.outputFile);
-    if (const std::optional<wxString> twice = FolderGivenTwice(job))
+    if (const std::optional<wxString> refused =
+            SetSearchFolders(job, job.folders.empty() ? given : job.folders))
     {
-        ReportUsageError("folder " + Quoted(FileNameToBytes(*twice)) + " given twice");
+        ReportUsageError(*refused);
         return kUsage;
     }
+    // A script reads the result whatever the run found.
+    job.writeEmptyResult = true;
+    job.outputFile = AbsolutePath(job.outputFile);
     if (line.defaultCache)
     {
         job.digestCacheFile = FileNameFromBytes(DefaultDigestCacheFile());
@@ -250,8 +293,8 @@ int main(int argc, char** argv)
         return line.force;
     };
     const auto insideSearch = [&job](const wxString& folder) {
-        wxLogError("the output file %s lies in the searched folder %s", Quoted(FileNameToBytes(job.outputFile)),
-                   Quoted(FileNameToBytes(folder)));
+        wxLogError("the output file %s lies in the searched folder %s", QuotedName(FileNameToBytes(job.outputFile)),
+                   QuotedName(FileNameToBytes(folder)));
     };
     if (!OutputChecks::PrepareOutput(job, mayReplace, insideSearch))
         return kFailed;

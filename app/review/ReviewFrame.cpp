@@ -15,6 +15,7 @@
 #include "Common/FileNameBytes.h"
 #include "app/PreferencesFile.h"
 #include "app/RunSession.h"
+#include "app/review/DetailsPane.h"
 #include "app/review/MarkRenderer.h"
 #include "app/review/OpenReport.h"
 #include "app/ui/Resources.h"
@@ -33,6 +34,8 @@ enum
     ID_INVERT,
     ID_CLEAR,
     ID_SELECTED_ONLY,
+    ID_SEARCH_AGAIN,
+    ID_DETAILS,
     ID_KEEP_RULE,  // the first of one per keep rule
 };
 
@@ -47,10 +50,10 @@ const ColumnLook kColumns[ReviewModel::kColumnCount] = {
     {"Can Free", 80}, {"Modified", 150}, {"Role", 80},     {"Outcome", 220},
 };
 
-CleanSelection SelectionOver(std::shared_ptr<const ResultGroups> groups)
+std::unique_ptr<CleanSelection> SelectionOver(std::shared_ptr<const ResultGroups> groups)
 {
     InTrashByFolder inTrash;
-    return CleanSelection(std::move(groups), [&](const std::string& path) { return inTrash(path); });
+    return std::make_unique<CleanSelection>(std::move(groups), [&](const std::string& path) { return inTrash(path); });
 }
 } // namespace
 
@@ -59,10 +62,12 @@ wxString FileCount(std::uint64_t count)
     return wxString::Format(count == 1 ? "%s file" : "%s files", GroupedNumber(count));
 }
 
-ReviewFrame::ReviewFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const ResultGroups> groups)
+ReviewFrame::ReviewFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const ResultGroups> groups,
+                         std::optional<SearchJob> search)
     : wxFrame(parent, wxID_ANY, title + " - Review Duplicates", wxDefaultPosition, wxSize(1220, 680)),
+      m_search(std::move(search)),
       m_selection(SelectionOver(std::move(groups))),
-      m_model(new ReviewModel(m_selection)),
+      m_model(new ReviewModel(*m_selection)),
       m_session(std::make_unique<RunSession>(this, wxHOURGLASS_CURSOR))
 {
     SetIcons(Resources::ProgramIcons());
@@ -108,9 +113,17 @@ void ReviewFrame::CreateMenus()
     m_selectedOnly = mark->AppendCheckItem(ID_SELECTED_ONLY, "In Selected &Groups Only",
                                            "Apply the rules to the selected groups, not to every group");
 
+    auto* edit = new wxMenu;
+    edit->Append(wxID_UNDO, "&Undo Move to Trash\tCtrl+Z", "Put back what the last Move to Trash moved");
+    auto* view = new wxMenu;
+    view->Append(ID_SEARCH_AGAIN, "Search &Again\tF5", "Run the search again and show the groups it finds now");
+    view->AppendCheckItem(ID_DETAILS, "&Details\tF9", "Show the selected file's path, size, times, owner and a preview");
+
     auto* bar = new wxMenuBar;
     bar->Append(file, "&File");
+    bar->Append(edit, "&Edit");
     bar->Append(mark, "&Mark");
+    bar->Append(view, "&View");
     SetMenuBar(bar);
 
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { CleanUpMarked(CleanUpJob::Action::Trash); }, ID_TRASH);
@@ -120,6 +133,13 @@ void ReviewFrame::CreateMenus()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowSelectedInFolder(); }, ID_SHOW_IN_FOLDER);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { InvertMarks(); }, ID_INVERT);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { SearchAgain(); }, ID_SEARCH_AGAIN);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { UndoMoveToTrash(); }, wxID_UNDO);
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) { ShowDetails(event.IsChecked()); }, ID_DETAILS);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!m_lastTrashed.empty() && !m_session->IsRunning()); },
+         wxID_UNDO);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_search && !m_session->IsRunning()); },
+         ID_SEARCH_AGAIN);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ClearMarks(); }, ID_CLEAR);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
         wxDirDialog dialog(this, "Keep the files in this folder");
@@ -127,7 +147,7 @@ void ReviewFrame::CreateMenus()
             MarkAllButIn(FileNameToBytes(dialog.GetPath()));
     }, ID_BUT_FOLDER);
     // Acting needs marks; looking needs one file selected.
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_selection.MarkedFiles() > 0); }, ID_TRASH, ID_LINK);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_selection->MarkedFiles() > 0); }, ID_TRASH, ID_LINK);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(SelectedFile() != nullptr); }, ID_OPEN_FILE);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(SelectedFile() != nullptr); },
          ID_SHOW_IN_FOLDER);
@@ -160,10 +180,21 @@ void ReviewFrame::CreateControls()
         }
     }
 
+    m_details = new DetailsPane(panel);
+    m_details->Hide();
+
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_filter, 0, wxEXPAND | wxALL, 6);
-    sizer->Add(m_view, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(m_view, 1, wxEXPAND | wxRIGHT, 6);
+    row->Add(m_details, 0, wxEXPAND);
+    sizer->Add(row, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     panel->SetSizer(sizer);
+    m_view->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent& event) {
+        event.Skip();
+        if (m_details->IsShown())
+            m_details->ShowFile(SelectedFile() ? SelectedFile()->path : std::string());
+    });
 
     m_filter->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         m_model->SetFilter(m_filter->GetValue());
@@ -185,6 +216,12 @@ void ReviewFrame::CreateControls()
         m_sortColumn = col;
         SortBy(static_cast<unsigned>(col), m_sortAscending);
     });
+    ConnectModel();
+    m_view->Bind(wxEVT_CHAR_HOOK, &ReviewFrame::OnKey, this);
+}
+
+void ReviewFrame::ConnectModel()
+{
     m_model->RowsInSight([this] {
         const wxDataViewItem top = m_view->GetTopItem();
         const int page = m_view->GetCountPerPage();
@@ -199,7 +236,30 @@ void ReviewFrame::CreateControls()
         ShowTotals();
         Say(refusal ? wxString::FromUTF8(refusal->text) : wxString());
     });
-    m_view->Bind(wxEVT_CHAR_HOOK, &ReviewFrame::OnKey, this);
+}
+
+void ReviewFrame::ShowGroups(std::shared_ptr<const ResultGroups> groups)
+{
+    std::unique_ptr<CleanSelection> selection = SelectionOver(std::move(groups));
+    selection->KeepMarksOf(*m_selection);
+    // The control lets go of the old model before the selection it shows goes.
+    m_model = wxObjectDataPtr<ReviewModel>(new ReviewModel(*selection));
+    m_view->AssociateModel(m_model.get());
+    m_selection = std::move(selection);
+    ConnectModel();
+    m_model->SetFilter(m_filter->GetValue());
+    if (m_sortColumn >= 0)
+        m_model->SortBy(static_cast<unsigned>(m_sortColumn), m_sortAscending);
+    ShowTotals();
+}
+
+void ReviewFrame::ShowDetails(bool shown)
+{
+    GetMenuBar()->Check(ID_DETAILS, shown);
+    m_details->Show(shown);
+    if (shown)
+        m_details->ShowFile(SelectedFile() ? SelectedFile()->path : std::string());
+    m_details->GetParent()->Layout();
 }
 
 void ReviewFrame::SortBy(unsigned col, bool ascending)
@@ -318,7 +378,7 @@ void ReviewFrame::ShowTotals()
 {
     const std::size_t groups = m_model->ShownGroups().size();
     SetStatusText(wxString::Format(groups == 1 ? "%zu group, %s marked, %s to free" : "%zu groups, %s marked, %s to free",
-                                   groups, FileCount(m_selection.MarkedFiles()), ByteSizeText(m_selection.MarkedBytes())),
+                                   groups, FileCount(m_selection->MarkedFiles()), ByteSizeText(m_selection->MarkedBytes())),
                   0);
 }
 
@@ -331,7 +391,7 @@ const ReportedFile* ReviewFrame::SelectedFile() const
     const wxDataViewItem item = m_view->GetCurrentItem();
     if (!item.IsOk() || m_model->IsGroup(item) || !m_view->IsSelected(item))
         return nullptr;
-    return &m_selection.File(m_model->IndexOf(item));
+    return &m_selection->File(m_model->IndexOf(item));
 }
 
 void ReviewFrame::OnKey(wxKeyEvent& event)
@@ -369,6 +429,7 @@ void ReviewFrame::LoadPreferences()
     const int height = config.ReadLong("REVIEW/HEIGHT", 0);
     if (width > 200 && height > 150)
         SetSize(width, height);
+    ShowDetails(config.ReadBool("REVIEW/DETAILS", false));
     wxStringTokenizer widths(config.Read("REVIEW/COLUMN_WIDTHS", ""), ",");
     for (unsigned col = 0; col < m_view->GetColumnCount() && widths.HasMoreTokens(); ++col)
     {
@@ -394,5 +455,6 @@ void ReviewFrame::SavePreferences()
     for (unsigned col = 0; col < m_view->GetColumnCount(); ++col)
         widths += wxString::Format(col ? ",%d" : "%d", m_view->GetColumn(col)->GetWidth());
     config.Write("REVIEW/COLUMN_WIDTHS", widths);
+    config.Write("REVIEW/DETAILS", m_details->IsShown());
     config.Flush();
 }

@@ -3,7 +3,9 @@
 // the copies to clear, and the clean-up of the marked files through the engine, with
 // the same checks as the command line's.
 //   ReviewFrame.cpp         window, menus, marks, status bar, preferences
-//   ReviewFrameActions.cpp  Move to Trash, Replace by Hard Links, open, Show in Folder
+//   ReviewFrameActions.cpp  Move to Trash and its undo, Replace by Hard Links, open,
+//                           Show in Folder
+//   ReviewFrameSearch.cpp   Search Again
 #pragma once
 
 #include <memory>
@@ -16,8 +18,12 @@
 
 #include "app/review/ReviewModel.h"
 #include "engine/job/CleanUpJob.h"
+#include "engine/job/SearchJob.h"
 #include "engine/run/CleanUp.h"
+#include "engine/run/RestoreFromTrash.h"
+#include "engine/run/RunOutcome.h"
 
+class DetailsPane;
 class RunSession;
 class wxTextCtrl;
 
@@ -27,13 +33,18 @@ wxString FileCount(std::uint64_t count);
 class ReviewFrame : public wxFrame
 {
 public:
-    // `title` names what is reviewed: the report's file name, or "Last search".
-    ReviewFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const ResultGroups> groups);
+    // `title` names what is reviewed: the report's file name, or "Last search". With
+    // `search`, the job that found the groups, Search Again runs it anew.
+    ReviewFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const ResultGroups> groups,
+                std::optional<SearchJob> search = std::nullopt);
     ~ReviewFrame() override;
 
     // What the window's parts are, for the desktop's tests.
     ReviewModel& Model() { return *m_model; }
     wxDataViewCtrl* View() { return m_view; }
+    DetailsPane* Details() { return m_details; }
+    // Shows or hides the details of the selected file.
+    void ShowDetails(bool shown);
     wxTextCtrl* Filter() { return m_filter; }
     RunSession* Session() { return m_session.get(); }
     wxString StatusText(int field = 0) const;
@@ -50,6 +61,13 @@ public:
     void CleanUpMarked(CleanUpJob::Action action);
     void OpenSelected();
     void ShowSelectedInFolder();
+    // Puts back what the window's last Move to Trash moved, each file checked (its name
+    // free, the file in the trash the one moved, the trash information Twinlode's); a
+    // file that cannot go back stays in the trash, and the box after says why.
+    void UndoMoveToTrash();
+    // Runs the window's search again and shows its groups, with the marks of the files
+    // unchanged since (CleanSelection::KeepMarksOf).
+    void SearchAgain();
 
 private:
     void CreateMenus();
@@ -58,6 +76,11 @@ private:
     // Selects the row of a group or file (its number, see ReviewModel) after the rows moved.
     void KeepCurrent(std::uintptr_t number);
     void CreateControls();
+    // Shows `groups` in place of the groups shown, with the marks of unchanged files.
+    void ShowGroups(std::shared_ptr<const ResultGroups> groups);
+    // Hooks the model to the control's rows in sight and clicks.
+    void ConnectModel();
+    void SearchEnded(std::optional<RunOutcome> outcome);
     // The groups a rule applies to: an empty list for every group; nothing when none
     // would be reached (which is said).
     std::optional<std::vector<std::size_t>> RuleGroups();
@@ -68,6 +91,7 @@ private:
     void Say(const wxString& word);
     const ReportedFile* SelectedFile() const;
     void CleanUpEnded(CleanUpJob::Action action, const CleanUpOutcome& outcome);
+    void UndoEnded(const RestoreOutcome& outcome);
 
     void LoadPreferences();
     void SavePreferences();
@@ -75,10 +99,15 @@ private:
     void OnKey(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
 
-    CleanSelection m_selection;
+    std::optional<SearchJob> m_search;
+    // What the last Move to Trash moved, for its undo; empty once undone.
+    std::vector<FileOutcome> m_lastTrashed;
+    // The model shows the selection; Search Again replaces both.
+    std::unique_ptr<CleanSelection> m_selection;
     wxObjectDataPtr<ReviewModel> m_model;
     wxDataViewCtrl* m_view = nullptr;
     wxTextCtrl* m_filter = nullptr;
+    DetailsPane* m_details = nullptr;  // shown from the View menu
     wxMenuItem* m_selectedOnly = nullptr;
     std::unique_ptr<RunSession> m_session;
     bool m_closeAfterRun = false;  // closed while a clean-up ran

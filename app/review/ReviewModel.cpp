@@ -58,10 +58,11 @@ ReviewModel::ReviewModel(CleanSelection& selection) : wxDataViewVirtualListModel
     std::vector<std::uint64_t> reclaimable(m_selection.GroupCount());
     for (std::size_t g = 0; g < reclaimable.size(); ++g)
         reclaimable[g] = m_selection.Reclaimable(g);
-    m_byReclaimable.resize(reclaimable.size());
-    std::iota(m_byReclaimable.begin(), m_byReclaimable.end(), 0);
-    std::stable_sort(m_byReclaimable.begin(), m_byReclaimable.end(),
+    m_order.resize(reclaimable.size());
+    std::iota(m_order.begin(), m_order.end(), 0);
+    std::stable_sort(m_order.begin(), m_order.end(),
                      [&](std::size_t a, std::size_t b) { return reclaimable[a] > reclaimable[b]; });
+    m_byReclaimable = m_order;
     m_filtered = m_byReclaimable;
     m_collapsed.assign(m_selection.GroupCount(), false);
     Rebuild();
@@ -166,14 +167,19 @@ wxDataViewItem ReviewModel::FileItem(std::size_t file) const
 void ReviewModel::SetFilter(const wxString& text)
 {
     const wxScopedCharBuffer utf8 = text.utf8_str();
-    std::string lowered(utf8.data(), utf8.length());
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), AsciiLower);
+    m_filterLowered.assign(utf8.data(), utf8.length());
+    std::transform(m_filterLowered.begin(), m_filterLowered.end(), m_filterLowered.begin(), AsciiLower);
+    ApplyFilter();
+}
+
+void ReviewModel::ApplyFilter()
+{
     m_filtered.clear();
     for (const std::size_t g : m_byReclaimable)
     {
         const auto& files = m_selection.Group(g).files;
-        if (lowered.empty() || std::any_of(files.begin(), files.end(), [&](const ReportedFile& file) {
-                return HoldsLowered(file.path, lowered);
+        if (m_filterLowered.empty() || std::any_of(files.begin(), files.end(), [&](const ReportedFile& file) {
+                return HoldsLowered(file.path, m_filterLowered);
             }))
             m_filtered.push_back(g);
     }
@@ -272,13 +278,15 @@ std::size_t ReviewModel::Record(const std::vector<FileOutcome>& outcomes)
 {
     m_selection.Record(outcomes);
     m_markChanged.clear();  // the rows are laid out again below
-    const auto resolved = [this](std::size_t g) { return m_selection.ShownFiles(g) < 2; };
+    // A group leaves with fewer than two files listed, and comes back, in its place,
+    // when files are put back.
     const std::size_t before = m_byReclaimable.size();
-    m_byReclaimable.erase(std::remove_if(m_byReclaimable.begin(), m_byReclaimable.end(), resolved),
-                          m_byReclaimable.end());
-    m_filtered.erase(std::remove_if(m_filtered.begin(), m_filtered.end(), resolved), m_filtered.end());
-    Rebuild();
-    return before - m_byReclaimable.size();
+    m_byReclaimable.clear();
+    for (const std::size_t g : m_order)
+        if (m_selection.ShownFiles(g) >= 2)
+            m_byReclaimable.push_back(g);
+    ApplyFilter();
+    return before > m_byReclaimable.size() ? before - m_byReclaimable.size() : 0;
 }
 
 wxString ReviewModel::GetColumnType(unsigned int col) const

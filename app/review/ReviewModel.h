@@ -79,8 +79,8 @@ public:
     // refusal, if any.
     Trouble Toggle(const wxDataViewItemArray& items);
     // After a clean-up: the files moved to the trash leave, and so do the groups left
-    // with fewer than two files; the others show their state. Gives the number of groups
-    // that left.
+    // with fewer than two files; the others show their state. After an undo, the files
+    // put back and their groups return. Gives the number of groups that left.
     std::size_t Record(const std::vector<FileOutcome>& outcomes);
     // Called after a box in the control was clicked and the marks it changed were shown,
     // with the refusal, if any. Not the control's value-changed event: that comes once
@@ -107,6 +107,8 @@ private:
     std::uintptr_t NumberOf(const wxDataViewItem& item) const { return m_rows[GetRow(item)]; }
     // Lays the rows out again from m_shown, the sort and the collapsed groups.
     void Rebuild();
+    // m_filtered from m_byReclaimable and the filter, then the rows.
+    void ApplyFilter();
     // Tells the control of the rows of the files whose marks changed, and of their groups'.
     void ShowMarkChanges();
     int CompareFiles(std::size_t a, std::size_t b) const;
@@ -115,7 +117,9 @@ private:
 
     CleanSelection& m_selection;
     std::vector<std::size_t> m_markChanged;    // files, since the control was last told
-    std::vector<std::size_t> m_byReclaimable;  // every group left, largest reclaimable first
+    std::vector<std::size_t> m_order;          // every group, largest reclaimable when opened first
+    std::vector<std::size_t> m_byReclaimable;  // every group left, in that order
+    std::string m_filterLowered;               // the filter, ASCII letters in lower case
     std::vector<std::size_t> m_filtered;       // those the filter lets through, in that order
     std::vector<std::size_t> m_shown;          // m_filtered in the order of the sort
     std::vector<std::uintptr_t> m_rows;        // one number per row

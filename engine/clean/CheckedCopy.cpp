@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/model/BytePath.h"
 #include "engine/os/OpenBelow.h"
 
 namespace
@@ -25,18 +24,6 @@ Problem BeingWritten(bool isKept)
 }
 Problem Gone(bool isKept) { return {Kind::Gone, isKept ? "the kept file no longer exists" : "no longer exists"}; }
 Problem Stopped() { return {Kind::Stopped, "stopped before it was acted on"}; }
-
-// The folder of the absolute path `path`, opened name by name from the root; the last
-// folder opened to read, so that its flags can be asked.
-FileDescriptor OpenFolderOf(const std::string& path, std::string& name)
-{
-    name = BytePath::Name(path);
-    const std::string_view folder = BytePath::Parent(path);
-    FileDescriptor root(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder == "/" || !root.valid())
-        return root;
-    return OpenBelow(root.get(), folder.substr(1));
-}
 
 bool Matches(const struct stat& st, const FileKey& key) { return S_ISREG(st.st_mode) && FileKey::FromStat(st) == key; }
 

@@ -2,6 +2,7 @@
 #include "engine/clean/CleanSelection.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_set>
 
 #include "engine/model/BytePath.h"
@@ -265,6 +266,24 @@ void CleanSelection::Clear(const std::vector<std::size_t>& groups)
     ForGroups(groups, [](std::size_t, std::vector<bool>&) {});
 }
 
+std::size_t CleanSelection::KeepMarksOf(const CleanSelection& before)
+{
+    using Same = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::int64_t>;
+    const auto same = [](const ReportedFile& file) {
+        return Same{file.key.id.device, file.key.id.inode, file.key.size, file.key.mtimeNs};
+    };
+    std::vector<Same> marked;
+    for (std::size_t f = 0; f < before.FileCount(); ++f)
+        if (before.IsMarked(f))
+            marked.push_back(same(before.File(f)));
+    std::sort(marked.begin(), marked.end());
+    std::size_t kept = 0;
+    for (std::size_t f = 0; f < FileCount() && !marked.empty(); ++f)
+        if (std::binary_search(marked.begin(), marked.end(), same(File(f))) && !SetMark(f, true))
+            ++kept;
+    return kept;
+}
+
 CleanPlan CleanSelection::Plan(Tell tell, Pairing pairing) const
 {
     using Kind = Problem::Kind;
@@ -340,11 +359,10 @@ void CleanSelection::Record(const std::vector<FileOutcome>& outcomes)
             m_state[file] = outcome.act == FileOutcome::Act::Linked ? State::Linked : State::Shared;
             m_linkedTo[file] = outcome.kept;
             break;
-        case FileOutcome::Act::LeftAlone:
-            m_state[file] = State::LeftAlone;
-            if (outcome.problem)
-                m_problems.emplace(file, *outcome.problem);
-            break;
+        case FileOutcome::Act::LeftAlone: m_state[file] = State::LeftAlone; break;
+        case FileOutcome::Act::Restored: m_state[file] = State::Present; break;
         }
+        if (outcome.problem)
+            m_problems.emplace(file, *outcome.problem);
     }
 }

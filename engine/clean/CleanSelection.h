@@ -31,7 +31,7 @@ public:
     enum class State : std::uint8_t
     {
         Present,    // as the report lists it
-        Trashed,    // moved to the trash by a clean-up
+        Trashed,    // moved to the trash by a clean-up (and not put back)
         Linked,     // replaced by a hard link to the file its group keeps
         Shared,     // shares its storage with the file its group keeps
         LeftAlone,  // a clean-up checked it and left it where it was, with a problem
@@ -63,7 +63,8 @@ public:
     bool IsMarked(std::size_t file) const { return m_marked[file]; }
     bool InTrash(std::size_t file) const { return m_inTrash[file]; }
     State StateOf(std::size_t file) const { return m_state[file]; }
-    // Why a clean-up left the file alone, when it did.
+    // Why a clean-up left the file alone, or a restore left it (or another name of it)
+    // in the trash, when one did.
     const Problem* ProblemOf(std::size_t file) const;
     // The file a linked file is now a link to, or a shared file shares its storage with.
     std::size_t LinkedTo(std::size_t file) const;
@@ -93,6 +94,11 @@ public:
     std::size_t Invert(const std::vector<std::size_t>& groups);
     void Clear(const std::vector<std::size_t>& groups);
 
+    // After the same search ran again: marks each file that `before` had marked and
+    // whose device, inode, size and modification time are as they were, by SetMark's
+    // rules. The files marked.
+    std::size_t KeepMarksOf(const CleanSelection& before);
+
     std::uint64_t MarkedFiles() const { return m_markedFiles; }
     std::uint64_t MarkedBytes() const { return m_markedBytes; }
     // Called with each file whose mark changed, after the change.
@@ -113,7 +119,8 @@ public:
     // instead, set aside as such.
     CleanPlan Plan(Tell tell, Pairing pairing = Pairing::Group) const;
 
-    // What a clean-up did; each outcome takes the file's mark off.
+    // What a clean-up did, or a restore of what one trashed (a file put back is
+    // present again); each outcome takes the file's mark off.
     void Record(const std::vector<FileOutcome>& outcomes);
 
 private:

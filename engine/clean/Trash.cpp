@@ -4,14 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
-#include <cstdio>
+#include <cstdio>  // renameat2
 #include <cstring>
-#include <ctime>
 
 #include "engine/clean/FileSystemLacks.h"
 #include "engine/clean/WhatFoldersAllow.h"
+#include "engine/clean/TrashInfo.h"
 #include "engine/model/BytePath.h"
 #include "engine/os/MountId.h"
 #include "engine/os/TrashLayout.h"
@@ -84,15 +83,23 @@ FileDescriptor OpenDataHome(const std::string& path, bool make, std::string& mis
     return at;
 }
 
-// Whether the folder open as `fd` is on the copy's file system and mount.
-bool WithCopy(int fd, const HeldFile& copy)
+// Where a file is: the open folder that holds it, and the file's device. Its trash
+// must be on that file system and mount.
+struct Site
+{
+    int folder;
+    dev_t device;
+};
+
+// Whether the folder open as `fd` is on the file system and mount of `site`.
+bool WithCopy(int fd, const Site& copy)
 {
     struct stat st;
-    return fstat(fd, &st) == 0 && st.st_dev == copy.st.st_dev && MountIdOf(fd) == MountIdOf(copy.folder.get());
+    return fstat(fd, &st) == 0 && st.st_dev == copy.device && MountIdOf(fd) == MountIdOf(copy.folder);
 }
 
 // Opens files/ and info/ of the trash folder `folder` (open as `fd`, unless missing).
-Trouble OpenInside(FileDescriptor fd, bool missing, const HeldFile& copy, bool make, TrashFolder& trash)
+Trouble OpenInside(FileDescriptor fd, bool missing, const Site& copy, bool make, TrashFolder& trash)
 {
     if (missing)
     {
@@ -118,7 +125,7 @@ Trouble OpenInside(FileDescriptor fd, bool missing, const HeldFile& copy, bool m
 
 // The home trash, when on the copy's file system: its link, if it is one, followed only
 // when it is the user's own link to the user's own folder.
-bool HomeTrash(const HeldFile& copy, bool make, TrashFolder& trash, Trouble& problem)
+bool HomeTrash(const Site& copy, bool make, TrashFolder& trash, Trouble& problem)
 {
     const std::string homeTrash = TrashLayout::HomeTrash();
     if (homeTrash.empty())
@@ -133,7 +140,7 @@ bool HomeTrash(const HeldFile& copy, bool make, TrashFolder& trash, Trouble& pro
         folder = OpenLevel(above.get(), std::string(TrashLayout::kHomeName), false, true, trashMissing);
     const int deepest = folder.valid() ? folder.get() : above.get();
     struct stat st;
-    if (deepest < 0 || fstat(deepest, &st) != 0 || st.st_dev != copy.st.st_dev)
+    if (deepest < 0 || fstat(deepest, &st) != 0 || st.st_dev != copy.device)
         return false;
     trash.folder = homeTrash;
     if (trashMissing && !WithCopy(deepest, copy))
@@ -152,11 +159,11 @@ bool HomeTrash(const HeldFile& copy, bool make, TrashFolder& trash, Trouble& pro
     return true;
 }
 
-// The trash at the top folder of the copy's file system: .Trash/$uid in a real, sticky
-// .Trash, else .Trash-$uid; no link followed.
-Trouble TopFolderTrash(const HeldFile& copy, const std::string& path, bool make, TrashFolder& trash)
+// The trash at the top folder of the copy's file system, above `folder`: .Trash/$uid in
+// a real, sticky .Trash, else .Trash-$uid; no link followed.
+Trouble TopFolderTrash(const Site& copy, const std::string& folder, bool make, TrashFolder& trash)
 {
-    const std::string top = TopFolder(std::string(BytePath::Parent(path)), copy.st.st_dev);
+    const std::string top = TopFolder(folder, copy.device);
     FileDescriptor topFd(open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!topFd.valid())
         return NoTrash();
@@ -240,42 +247,17 @@ bool LeftByInterruptedMove(const TrashFolder& trash, const std::string& name, co
     return named.compare(0, text.size(), text) == 0 || text.rfind(named, 0) == 0;
 }
 
-std::string Now()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local = {};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
-    return text;
-}
-
 Problem Failed(const std::string& what) { return Problem::FromErrno(errno, what); }
 } // namespace
 
-std::string TrashInfoPath(const std::string& path)
+Trouble FindTrash(int folderFd, const std::string& folder, dev_t device, bool make, TrashFolder& trash)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string escaped;
-    for (const unsigned char c : path)
-    {
-        if (std::isalnum(c) && c < 0x80)
-            escaped += static_cast<char>(c);
-        else if (std::strchr("-_.!~*'()/", c) && c != '\0')
-            escaped += static_cast<char>(c);
-        else
-            escaped += {'%', kHex[c >> 4], kHex[c & 15]};
-    }
-    return escaped;
-}
-
-Trouble FindTrash(const HeldFile& copy, const std::string& path, bool make, TrashFolder& trash)
-{
+    const Site copy{folderFd, device};
     Trouble problem;
     if (HomeTrash(copy, make, trash, problem))
         return problem;
     trash = TrashFolder();
-    return TopFolderTrash(copy, path, make, trash);
+    return TopFolderTrash(copy, folder, make, trash);
 }
 
 Trouble TrashRefusesNames(const TrashFolder& trash)
@@ -289,13 +271,14 @@ Trouble TrashRefusesNames(const TrashFolder& trash)
 }
 
 Trouble MoveToTrash(const CheckedCopy& checked, const std::string& path, const FileKey& keptKey,
-                        const TrashFolder& trash)
+                    const TrashFolder& trash, TrashedAs& moved)
 {
     const HeldFile& copy = checked.copy;
     // In a top folder's trash, Path= is relative to that folder.
     const std::string& top = trash.pathsBelow;
     const std::string pathLine = "Path=" + TrashInfoPath(top.empty() ? path : std::string(BytePath::PartBelow(path, top)));
-    const std::string info = "[Trash Info]\n" + pathLine + "\nDeletionDate=" + Now() + "\n";
+    const FileKey key = FileKey::FromStat(copy.st);
+    const std::string info = TrashInfoText(pathLine, key.id);
     for (unsigned n = 1;; ++n)
     {
         const std::string name = n == 1 ? copy.name : copy.name + "." + std::to_string(n);
@@ -326,6 +309,7 @@ Trouble MoveToTrash(const CheckedCopy& checked, const std::string& path, const F
         if (!problem)
         {
             written.Keep();
+            moved = TrashedAs{path, trash.folder, name, key};
             return std::nullopt;
         }
         // Undo: whatever was moved goes back to its name, which nothing may have taken since.

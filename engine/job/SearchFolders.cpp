@@ -9,7 +9,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <wx/log.h>
+
 #include "Common/FileNameBytes.h"
+#include "Common/zwxFileCommon.h"
+#include "engine/job/OperandPaths.h"
 
 namespace
 {
@@ -45,5 +49,28 @@ std::optional<wxString> FolderGivenTwice(const SearchJob& job)
             return folder.path;
         seen.push_back(*id);
     }
+    return std::nullopt;
+}
+
+std::optional<wxString> SetSearchFolders(SearchJob& job, const std::vector<SearchFolder>& given)
+{
+    SearchJob set = job;
+    set.folders = given;
+    // One folder searched for copies needs no list.
+    if (given.size() == 1 && !given.front().reference)
+        set.folders.clear();
+    set.startFolder = given.empty() ? wxString() : given.front().path;
+    for (const SearchFolder& folder : set.FoldersSearched())
+        if (const int error = FolderOpenError(folder.path))
+            return "cannot access " + zsFileCommon::QuotedName(FileNameToBytes(folder.path)) + ": " +
+                   wxSysErrorMsgStr(error);
+    set.startFolder = FolderToSearch(set.startFolder);
+    for (SearchFolder& folder : set.folders)
+        folder.path = FolderToSearch(folder.path);
+    if (!set.folders.empty())
+        set.startFolder = set.FoldersSearched().front().path;
+    if (const std::optional<wxString> twice = FolderGivenTwice(set))
+        return "folder " + zsFileCommon::QuotedName(FileNameToBytes(*twice)) + " given twice";
+    job = std::move(set);
     return std::nullopt;
 }

@@ -30,7 +30,9 @@ struct SearchJob
     // The first folder searched (FoldersSearched().front()): every face that searches
     // one folder sets this alone.
     wxString startFolder;
-    wxString outputFile;  // its extension selects the result format (ResultFormatOf)
+    // Its extension selects the result format (ResultFormatOf); empty with keepGroups:
+    // no file is written, the outcome's groups are the result.
+    wxString outputFile;
     bool searchSubFolders = true;
     bool includeHidden = true;
     bool useFilespec = false;

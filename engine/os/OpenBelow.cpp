@@ -2,7 +2,8 @@
 #include "engine/os/OpenBelow.h"
 
 #include <algorithm>
-#include <string>
+
+#include "engine/model/BytePath.h"
 
 FileDescriptor OpenBelow(int top, std::string_view relative)
 {
@@ -19,4 +20,14 @@ FileDescriptor OpenBelow(int top, std::string_view relative)
         at = std::move(next);
         begin = end + 1;
     }
+}
+
+FileDescriptor OpenFolderOf(std::string_view path, std::string& name)
+{
+    name = BytePath::Name(path);
+    const std::string_view folder = BytePath::Parent(path);
+    FileDescriptor root(open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder == "/" || !root.valid())
+        return root;
+    return OpenBelow(root.get(), folder.substr(1));
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "engine/clean/CheckedCopy.h"
 #include "engine/clean/CleanReport.h"
@@ -13,6 +14,7 @@
 #include "engine/clean/ShareStorage.h"
 #include "engine/clean/Trash.h"
 #include "engine/clean/WhatFoldersAllow.h"
+#include "engine/model/BytePath.h"
 #include "engine/os/TrashFolders.h"
 
 namespace
@@ -37,7 +39,8 @@ public:
     {
     }
 
-    // Checks one copy and acts on it (or, in a dry run, says what it would do).
+    // Checks one copy and acts on it (or, in a dry run, says what it would do). A name
+    // moved to the trash is added to Trashed().
     Trouble CleanOne(const ReportedFile& copy, const ReportedFile& kept)
     {
         const auto stop = [this] { return m_observer.IsCancelRequested(); };
@@ -59,10 +62,17 @@ public:
         // Asked before a missing trash is made: a real run refused here makes none.
         TrashFolder trash;
         if ((problem = FolderRefusesNames(checked.copy.folder.get(), "cannot move to the trash")) ||
-            (problem = FindTrash(checked.copy, copy.path, !m_job.dryRun, trash)) || (problem = TrashRefusesNames(trash)))
+            (problem = FindTrash(checked.copy.folder.get(), std::string(BytePath::Parent(copy.path)),
+                                 checked.copy.st.st_dev, !m_job.dryRun, trash)) ||
+            (problem = TrashRefusesNames(trash)))
             return problem;
         if (!m_job.dryRun)
-            return MoveToTrash(checked, copy.path, kept.key, trash);
+        {
+            TrashedAs moved;
+            if (!(problem = MoveToTrash(checked, copy.path, kept.key, trash, moved)))
+                m_trashed.push_back(std::move(moved));
+            return problem;
+        }
         if (!trash.toBeMade.empty() && m_toBeMade.insert(trash.toBeMade).second && m_lines.trashToMake)
             m_lines.trashToMake(trash.toBeMade);
         return std::nullopt;
@@ -80,12 +90,16 @@ public:
         return CleanOne(other, kept);
     }
 
+    // The names moved to the trash since last asked.
+    std::vector<TrashedAs> Trashed() { return std::exchange(m_trashed, {}); }
+
 private:
     const CleanUpJob& m_job;
     RunObserver& m_observer;
     const CleanUpLines& m_lines;
     std::set<std::string> m_toBeMade;
     CompareBlocks m_blocks;
+    std::vector<TrashedAs> m_trashed;
 };
 enum class Names { Every, NotEvery, Stopped };
 
@@ -159,13 +173,13 @@ CleanUpOutcome CarryOut(const CleanSelection& selection, const CleanPlan& plan, 
         }
         if (lines.done)
             lines.done(copy.path, kept.path);
-        if (!job.dryRun)
-            outcome.files.push_back({planned.copy, act, planned.kept, std::nullopt});
         // The copy's bytes are freed only once every name of it is handled. Sharing
         // storage acts on the file, whatever its names.
         const Names names = job.action == CleanUpJob::Action::Dedupe
                                 ? Names::Every
                                 : CleanOtherNames(run, copy, kept, observer, lines, outcome.leftAlone);
+        if (!job.dryRun)
+            outcome.files.push_back({planned.copy, act, planned.kept, std::nullopt, run.Trashed()});
         if (names == Names::Every)
         {
             ++outcome.handled;

@@ -37,7 +37,9 @@ struct CleanUpOutcome
     std::uint64_t leftAlone = 0;  // files left alone with a problem that needs attention
     std::uint64_t groupsWithoutReference = 0;  // left alone: no file to keep was named
     std::uint64_t groupsInTrash = 0;  // left alone: fewer than two files outside a trash
-    std::vector<FileOutcome> files;  // what was done to each file of the plan (not in a dry run)
+    // What was done to each file of the plan (not in a dry run); for a file moved to the
+    // trash, where each name of it went, which RestoreTrashed takes to undo the move.
+    std::vector<FileOutcome> files;
 };
 
 // Runs `job` on this thread: reads its report, marks all but the file each group keeps

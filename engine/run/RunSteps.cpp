@@ -11,9 +11,9 @@ const char* const kStepTexts[] = {
     "Step 1/6: Searching for files...",      "Step 2/6: Reading file sizes ...",
     "Step 3/6: Comparing file sizes ...",    "Step 4/6: Calculating file hashes ...",
     "Step 5/6: Comparing file hashes ...",   "Step 6/6: Saving output file ...",
-    "Cleaning up ...",
+    "Cleaning up ...",                       "Restoring from the trash ...",
 };
-static_assert(sizeof kStepTexts / sizeof kStepTexts[0] == static_cast<std::size_t>(Step::CleanUp) + 1);
+static_assert(sizeof kStepTexts / sizeof kStepTexts[0] == static_cast<std::size_t>(Step::Restore) + 1);
 } // namespace
 
 wxString StepText(Step step) { return kStepTexts[static_cast<std::size_t>(step)]; }

@@ -17,6 +17,7 @@ enum class Step
     CompareHashes,  // 5: keep digests that occur twice
     SaveResult,     // 6: write the result file
     CleanUp,        // not a step of a search: a clean-up from a result, one unit per copy
+    Restore,        // nor this: files a clean-up trashed put back, one unit per name
 };
 
 // Where a run is: `done` of the step's `total` units (files, groups). A total of 0

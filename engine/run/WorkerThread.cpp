@@ -78,7 +78,8 @@ wxThread::ExitCode WorkerThread::Entry()
     RunLog log;
     wxLog::SetThreadActiveTarget(&log);
 
-    if (!m_job.startFolder.empty() && !m_job.outputFile.empty())
+    // A face that reviews the groups may ask for no result file.
+    if (!m_job.startFolder.empty() && (!m_job.outputFile.empty() || m_job.keepGroups))
         FindFiles();
     else
         wxLogError("Error - empty file name?");
@@ -130,7 +131,7 @@ void WorkerThread::FindFiles()
     BeginStep(Step::SaveResult, m_progressTotal);
     ReportProgress(m_progressTotal);
     m_duplicates = m_entries.size();
-    if ((m_duplicates > 0 || m_job.writeEmptyResult) && !WriteResult())
+    if ((m_duplicates > 0 || m_job.writeEmptyResult) && !m_job.outputFile.empty() && !WriteResult())
         return;
     m_summaryReached = true;
 }

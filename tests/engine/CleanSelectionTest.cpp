@@ -432,3 +432,29 @@ TEST(CleanSelectionTest, CopiesPairWithTheFileKeptOnTheirFileSystem)
               (std::pair<Pairs, Pairs>{{{"/b/1", "/ref/k"}, {"/b/2", "/ref/k"}, {"/c/1", "/ref/k"}, {"/a/1", "/ref/k"}},
                                        {}}));
 }
+
+// The same search run again: a mark stays on a file only while its device, inode, size
+// and modification time are as they were, wherever the groups now list it.
+TEST(CleanSelectionTest, MarksStayOnlyOnFilesWhoseKeyIsUnchanged)
+{
+    CleanSelection before = Over({{File("/d/a", 1), File("/d/b", 2), File("/d/c", 3)}, {File("/d/x", 4), File("/d/y", 5)}});
+    ASSERT_FALSE(before.SetMark(Index(before, "/d/b"), true));
+    ASSERT_FALSE(before.SetMark(Index(before, "/d/c"), true));
+    ASSERT_FALSE(before.SetMark(Index(before, "/d/y"), true));
+
+    // b is unchanged under a new name and in another group's order; c was written
+    // since (a new modification time); y's group is gone; z is new.
+    ReportedFile renamed = File("/d/b-renamed", 2);
+    CleanSelection after = Over({{File("/d/z", 6), renamed, File("/d/a", 1), File("/d/c", 3, 99)}});
+    EXPECT_EQ(after.KeepMarksOf(before), 1u);
+    EXPECT_EQ(Marked(after), std::set<std::string>{"/d/b-renamed"});
+
+    // Of two files marked in a group of three, now a pair, one stays marked: the group
+    // keeps the other.
+    CleanSelection allMarked = Over({{File("/d/a", 1), File("/d/b", 2), File("/d/c", 3)}});
+    ASSERT_FALSE(allMarked.SetMark(0, true));
+    ASSERT_FALSE(allMarked.SetMark(1, true));
+    CleanSelection fewer = Over({{File("/d/a", 1), File("/d/b", 2)}});
+    EXPECT_EQ(fewer.KeepMarksOf(allMarked), 1u);
+    EXPECT_EQ(fewer.MarkedFiles(), 1u);
+}

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Each act of the clean-up on each kind of file system, made and mounted by the test:
-// the act is done with its proof, or the copy is left alone with one line that names
-// what the file system lacks.
+// Each act of the clean-up, and a restore, on each kind of file system, made and
+// mounted by the test: the act is done with its proof, or the file is left as it is
+// with one line that names what the file system lacks.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -222,6 +222,77 @@ TEST_F(CleanUpFileSystemTest, TheDryRunSaysWhatTheRealRunMeets)
         EXPECT_EQ(Lstat(c).st_ino, copy);
         EXPECT_EQ(testfiles::RunCommand("ls -A '" + at + "' | grep Trash"), trashBefore);
         testfiles::RunCommand("cd '" + at + "' && chattr -R -i -a . 2>/dev/null; umount alias 2>/dev/null");
+    }
+}
+
+// A restore meets what the file system allows as a clean-up does: a file that cannot
+// go back stays in the trash with one line saying why, the dry run's line where it can
+// be asked without acting; a file system that lacks the rename without replacing is
+// named, in place of the system's bare "Invalid argument".
+TEST_F(CleanUpFileSystemTest, ARestoreSaysWhatTheFileSystemRefuses)
+{
+    struct Row
+    {
+        const char* name;
+        Kind kind;
+        std::string after;  // a shell command run in the mounted folder once c is in the trash
+        std::string line;
+        bool dryRunMeets;  // false: only the rename itself tells
+    };
+    const std::vector<Row> rows = {
+        {"remounted read-only", Kind::Btrfs, "mount -o remount,ro .", "cannot be moved back: Read-only file system", true},
+        {"immutable trash", Kind::Btrfs, "chattr +i .Trash-0/files",
+         "cannot be moved back: the folder is append-only or immutable", true},
+        {"FUSE", Kind::Fuse, "", "this file system cannot move a file without replacing (fuse); nothing was put back",
+         false},
+    };
+    int n = 0;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::unique_ptr<MountedFileSystem> mounted;
+        const std::string tree = TreeOn(row.kind, mounted, ++n);
+        if (tree.empty())
+            continue;
+        const std::string at = tree.substr(0, tree.rfind('/'));
+        const std::string report = Report(tree);
+        const std::string c = tree + "/copies/c";
+        const std::string own = at + "/.Trash-" + std::to_string(getuid());
+        if (row.kind == Kind::Fuse)
+        {
+            // No clean-up acts on FUSE: c is put in the trash as a clean-up elsewhere
+            // leaves a file there.
+            const struct stat st = Lstat(c);
+            testfiles::MakeDirs(own + "/files");
+            testfiles::MakeDirs(own + "/info");
+            ASSERT_EQ(chmod(own.c_str(), 0700), 0);
+            ASSERT_EQ(rename(c.c_str(), (own + "/files/c").c_str()), 0);
+            testfiles::WriteFile(own + "/info/c.trashinfo",
+                                 "[Trash Info]\nPath=tree/copies/c\nDeletionDate=2024-05-01T10:00:00\nX-Twinlode-File=" +
+                                     std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "\n");
+        }
+        else
+        {
+            ASSERT_EQ(Cli("--trash '" + report + "'").status, 0);
+        }
+        ASSERT_EQ(testfiles::RunCommand("cd '" + at + "' && " + (row.after.empty() ? "true" : row.after) + " && echo ok"),
+                  "ok\n");
+        const std::string entries = Names(own + "/files") + Names(own + "/info");
+        ASSERT_EQ(entries, "c c.trashinfo ");
+
+        const Streams dry = Cli("--restore '" + report + "' --dry-run");
+        EXPECT_EQ(dry.status, row.dryRunMeets ? 3 : 0);
+        EXPECT_EQ(dry.err, row.dryRunMeets ? c + ": " + row.line + "\n" : "");
+        EXPECT_EQ(dry.out, row.dryRunMeets ? "0 files to restore; 1 left in the trash; 1 not in a trash\n"
+                                           : "restore " + c + "\n1 file to restore; 0 left in the trash; 1 not in a trash\n");
+        const Streams real = Cli("--restore '" + report + "'");
+        EXPECT_EQ(real.status, 3);
+        EXPECT_EQ(real.err, c + ": " + row.line + "\n0 files restored; 1 left in the trash; 1 not in a trash\n");
+        EXPECT_EQ(real.out, "Restored 0 files from the trash.\n");
+        EXPECT_NE(access(c.c_str(), F_OK), 0);
+        EXPECT_EQ(Names(own + "/files") + Names(own + "/info"), entries);
+        EXPECT_EQ(testfiles::ReadFile(own + "/files/c"), testfiles::RandomBytes(kSize, 7));
+        testfiles::RunCommand("cd '" + at + "' && chattr -R -i -a . 2>/dev/null");
     }
 }
 

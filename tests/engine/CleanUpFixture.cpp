@@ -16,6 +16,16 @@ CleanUpTest::Streams CleanUpTest::Cli(const std::string& args, const std::string
     return s;
 }
 
+CleanUpTest::Streams CleanUpTest::Hostile(const std::string& args, const std::string& call, const std::string& when,
+                                          const std::string& command, int skip)
+{
+    const std::string commandFile = Out("hostile.sh");
+    testfiles::WriteFile(commandFile, command + "\n");
+    return Cli(args, "LD_PRELOAD='" TWINLODE_HOSTILE_CALL "' TWINLODE_HOSTILE_CALL=" + call +
+                         " TWINLODE_HOSTILE_WHEN=" + when + " TWINLODE_HOSTILE_SKIP=" + std::to_string(skip) +
+                         " TWINLODE_HOSTILE_DO='sh " + commandFile + "'");
+}
+
 std::string CleanUpTest::Report(const std::string& tree)
 {
     const std::string report = tree + ".json";
@@ -28,6 +38,11 @@ struct stat Lstat(const std::string& path)
     struct stat st = {};
     lstat(path.c_str(), &st);
     return st;
+}
+
+std::string Names(const std::string& folder)
+{
+    return testfiles::RunCommand("ls -A '" + folder + "' 2>/dev/null | tr '\\n' ' '");
 }
 
 std::string KeyText(const struct stat& st)

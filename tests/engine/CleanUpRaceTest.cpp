@@ -27,12 +27,6 @@ const char* const kKeptWritten = "the kept file is being written by another prog
 const char* const kKeptChanged = "the kept file changed since the report";
 const char* const kKeptGone = "the kept file no longer exists";
 
-// The names in `folder`, sorted, joined by blanks.
-std::string Names(const std::string& folder)
-{
-    return testfiles::RunCommand("ls -A '" + folder + "' 2>/dev/null | tr '\\n' ' '");
-}
-
 // The content at `path`, once a writer that waited for the clean-up has written it
 // (it may still be in open(2) when the clean-up ends). "" when there is no such file.
 std::string ContentOnceWritten(const std::string& path, const std::string& expected)
@@ -48,21 +42,7 @@ std::string ContentOnceWritten(const std::string& path, const std::string& expec
     return now;
 }
 
-class CleanUpRaceTest : public CleanUpTest
-{
-protected:
-    // twinlode-cli with `args`, and `command` run by /bin/sh at the first `call` after
-    // `skip` of them, before or after it.
-    Streams Hostile(const std::string& args, const std::string& call, const std::string& when,
-                    const std::string& command, int skip = 0)
-    {
-        const std::string commandFile = Out("hostile.sh");
-        WriteFile(commandFile, command + "\n");
-        return Cli(args, "LD_PRELOAD='" TWINLODE_HOSTILE_CALL "' TWINLODE_HOSTILE_CALL=" + call +
-                             " TWINLODE_HOSTILE_WHEN=" + when + " TWINLODE_HOSTILE_SKIP=" + std::to_string(skip) +
-                             " TWINLODE_HOSTILE_DO='sh " + commandFile + "'");
-    }
-};
+using CleanUpRaceTest = CleanUpTest;
 
 // What another program does: C is the copy, K the kept file. A writer that opens a
 // held file waits in open(2) until the clean-up lets go of it, so it runs in the

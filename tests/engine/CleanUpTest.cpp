@@ -117,7 +117,13 @@ TEST_F(CleanUpTest, TrashHoldsEachCopyWithItsInformation)
     ASSERT_NE(escaped.find(date), std::string::npos);
     EXPECT_EQ(escaped.substr(0, escaped.find(date)), "[Trash Info]\nPath=" + tree + "/copies/a%20b%25%0A%FF");
     EXPECT_EQ(second.substr(0, second.find(date)), "[Trash Info]\nPath=" + tree + "/copies/x/a%20b%25%0A%FF");
-    EXPECT_EQ(escaped.size(), escaped.find(date) + date.size() + 20);
+    // After the date, the file Twinlode moved, by the device and inode it has in the trash.
+    const auto moved = [&](const std::string& name) {
+        const struct stat st = Lstat(trash + "/files/" + name);
+        return "X-Twinlode-File=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "\n";
+    };
+    EXPECT_EQ(escaped.substr(escaped.find(date) + date.size() + 20), moved(odd));
+    EXPECT_EQ(second.substr(second.find(date) + date.size() + 20), moved(odd + ".2"));
     EXPECT_EQ(testfiles::ReadFile(trash + "/files/" + odd), "same");
     EXPECT_EQ(testfiles::ReadFile(trash + "/files/" + odd + ".2"), "same");
     EXPECT_NE(access((tree + "/copies/" + odd).c_str(), F_OK), 0);
@@ -197,18 +203,32 @@ TEST_F(CleanUpTest, AnUntrustworthyReportIsRefusedWhole)
     }
 }
 
-// A clean-up takes its report and its own options only.
+// A clean-up and a restore take their report and their own options only.
 TEST_F(CleanUpTest, SearchOperandsAndOptionsWithACleanUpAreAUsageError)
 {
+    const std::string keepAlone = "--keep and --keep-first go with --trash, --hardlink or --dedupe only";
+    const std::string exclusive = "--trash, --hardlink and --dedupe cannot be given together, nor twice";
+    const std::string restoreAlone = "--restore cannot be given with --trash, --hardlink or --dedupe, nor twice";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"--trash r.json folder", "--trash takes no FOLDER or OUTPUT_FILE"},
         {"--hardlink r.json --exclude '*.o'", "--hardlink cannot be given with the search option --exclude"},
         {"--reference x --trash r.json", "--trash cannot be given with the search option --reference"},
         {"--dedupe r.json folder out.csv", "--dedupe takes no FOLDER or OUTPUT_FILE"},
-        {"--hardlink r.json --dedupe r.json", "--trash, --hardlink and --dedupe cannot be given together, nor twice"},
-        {"--trash r.json --hardlink r.json", "--trash, --hardlink and --dedupe cannot be given together, nor twice"},
-        {"-n folder out.csv", "--dry-run, --keep and --keep-first go with --trash, --hardlink or --dedupe only"},
-        {"--keep-first folder out.csv", "--dry-run, --keep and --keep-first go with --trash, --hardlink or --dedupe only"},
+        {"--hardlink r.json --dedupe r.json", exclusive},
+        {"--trash r.json --hardlink r.json", exclusive},
+        {"--dedupe r.json --dedupe r.json", exclusive},
+        {"-n folder out.csv", "--dry-run goes with --trash, --hardlink, --dedupe or --restore only"},
+        {"--keep-first folder out.csv", keepAlone},
+        {"--restore r.json folder out.csv", "--restore takes no FOLDER or OUTPUT_FILE"},
+        {"--restore r.json --min-size 1K", "--restore cannot be given with the search option --min-size"},
+        {"--restore r.json --keep first", keepAlone},
+        {"--restore r.json --trash r.json", restoreAlone},
+        {"--hardlink r.json --restore r.json", restoreAlone},
+        {"--dedupe r.json --restore r.json", restoreAlone},
+        {"--restore r.json --dedupe r.json", restoreAlone},
+        {"--restore r.json --restore r.json", restoreAlone},
+        {"--restore ''", "--restore: the file name is empty"},
+        {"--restore -q r.json", "--restore: '-q' looks like an option; a report of that name is './-q'"},
     };
     for (const auto& [args, problem] : cases)
     {
@@ -299,15 +319,17 @@ TEST_F(CleanUpTest, ACopyElsewhereGoesToItsTopFolderTrash)
     {
         std::string prepare, expected;
     };
-    const std::string info = "[Trash Info]\nPath=copies/c\n";
+    // The last line is the marker the information file must hold: the device and inode
+    // of the file in the trash, as stat sees them.
+    const std::string info = "[Trash Info]\nPath=copies/c\nX-Twinlode-File=@\n";
     const std::string m = Out("m");
     const std::string moved = "trashed " + m + "/copies/c (kept " + m + "/ref/k)\nMoved 1 copy to the trash.\n0\n";
     const std::vector<Case> cases = {
-        {"", moved + ".Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info},
-        {"mkdir -m 1777 .Trash", moved + ".Trash/0/files/c .Trash/0/info/c.trashinfo\n" + info},
-        {"mkdir -m 0777 .Trash", moved + ".Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info},
+        {"", moved + ".Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info + "X-Twinlode-File=@\n"},
+        {"mkdir -m 1777 .Trash", moved + ".Trash/0/files/c .Trash/0/info/c.trashinfo\n" + info + "X-Twinlode-File=@\n"},
+        {"mkdir -m 0777 .Trash", moved + ".Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info + "X-Twinlode-File=@\n"},
         {"mkdir -m 1777 real && ln -s real .Trash",
-         moved + ".Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info},
+         moved + ".Trash-0/files/c .Trash-0/info/c.trashinfo\n" + info + "X-Twinlode-File=@\n"},
         {"touch .Trash-0", "Moved 0 copies to the trash.\n3\nc\n.Trash-0\n"},
     };
     for (const Case& c : cases)
@@ -320,8 +342,16 @@ TEST_F(CleanUpTest, ACopyElsewhereGoesToItsTopFolderTrash)
             " -q --force --reference ref copies '" + Out("r.json") + "' >/dev/null && { XDG_DATA_HOME='" + Out("data") +
             "' " TWINLODE_CLI " --trash '" + Out("r.json") + "' 2>/dev/null; echo \\$?; } && " +
             "ls copies; find .Trash* -type f 2>/dev/null | sort | tr '\\n' ' ' | sed 's/ $//'; echo; " +
-            "cat .Trash*/info/c.trashinfo .Trash/*/info/c.trashinfo 2>/dev/null | grep -v DeletionDate";
-        const std::string out = testfiles::RunCommand("unshare -m sh -c \"" + script + "\"");
+            "cat .Trash*/info/c.trashinfo .Trash/*/info/c.trashinfo 2>/dev/null | grep -v DeletionDate; " +
+            "stat -c X-Twinlode-File=%d:%i .Trash*/files/c .Trash/*/files/c 2>/dev/null";
+        std::string out = testfiles::RunCommand("unshare -m sh -c \"" + script + "\"");
+        const std::size_t marker = out.rfind("X-Twinlode-File=");
+        if (marker != std::string::npos)
+        {
+            const std::string line = out.substr(marker);
+            for (std::size_t at; (at = out.find(line)) != std::string::npos;)
+                out.replace(at, line.size(), "X-Twinlode-File=@\n");
+        }
         EXPECT_EQ(out, c.expected);
     }
 }
@@ -775,8 +805,8 @@ TEST_F(CleanUpTest, KeepRuleMistakesAreUsageErrors)
         {"--trash r.json --keep Newest", "--keep: unknown rule 'Newest'" + rules},
         {"--trash r.json --keep=", "--keep: unknown rule ''" + rules},
         {"--trash r.json --keep", "option '--keep' requires an argument"},
-        {"--keep oldest", "--dry-run, --keep and --keep-first go with --trash, --hardlink or --dedupe only"},
-        {"--keep newest folder out.csv", "--dry-run, --keep and --keep-first go with --trash, --hardlink or --dedupe only"},
+        {"--keep oldest", "--keep and --keep-first go with --trash, --hardlink or --dedupe only"},
+        {"--keep newest folder out.csv", "--keep and --keep-first go with --trash, --hardlink or --dedupe only"},
         {"--trash r.json --keep-first --keep newest", "--keep-first and --keep newest cannot be given together"},
         {"--hardlink r.json --keep newest --keep-first", "--keep newest and --keep-first cannot be given together"},
         {"--trash r.json --keep oldest --keep=newest", "--keep oldest and --keep newest cannot be given together"},

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-/* Preloaded into twinlode-cli by the clean-up race tests: runs another program's
- * action (a shell command) exactly at one system call of the clean-up, before or
- * after it, once, so that a race is put in its window every time.
+/* Preloaded into twinlode-cli by the clean-up and restore race tests: runs another
+ * program's action (a shell command) exactly at one system call of the clean-up or
+ * restore, before or after it, once, so that a race is put in its window every time.
  *   TWINLODE_HOSTILE_CALL  renameat2, linkat, info (the open that creates a trash
  *                          information file), pread (a block of the compare) or
  *                          dedupe (a FIDEDUPERANGE call that asks to share bytes)

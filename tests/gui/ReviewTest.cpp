@@ -163,6 +163,39 @@ TEST_F(ReviewTest, ARuleThenMoveToTrashMovesTheMarkedCopiesAndNothingElse)
     EXPECT_EQ(frame.StatusText(1), "3 groups were resolved.");
 }
 
+// Undo puts back what the Move to Trash moved, each file checked again: a name taken
+// meanwhile keeps its new file, and the trashed one stays in the trash with its reason.
+TEST_F(ReviewTest, UndoPutsBackWhatWasMovedAndLeavesAFileWhoseNameIsTaken)
+{
+    ReviewFrame& frame = Open();
+    frame.MarkAllBut(KeepRule::First);
+    RealDialogs boxes;
+    CleanUp(CleanUpJob::Action::Trash, boxes);
+    ASSERT_EQ(Rows(), std::vector<std::string>{});
+    Write("pair-b/one.txt", "a new file here");
+
+    frame.UndoMoveToTrash();
+    ASSERT_TRUE(guitest::PumpUntil([&] { return boxes.All().size() == 3 && !boxes.AnyOpen() && !frame.Session()->IsRunning(); }));
+    EXPECT_EQ(boxes.All()[2].message, "Put back 3 files from the trash.\n1 file stays in the trash:\n" +
+                                          Tree("pair-b/one.txt") + ": its name is taken by another file");
+    for (const auto& [name, content] : std::vector<std::pair<const char*, const char*>>{
+             {"b/three.txt", "three of a kind"}, {"c/three.txt", "three of a kind"}, {"pair-b/two.txt", "second pair!"}})
+        EXPECT_EQ(testfiles::ReadFile(Tree(name)), content) << name;
+    EXPECT_EQ(testfiles::ReadFile(Tree("pair-b/one.txt")), "a new file here");
+    EXPECT_EQ(testfiles::ReadFile(Trashed("one.txt")), "first pair");
+    EXPECT_EQ(testfiles::Listing(m_dir / "data-home/Trash/files"), std::vector<std::string>{"one.txt"});
+    // The groups put back are listed again; the one still in the trash is not.
+    EXPECT_EQ(frame.StatusText(), "2 groups, 0 files marked, 0 B to free");
+    const std::vector<std::string> rows = Rows();
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), "group"), 2);
+
+    // Tried again, the file still cannot go back, and nothing else moves.
+    frame.UndoMoveToTrash();
+    ASSERT_TRUE(guitest::PumpUntil([&] { return boxes.All().size() == 4 && !boxes.AnyOpen() && !frame.Session()->IsRunning(); }));
+    EXPECT_EQ(boxes.All()[3].message.BeforeFirst('\n'), "Put back 0 files from the trash.");
+    EXPECT_EQ(testfiles::ReadFile(Tree("pair-b/one.txt")), "a new file here");
+}
+
 // What the list draws after a rule, read from the display: each box a rule changed is
 // drawn again at once, without the mouse passing over its row.
 TEST_F(ReviewTest, ARuleRedrawsEveryBoxItChanged)
