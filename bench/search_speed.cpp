@@ -15,6 +15,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/utils.h>
 
 #include "Common/zwxFileCommon.h"
 #include "app/RunSession.h"
@@ -30,8 +31,13 @@ double Seconds(Clock::time_point since) { return std::chrono::duration<double>(C
 template <class Done>
 void YieldUntil(Done done)
 {
+    // A short sleep between passes, as the event loop waits for events: a loop that
+    // spins would take a core from the search it times.
     while (!done())
+    {
         wxTheApp->Yield(true);
+        wxMilliSleep(2);
+    }
 }
 } // namespace
 
