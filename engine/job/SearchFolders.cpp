@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "Common/FileNameBytes.h"
+#include "engine/model/BytePath.h"
 
 namespace
 {
@@ -17,7 +18,20 @@ struct CloseFolder
 {
     void operator()(DIR* folder) const { closedir(folder); }
 };
+
+wxString WholeFolder(const wxString& folder)
+{
+    return FileNameFromBytes(BytePath::WithoutTrailingSeparators(FileNameToBytes(folder)));
+}
 } // namespace
+
+SearchJob WithWholeFolders(SearchJob job)
+{
+    job.startFolder = WholeFolder(job.startFolder);
+    for (SearchFolder& folder : job.folders)
+        folder.path = WholeFolder(folder.path);
+    return job;
+}
 
 int FolderOpenError(const wxString& path)
 {

@@ -20,3 +20,7 @@ std::optional<FileId> FolderId(const wxString& path);
 // The first folder of the job that is the same folder as one given before it, as
 // given; none when every folder is given once.
 std::optional<wxString> FolderGivenTwice(const SearchJob& job);
+
+// `job` with its folders without trailing separators, as a run searches them: "T",
+// "T/" and "T//" give one result.
+SearchJob WithWholeFolders(SearchJob job);
