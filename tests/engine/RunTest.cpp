@@ -311,6 +311,7 @@ TEST_F(RunTest, KeptGroupsAreTheGroupsOfTheJsonResult)
         ASSERT_EQ(outcome.groups->size(), read.size());
         for (std::size_t g = 0; g < read.size(); ++g)
         {
+            EXPECT_EQ(DigestHex((*outcome.groups)[g].digest), DigestHex(read[g].digest));
             const auto& kept = (*outcome.groups)[g].files;
             ASSERT_EQ(kept.size(), read[g].files.size());
             for (std::size_t f = 0; f < kept.size(); ++f)
