@@ -142,16 +142,18 @@ std::optional<Sha256Digest> DigestOf(const std::string& text)
 // Every path below a start folder, and none listed twice.
 void CheckPaths(const ResultGroups& groups, const std::vector<std::string>& folders)
 {
-    // Each path with where it is listed, in the report's order, until `visit` says stop.
+    // Each path with the group and file that list it, in the report's order.
     const auto forEachPath = [&groups](const auto& visit) {
         for (std::size_t g = 0; g < groups.size(); ++g)
             for (std::size_t f = 0; f < groups[g].files.size(); ++f)
             {
                 const ReportedFile& file = groups[g].files[f];
                 for (std::size_t k = 0; k <= file.otherNames.size(); ++k)
-                    visit(k == 0 ? file.path : file.otherNames[k - 1],
-                          "group " + std::to_string(g + 1) + ", file " + std::to_string(f + 1));
+                    visit(k == 0 ? file.path : file.otherNames[k - 1], g, f);
             }
+    };
+    const auto where = [](std::size_t g, std::size_t f) {
+        return "group " + std::to_string(g + 1) + ", file " + std::to_string(f + 1);
     };
     // Pointers sorted rather than a set of copies: a report of millions of files is
     // checked without holding its paths twice.
@@ -161,10 +163,10 @@ void CheckPaths(const ResultGroups& groups, const std::vector<std::string>& fold
         for (const ReportedFile& file : group.files)
             count += 1 + file.otherNames.size();
     listed.reserve(count);
-    forEachPath([&](const std::string& path, const std::string& where) {
+    forEachPath([&](const std::string& path, std::size_t g, std::size_t f) {
         const auto below = [&path](const std::string& folder) { return BytePath::IsBelow(path, folder); };
         if (std::none_of(folders.begin(), folders.end(), below))
-            throw Refusal{where + " lies in none of the report's start folders"};
+            throw Refusal{where(g, f) + " lies in none of the report's start folders"};
         listed.push_back(&path);
     });
     std::sort(listed.begin(), listed.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
@@ -175,11 +177,11 @@ void CheckPaths(const ResultGroups& groups, const std::vector<std::string>& fold
     // The first path listed twice, in byte order, where it is listed the second time.
     const std::string& path = **twice;
     bool seen = false;
-    forEachPath([&](const std::string& other, const std::string& where) {
+    forEachPath([&](const std::string& other, std::size_t g, std::size_t f) {
         if (other != path)
             return;
         if (seen)
-            throw Refusal{where + " is listed twice"};
+            throw Refusal{where(g, f) + " is listed twice"};
         seen = true;
     });
 }
@@ -392,13 +394,17 @@ private:
         }
     }
 
+    // An object or a list begins: the report itself, an element of the list open, or
+    // the value of the member whose key came last.
     bool Start(Shape shape)
     {
         if (m_open.size() >= kDeepest)
             throw Refusal{"nested too deeply"};
-        const Place place = m_open.empty()                   ? (shape == Shape::Object ? Place::Report : Place::Dropped)
-                            : m_open.back().shape == Shape::List ? Element(shape)
-                                                                 : m_member;
+        Place place = m_member;
+        if (m_open.empty())
+            place = shape == Shape::Object ? Place::Report : Place::Dropped;
+        else if (m_open.back().shape == Shape::List)
+            place = Element(shape);
         m_open.push_back({place, shape});
         if (place == Place::Group)
         {
@@ -437,37 +443,34 @@ private:
     Place Element(Shape shape)
     {
         Frame& list = m_open.back();
-        const std::string number = std::to_string(++list.elements);
-        const std::string notAnObject = " is not an object";
-        switch (list.place)
+        ++list.elements;
+        if (list.place == Place::Excludes)
         {
-        case Place::StartFolders:
-            if (shape != Shape::Object && !m_startFolderRefused)
-                m_startFolderRefused = "start folder " + number + notAnObject;
-            return shape == Shape::Object ? Place::StartFolder : Place::Dropped;
-        case Place::Excludes:
             if (!m_excludeRefused)
                 m_excludeRefused = std::string(kOptions) + " has no valid \"excludes\"";
             return Place::Dropped;
-        case Place::Groups:
-            m_groupNotAnObject = m_groupNotAnObject || shape != Shape::Object;
-            return shape == Shape::Object ? Place::Group : Place::Dropped;
-        case Place::Files:
-            if (shape != Shape::Object && !m_fileRefused)
-                m_fileRefused = FileRefusal{"group " + std::to_string(m_groups.size() + 1) + ", file " + number +
-                                                notAnObject,
-                                            false};
-            return shape == Shape::Object ? Place::File : Place::Dropped;
-        case Place::OtherNames:
-            if (shape != Shape::Object && !m_otherNameRefused)
-                m_otherNameRefused = m_fileWhere + "'s other name " + number + notAnObject;
-            return shape == Shape::Object ? Place::OtherName : Place::Dropped;
-        case Place::SkippedItems:
-            if (shape != Shape::Object && !m_skippedRefused)
-                m_skippedRefused = "skipped item " + number + notAnObject;
-            return shape == Shape::Object ? Place::SkippedItem : Place::Dropped;
-        default: return Place::Dropped;
         }
+        const Place place = list.place == Place::StartFolders ? Place::StartFolder
+                            : list.place == Place::Groups     ? Place::Group
+                            : list.place == Place::Files      ? Place::File
+                            : list.place == Place::OtherNames ? Place::OtherName
+                            : list.place == Place::SkippedItems ? Place::SkippedItem
+                                                                : Place::Dropped;
+        if (shape == Shape::Object || place == Place::Dropped)
+            return place;
+        // Only the first fault of each kind is told.
+        const std::string notAnObject = " " + std::to_string(list.elements) + " is not an object";
+        if (place == Place::StartFolder && !m_startFolderRefused)
+            m_startFolderRefused = "start folder" + notAnObject;
+        if (place == Place::Group)
+            m_groupNotAnObject = true;
+        if (place == Place::File && !m_fileRefused)
+            m_fileRefused = FileRefusal{"group " + std::to_string(m_groups.size() + 1) + ", file" + notAnObject, false};
+        if (place == Place::OtherName && !m_otherNameRefused)
+            m_otherNameRefused = m_fileWhere + "'s other name" + notAnObject;
+        if (place == Place::SkippedItem && !m_skippedRefused)
+            m_skippedRefused = "skipped item" + notAnObject;
+        return Place::Dropped;
     }
 
     // Takes an element that ends; false drops it from the document.

@@ -16,7 +16,8 @@
 // digits), a path is listed twice, or a path is not absolute, made of plain names (no
 // empty, "." or ".." name, no NUL) and below one of the report's start folders; also
 // when its options, its count of files searched or a skipped item is not as a result
-// writes it, or when it is nested too deeply to be one.
+// writes it, or when it is nested deeper than a result (16 levels) or holds a text, or a
+// stretch between two texts, longer than 1 MiB: what a parser would hold whole.
 //
 // The job holds the start folders in the order searched, with their roles, and the
 // options the result lists (the filespec and exclusions as shown there). What a result
