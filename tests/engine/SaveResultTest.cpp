@@ -103,9 +103,9 @@ TEST_F(SaveResultTest, EveryFormatSavedFromTheJsonResultIsTheCommandLinesResult)
     for (const Row& row : rows)
     {
         int status = -1;
-        const std::string said = testfiles::RunCommand(TWINLODE_CLI " -q --force " + row.option + " " +
-                                                           SearchArguments() + " '" + Out("cli/" + row.output) + "' 2>&1",
-                                                       &status);
+        const std::string output = Out("cli/" + row.output);
+        const std::string said = testfiles::RunCommand(
+            TWINLODE_CLI " -q --force " + row.option + " " + SearchArguments() + " '" + output + "' 2>&1", &status);
         // A summary with skipped items.
         ASSERT_EQ(status, 3) << row.output << ": " << said;
     }
@@ -191,29 +191,13 @@ TEST_F(SaveResultTest, AStoppedOrRefusedSaveLeavesTheOutputAsItWas)
     }();
     ASSERT_NE(outcome.groups, nullptr);
     const SearchResult result{testfiles::JobFor(Tree(), ""), outcome.filesSearched, {}, outcome.groups};
-    struct Row
-    {
-        const char* name;
-        std::string output;
-        bool cancelled;
-    };
+    WriteFile(Out("old.csv"), "old");
+    const auto stopped = [] { return true; };
+    EXPECT_FALSE(SaveResult(result, wxString::FromUTF8(Out("old.csv")), PageOrientation::Portrait, stopped));
+    EXPECT_EQ(testfiles::ReadFile(Out("old.csv")), "old");
     testfiles::MakeDirs(Out("folder.csv"));
-    const std::vector<Row> rows = {
-        {"stopped", Out("old.csv"), true},
-        {"a folder in the way", Out("folder.csv"), false},
-    };
-    for (const Row& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        if (!row.cancelled)
-            EXPECT_FALSE(SaveResult(result, wxString::FromUTF8(row.output), PageOrientation::Portrait, NeverCancelled));
-        else
-        {
-            WriteFile(row.output, "old");
-            EXPECT_FALSE(SaveResult(result, wxString::FromUTF8(row.output), PageOrientation::Portrait, [] { return true; }));
-            EXPECT_EQ(testfiles::ReadFile(row.output), "old");
-        }
-    }
+    EXPECT_FALSE(SaveResult(result, wxString::FromUTF8(Out("folder.csv")), PageOrientation::Portrait, NeverCancelled));
     EXPECT_EQ(testfiles::Listing(Out("folder.csv")), std::vector<std::string>{});
+    // No draft is left beside them.
     EXPECT_EQ(testfiles::Listing(tmp.Path()), (std::vector<std::string>{"folder.csv", "old.csv", "r.json", "tree"}));
 }
