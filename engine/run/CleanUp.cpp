@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "engine/clean/CheckedCopy.h"
-#include "engine/clean/CleanReport.h"
 #include "engine/clean/HardLink.h"
 #include "engine/clean/Trash.h"
 #include "engine/model/BytePath.h"
+#include "engine/report/ReadResult.h"
 #include "engine/os/TrashFolders.h"
 
 namespace
@@ -161,8 +161,8 @@ CleanUpOutcome CarryOut(const CleanSelection& selection, const CleanPlan& plan, 
 
 CleanUpOutcome CleanUp(const CleanUpJob& job, RunObserver& observer, const CleanUpLines& lines)
 {
-    auto groups = std::make_shared<ResultGroups>();
-    if (Trouble refusal = ReadCleanReport(job.report, *groups))
+    SearchResult read;
+    if (Trouble refusal = ReadResult(job.report, read))
     {
         CleanUpOutcome outcome;
         outcome.kind = CleanUpOutcome::Kind::Refused;
@@ -170,7 +170,7 @@ CleanUpOutcome CleanUp(const CleanUpJob& job, RunObserver& observer, const Clean
         return outcome;
     }
     InTrashByFolder inTrash;
-    CleanSelection selection(std::move(groups), [&](const std::string& path) { return inTrash(path); });
+    CleanSelection selection(std::move(read.groups), [&](const std::string& path) { return inTrash(path); });
     const CleanSelection::RuleMarks marks = selection.MarkAllBut(job.keep, {});
     CleanUpOutcome outcome =
         CarryOut(selection, selection.Plan(CleanSelection::Tell::Every), job, observer, lines);
