@@ -8,8 +8,8 @@
 
 #include "Common/FileNameBytes.h"
 #include "app/review/ReviewFrame.h"
-#include "engine/clean/CleanReport.h"
 #include "engine/model/BytePath.h"
+#include "engine/report/ReadResult.h"
 
 void ChooseReportForReview(wxWindow* parent, const wxString& folder)
 {
@@ -23,13 +23,13 @@ void ChooseReportForReview(wxWindow* parent, const wxString& folder)
 
 ReviewFrame* OpenReportForReview(wxWindow* parent, const std::string& path)
 {
-    auto groups = std::make_shared<ResultGroups>();
-    if (const Trouble why = ReadCleanReport(path, *groups))
+    SearchResult read;
+    if (const Trouble why = ReadResult(path, read))
     {
         wxLogError("Cannot review \"%s\": %s.", FileNameFromBytes(path), wxString::FromUTF8(why->text));
         return nullptr;
     }
-    auto* review = new ReviewFrame(parent, FileNameFromBytes(std::string(BytePath::Name(path))), std::move(groups));
+    auto* review = new ReviewFrame(parent, FileNameFromBytes(std::string(BytePath::Name(path))), std::move(read.groups));
     review->Show();
     return review;
 }

@@ -120,7 +120,7 @@ void SearchFrame::CreateControls()
 
     auto* optionBox = new wxStaticBoxSizer(wxVERTICAL, panel, "Options");
     wxWindow* optionParent = optionBox->GetStaticBox();
-    m_subFolders = new wxCheckBox(optionParent, wxID_ANY, "Search &sub-folders");
+    m_subFolders = new wxCheckBox(optionParent, wxID_ANY, "Search s&ub-folders");
     m_hidden = new wxCheckBox(optionParent, wxID_ANY, "Include &hidden files and folders");
     m_useFilespec = new wxCheckBox(optionParent, wxID_ANY, "Only &names matching:");
     m_filespec = new wxTextCtrl(optionParent, wxID_ANY);

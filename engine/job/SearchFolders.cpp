@@ -14,6 +14,7 @@
 #include "Common/FileNameBytes.h"
 #include "Common/zwxFileCommon.h"
 #include "engine/job/OperandPaths.h"
+#include "engine/model/BytePath.h"
 
 namespace
 {
@@ -21,7 +22,20 @@ struct CloseFolder
 {
     void operator()(DIR* folder) const { closedir(folder); }
 };
+
+wxString WholeFolder(const wxString& folder)
+{
+    return FileNameFromBytes(BytePath::WithoutTrailingSeparators(FileNameToBytes(folder)));
+}
 } // namespace
+
+SearchJob WithWholeFolders(SearchJob job)
+{
+    job.startFolder = WholeFolder(job.startFolder);
+    for (SearchFolder& folder : job.folders)
+        folder.path = WholeFolder(folder.path);
+    return job;
+}
 
 int FolderOpenError(const wxString& path)
 {

@@ -29,3 +29,7 @@ std::optional<wxString> FolderGivenTwice(const SearchJob& job);
 // as given: "cannot access 'F': WHY" or "folder 'F' given twice"; the job is then
 // left as it was.
 std::optional<wxString> SetSearchFolders(SearchJob& job, const std::vector<SearchFolder>& given);
+
+// `job` with its folders without trailing separators, as a run searches them: "T",
+// "T/" and "T//" give one result.
+SearchJob WithWholeFolders(SearchJob job);

@@ -75,9 +75,8 @@ std::string FileEntries::PathOf(const Entry& e) const { return BytePath::Join(Fo
 
 void FileEntries::KeepOtherNames(std::vector<OtherName> names)
 {
-    std::sort(names.begin(), names.end(), [this](const OtherName& a, const OtherName& b) {
-        return a.first != b.first ? a.first < b.first : CompareListed(a.second, b.second) < 0;
-    });
+    std::stable_sort(names.begin(), names.end(),
+                     [](const OtherName& a, const OtherName& b) { return a.first < b.first; });
     m_otherNames = std::move(names);
 }
 

@@ -92,7 +92,8 @@ public:
     void KeepKeys(std::vector<KeptKey> keys);
     // A file reached by several paths keeps its first; for a result that lists its
     // other names, each is kept here: the entry kept's name offset with the entry of
-    // another name, in any order.
+    // another name. The kept entries may come in any order; the names of each are
+    // listed in the order given.
     using OtherName = std::pair<std::uint64_t, Entry>;
     void KeepOtherNames(std::vector<OtherName> names);
 
@@ -108,7 +109,7 @@ public:
     std::string Path(std::size_t i) const;
     std::string PathOf(const Entry& e) const;
     // The paths of the other names of the entry's file that KeepOtherNames kept, in the
-    // order a group lists files (CompareListed).
+    // order given there.
     std::vector<std::string> OtherNamesOf(const Entry& e) const;
     std::string_view FolderBytes(const Entry& e) const { return FolderPath(e.folder); }
     std::string_view FolderPath(std::uint32_t folder) const
@@ -157,7 +158,7 @@ private:
     // Sorted by the entry's name offset, which no two entries share: two thirds of what
     // a hash map took, at the end of the run, where its peak may be.
     std::vector<KeptKey> m_keys;
-    std::vector<OtherName> m_otherNames;  // sorted: by the kept entry's name offset, then as listed
+    std::vector<OtherName> m_otherNames;  // sorted by the kept entry's name offset, then as given
     std::vector<Entry> m_entries;
 };
 

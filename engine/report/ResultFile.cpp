@@ -5,6 +5,7 @@
 #include <wx/log.h>
 
 #include "Common/zwxFileCommon.h"
+#include "engine/job/OutputChecks.h"
 #include "engine/report/ResultWriter.h"
 #include "engine/report/StagedFile.h"
 
@@ -33,6 +34,18 @@ bool WriteResultFile(const ReportHeader& header, const FileEntries& groups, cons
         return false;
     wxLogError("Error on output file: %s\n", zsFileCommon::DisplayName(output, zsFileCommon::NameForm::Visible));
     return false;
+}
+
+bool WriteResultInPlace(const ReportHeader& header, const FileEntries& groups, const std::function<bool()>& cancelled)
+{
+    // Checked again here: what stands at the output path is replaced by the rename.
+    if (!OutputChecks::RegularOrAbsent(header.job.outputFile))
+        return false;
+    StagedFile draft(header.job.outputFile);
+    if (!draft.IsOk())
+        return false;
+    // A failed or cancelled write leaves the draft to be removed, and the output as it was.
+    return WriteResultFile(header, groups, draft, cancelled) && !cancelled() && draft.Commit();
 }
 
 std::unique_ptr<ResultWriter> MakeResultWriter(ResultFormat format, const ReportHeader& header,

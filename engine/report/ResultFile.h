@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Step 6 of a run: the groups written as the result file, in the format that the
-// output file's extension selects (ResultFormatOf). The run owns the draft and puts it
-// in place; this only writes it.
+// Step 6 of a run, and a result saved again: the groups written as the result file, in
+// the format that the output file's extension selects (ResultFormatOf).
 #pragma once
 
 #include <functional>
@@ -16,3 +15,8 @@ class StagedFile;
 // so, the writer stops and gives false without a message.
 bool WriteResultFile(const ReportHeader& header, const FileEntries& groups, const StagedFile& draft,
                      const std::function<bool()>& cancelled);
+
+// Writes the result at `header.job.outputFile` in one step: through a draft beside it,
+// put in place when whole, over nothing or a regular file only. A failure is logged
+// once; a failed or cancelled write gives false and leaves what stood there.
+bool WriteResultInPlace(const ReportHeader& header, const FileEntries& groups, const std::function<bool()>& cancelled);

@@ -8,13 +8,13 @@
 #include <utility>
 
 #include "engine/clean/CheckedCopy.h"
-#include "engine/clean/CleanReport.h"
 #include "engine/clean/FileSystemLacks.h"
 #include "engine/clean/HardLink.h"
 #include "engine/clean/ShareStorage.h"
 #include "engine/clean/Trash.h"
 #include "engine/clean/WhatFoldersAllow.h"
 #include "engine/model/BytePath.h"
+#include "engine/report/ReadResult.h"
 #include "engine/os/TrashFolders.h"
 
 namespace
@@ -196,8 +196,8 @@ CleanUpOutcome CarryOut(const CleanSelection& selection, const CleanPlan& plan, 
 
 CleanUpOutcome CleanUp(const CleanUpJob& job, RunObserver& observer, const CleanUpLines& lines)
 {
-    auto groups = std::make_shared<ResultGroups>();
-    if (Trouble refusal = ReadCleanReport(job.report, *groups))
+    SearchResult read;
+    if (Trouble refusal = ReadResult(job.report, read))
     {
         CleanUpOutcome outcome;
         outcome.kind = CleanUpOutcome::Kind::Refused;
@@ -205,7 +205,7 @@ CleanUpOutcome CleanUp(const CleanUpJob& job, RunObserver& observer, const Clean
         return outcome;
     }
     InTrashByFolder inTrash;
-    CleanSelection selection(std::move(groups), [&](const std::string& path) { return inTrash(path); });
+    CleanSelection selection(std::move(read.groups), [&](const std::string& path) { return inTrash(path); });
     const CleanSelection::RuleMarks marks = selection.MarkAllBut(job.keep, {});
     const CleanSelection::Pairing pairing = job.action == CleanUpJob::Action::Trash ? CleanSelection::Pairing::Group
                                                                                    : CleanSelection::Pairing::FileSystem;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "engine/clean/CleanReport.h"
+#include "engine/report/ReadResult.h"
 #include "engine/clean/Restore.h"
 #include "engine/clean/TrashedFiles.h"
 
@@ -32,14 +32,15 @@ Trouble PutBack(const TrashedAs& trashed, bool dryRun, const RestoreLines& lines
 RestoreOutcome RestoreFromReport(const RestoreJob& job, RunObserver& observer, const RestoreLines& lines)
 {
     RestoreOutcome outcome;
-    ResultGroups groups;
-    if (Trouble refusal = ReadCleanReport(job.report, groups))
+    SearchResult read;
+    if (Trouble refusal = ReadResult(job.report, read))
     {
         outcome.kind = RestoreOutcome::Kind::Refused;
         outcome.refusal = std::move(refusal);
         return outcome;
     }
     RunProgress progress{Step::Restore, 0, 0};
+    const ResultGroups& groups = *read.groups;
     for (const ReportedGroup& group : groups)
         for (const ReportedFile& file : group.files)
             progress.total += 1 + file.otherNames.size();

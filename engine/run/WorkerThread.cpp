@@ -7,13 +7,11 @@
 
 #include <wx/log.h>
 
-#include "engine/job/OutputChecks.h"
-#include "engine/model/BytePath.h"
+#include "engine/job/SearchFolders.h"
 #include "engine/model/ReferencesFirst.h"
 #include "engine/model/ResultTotals.h"
 #include "engine/os/DescriptorLimit.h"
 #include "engine/report/ResultFile.h"
-#include "engine/report/StagedFile.h"
 
 namespace
 {
@@ -47,24 +45,8 @@ private:
 };
 } // namespace
 
-namespace
-{
-wxString WholeFolder(const wxString& folder)
-{
-    return FileNameFromBytes(BytePath::WithoutTrailingSeparators(FileNameToBytes(folder)));
-}
-
-SearchJob MadeWhole(SearchJob job)
-{
-    job.startFolder = WholeFolder(job.startFolder);
-    for (SearchFolder& folder : job.folders)
-        folder.path = WholeFolder(folder.path);
-    return job;
-}
-} // namespace
-
 WorkerThread::WorkerThread(WorkerReceiver* frame, SearchJob job)
-    : wxThread(wxTHREAD_JOINABLE), m_job(MadeWhole(std::move(job))), m_frame(frame)
+    : wxThread(wxTHREAD_JOINABLE), m_job(WithWholeFolders(std::move(job))), m_frame(frame)
 {
     // A search holds many folders and files open at once: all the descriptors the
     // system grants are taken, before any part of the run sizes itself from the limit.
@@ -138,17 +120,8 @@ void WorkerThread::FindFiles()
 
 bool WorkerThread::WriteResult()
 {
-    // Checked again here: what stands at the output path is replaced by the rename.
-    if (!OutputChecks::RegularOrAbsent(m_job.outputFile))
-        return false;
-    // Written beside the output file, put in place when whole.
-    StagedFile draft(m_job.outputFile);
-    if (!draft.IsOk())
-        return false;
     const ReportHeader header{m_job, m_filesFound, m_skipped};
-    const bool written = WriteResultFile(header, m_entries, draft, [this] { return CancelRequested(); });
-    // A failed or cancelled write leaves the draft to be removed, and the output as it was.
-    return written && !m_cancelled && draft.Commit();
+    return WriteResultInPlace(header, m_entries, [this] { return CancelRequested(); });
 }
 
 void WorkerThread::BeginStep(Step step, std::uint64_t total)

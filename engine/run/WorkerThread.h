@@ -32,8 +32,7 @@ protected:
     ExitCode Entry() override;
 
 private:
-    // The search job, the worker's own copy, made whole before the run: the start
-    // folder without trailing separators, so that "T", "T/" and "T//" give one result.
+    // The search job, the worker's own copy, its folders made whole (WithWholeFolders).
     const SearchJob m_job;
 
     void FindFiles();

@@ -38,7 +38,8 @@ void LogUnmeasured(const FileEntries& entries, std::vector<SkippedItem>& skipped
 
 // Zeroes the size of every entry whose file an earlier entry (in list order) already
 // stands for (hard links, a folder mounted twice), so that it is dropped with the empty
-// files; with `keepNames`, each is kept as another name of the earlier entry's file.
+// files; with `keepNames`, each is kept as another name of the earlier entry's file, in
+// the order a group lists files.
 void DropSecondPaths(FileEntries& list, bool keepNames)
 {
     std::vector<FileEntries::Entry>& entries = list.Entries();
@@ -63,8 +64,12 @@ void DropSecondPaths(FileEntries& list, bool keepNames)
             otherNames.emplace_back(entries[ids[first].second].nameOffset, second);
         second.size = 0;
     }
-    if (keepNames)
-        list.KeepOtherNames(std::move(otherNames));
+    if (!keepNames)
+        return;
+    std::sort(otherNames.begin(), otherNames.end(), [&list](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : list.CompareListed(a.second, b.second) < 0;
+    });
+    list.KeepOtherNames(std::move(otherNames));
 }
 } // namespace
 

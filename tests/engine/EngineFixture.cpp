@@ -63,6 +63,48 @@ std::set<std::string> CsvResultFiles(const std::string& csv, const std::string& 
     return files;
 }
 
+void ExpectSameResult(const SearchResult& expected, const SearchResult& actual)
+{
+    const SearchJob &want = expected.job, &got = actual.job;
+    const std::vector<SearchFolder> wantFolders = want.FoldersSearched(), gotFolders = got.FoldersSearched();
+    ASSERT_EQ(wantFolders.size(), gotFolders.size());
+    for (std::size_t k = 0; k < wantFolders.size(); ++k)
+    {
+        EXPECT_EQ(wantFolders[k].path, gotFolders[k].path) << k;
+        EXPECT_EQ(wantFolders[k].reference, gotFolders[k].reference) << k;
+    }
+    EXPECT_EQ(want.startFolder, got.startFolder);
+    EXPECT_EQ(want.searchSubFolders, got.searchSubFolders);
+    EXPECT_EQ(want.includeHidden, got.includeHidden);
+    EXPECT_EQ(want.useFilespec, got.useFilespec);
+    EXPECT_EQ(want.filespec, got.filespec);
+    EXPECT_EQ(want.excludes, got.excludes);
+    EXPECT_EQ(want.sizeRange.min, got.sizeRange.min);
+    EXPECT_EQ(want.sizeRange.max, got.sizeRange.max);
+    EXPECT_EQ(want.oneFileSystem, got.oneFileSystem);
+    EXPECT_EQ(expected.filesSearched, actual.filesSearched);
+    ASSERT_EQ(expected.skipped.size(), actual.skipped.size());
+    for (std::size_t k = 0; k < expected.skipped.size(); ++k)
+    {
+        EXPECT_EQ(expected.skipped[k].path, actual.skipped[k].path) << k;
+        EXPECT_EQ(expected.skipped[k].reason, actual.skipped[k].reason) << k;
+    }
+    ASSERT_EQ(expected.groups->size(), actual.groups->size());
+    for (std::size_t g = 0; g < expected.groups->size(); ++g)
+    {
+        const ReportedGroup &a = (*expected.groups)[g], &b = (*actual.groups)[g];
+        EXPECT_EQ(DigestHex(a.digest), DigestHex(b.digest)) << "group " << g + 1;
+        ASSERT_EQ(a.files.size(), b.files.size()) << "group " << g + 1;
+        for (std::size_t f = 0; f < a.files.size(); ++f)
+        {
+            EXPECT_EQ(a.files[f].path, b.files[f].path);
+            EXPECT_EQ(a.files[f].reference, b.files[f].reference) << a.files[f].path;
+            EXPECT_TRUE(a.files[f].key == b.files[f].key) << a.files[f].path;
+            EXPECT_EQ(a.files[f].otherNames, b.files[f].otherNames) << a.files[f].path;
+        }
+    }
+}
+
 void MakeLinksAndFifo(const std::string& tree, const std::string& suffix)
 {
     ASSERT_EQ(symlink((tree + "/a.txt").c_str(), (tree + "/link-to-a" + suffix).c_str()), 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/model/FileEntries.h"
+#include "engine/report/SearchResult.h"
 #include "tests/support/RunWorker.h"
 #include "tests/support/TestFiles.h"
 
@@ -27,6 +28,10 @@ std::vector<std::string> ReadJsonResult(const std::string& json, const std::stri
 std::vector<std::string> JsonLinesOf(const std::vector<std::string>& lines, const std::string& kind);
 // The files a CSV result (its text) lists, as folder/name; relative to `root` when given.
 std::set<std::string> CsvResultFiles(const std::string& csv, const std::string& root = "");
+
+// Whether two results hold the same search: the folders searched with their roles, the
+// options a JSON result lists, the count, the skipped items and the groups whole.
+void ExpectSameResult(const SearchResult& expected, const SearchResult& actual);
 
 // Entries a walk of `tree` must neither follow nor collect, beside its file a.txt and
 // its folder sub: a link to the file, a link to the folder, a link in sub back to sub,

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/clean/CleanReport.h"
+#include "engine/report/ReadResult.h"
 #include "engine/clean/CleanSelection.h"
 #include "engine/os/TrashFolders.h"
 #include "engine/run/CleanUp.h"
@@ -311,9 +311,9 @@ TEST_F(RestoreTest, TheUndoOfAMoveToTrashPutsBackWhatItMoved)
     WriteFile(tree + "/copies/d", "same");
     ASSERT_EQ(link((tree + "/copies/d").c_str(), (tree + "/copies/o").c_str()), 0);
     const std::string report = Report(tree);
-    auto groups = std::make_shared<ResultGroups>();
-    ASSERT_FALSE(ReadCleanReport(report, *groups));
-    CleanSelection selection(groups, InTrashByFolder());
+    SearchResult read;
+    ASSERT_FALSE(ReadResult(report, read));
+    CleanSelection selection(read.groups, InTrashByFolder());
     selection.MarkAllBut(KeepRule::Reference, {});
     const auto index = [&](const std::string& name) {
         for (std::size_t f = 0; f < selection.FileCount(); ++f)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/clean/CleanReport.h"
+#include "engine/report/ReadResult.h"
 #include "tests/engine/EngineFixture.h"
 
 using namespace enginetest;
@@ -303,13 +303,15 @@ TEST_F(RunTest, KeptGroupsAreTheGroupsOfTheJsonResult)
             EXPECT_EQ(outcome.groups, nullptr);
             continue;
         }
-        ResultGroups read;
-        const Trouble why = ReadCleanReport(Out("r.json"), read);
+        SearchResult result;
+        const Trouble why = ReadResult(Out("r.json"), result);
         ASSERT_FALSE(why) << why->text;
+        const ResultGroups& read = *result.groups;
         ASSERT_NE(outcome.groups, nullptr);
         ASSERT_EQ(outcome.groups->size(), read.size());
         for (std::size_t g = 0; g < read.size(); ++g)
         {
+            EXPECT_EQ(DigestHex((*outcome.groups)[g].digest), DigestHex(read[g].digest));
             const auto& kept = (*outcome.groups)[g].files;
             ASSERT_EQ(kept.size(), read[g].files.size());
             for (std::size_t f = 0; f < kept.size(); ++f)

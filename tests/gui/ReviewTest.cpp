@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/progdlg.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "app/RunSession.h"
+#include "app/review/DetailsPane.h"
 #include "app/review/OpenReport.h"
 #include "app/review/ReviewFrame.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -194,6 +196,56 @@ TEST_F(ReviewTest, UndoPutsBackWhatWasMovedAndLeavesAFileWhoseNameIsTaken)
     ASSERT_TRUE(guitest::PumpUntil([&] { return boxes.All().size() == 4 && !boxes.AnyOpen() && !frame.Session()->IsRunning(); }));
     EXPECT_EQ(boxes.All()[3].message.BeforeFirst('\n'), "Put back 0 files from the trash.");
     EXPECT_EQ(testfiles::ReadFile(Tree("pair-b/one.txt")), "a new file here");
+}
+
+// The details of the file selected, as they are now: a picture previewed at most 320
+// pixels wide, a text's first lines, and a name that leads to a FIFO since the search
+// shown as such without waiting for a writer.
+TEST_F(ReviewTest, TheDetailsPaneShowsTheSelectedFileAsItIsNow)
+{
+    ReviewFrame& frame = Open();
+    frame.ShowDetails(true);
+    // Clicked, as a person selects a row: the selection event brings the details.
+    ReviewModel& model = frame.Model();
+    std::size_t index = 0;
+    while (model.Selection().File(index).path != Tree("b/three.txt"))
+        ++index;
+    const wxDataViewItem item = model.FileItem(index);
+    frame.View()->EnsureVisible(item);
+    guitest::PumpUntil([] { return false; }, 200);
+    const wxRect rect = frame.View()->GetItemRect(item, frame.View()->GetColumn(ReviewModel::kName));
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(frame.View()->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)));
+    mouse.MouseClick();
+    ASSERT_TRUE(guitest::PumpUntil([&] { return frame.Details()->Facts().StartsWith(Tree("b/three.txt")); }));
+    EXPECT_TRUE(frame.Details()->Facts().Contains("Size: 15 B (15 bytes)")) << frame.Details()->Facts();
+    EXPECT_EQ(frame.Details()->TextPreview(), "three of a kind");
+
+    DetailsPane& pane = *frame.Details();
+    wxImage picture(640, 200);
+    ASSERT_TRUE(picture.SaveFile(m_dir / "wide.png", wxBITMAP_TYPE_PNG));
+    testfiles::WriteFile(m_dir / "lines.txt", "one\ntwo\n\xC3\xA9t\xC3\xA9\n");
+    ASSERT_EQ(mkfifo((m_dir / "fifo").c_str(), 0600), 0);
+    struct Row
+    {
+        std::string name;
+        wxSize image;
+        wxString text;
+        wxString factsHold;
+    };
+    const std::vector<Row> rows = {
+        {"wide.png", wxSize(320, 100), "", "Size: "},
+        {"lines.txt", wxSize(), wxString::FromUTF8("one\ntwo\n\xC3\xA9t\xC3\xA9\n"), "Owner: "},
+        {"fifo", wxSize(), "", "not a regular file now"},
+        {"missing", wxSize(), "", "No such file or directory"},
+    };
+    for (const Row& row : rows)
+    {
+        pane.ShowFile(m_dir / row.name);
+        EXPECT_EQ(pane.ImageSize(), row.image) << row.name;
+        EXPECT_EQ(pane.TextPreview(), row.text) << row.name;
+        EXPECT_TRUE(pane.Facts().Contains(row.factsHold)) << row.name << ": " << pane.Facts();
+    }
 }
 
 // What the list draws after a rule, read from the display: each box a rule changed is

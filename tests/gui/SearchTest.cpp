@@ -18,7 +18,7 @@
 #include "app/RunSession.h"
 #include "app/review/ReviewFrame.h"
 #include "app/search/SearchFrame.h"
-#include "engine/clean/CleanReport.h"
+#include "engine/report/ReadResult.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/RealDialogs.h"
 #include "tests/support/TestFiles.h"
@@ -107,8 +107,9 @@ TEST_F(SearchTest, TwoFoldersAndAReferenceGiveTheCommandLinesGroups)
                               "' '" + Path("downloads") + "' '" + Path("cli.json") + "'",
                           &status);
     ASSERT_EQ(status, 0);
-    ResultGroups cli;
-    ASSERT_FALSE(ReadCleanReport(Path("cli.json"), cli));
+    SearchResult read;
+    ASSERT_FALSE(ReadResult(Path("cli.json"), read));
+    const ResultGroups& cli = *read.groups;
     const CleanSelection& shown = frame.LastReview()->Model().Selection();
     ResultGroups window;
     for (std::size_t g = 0; g < shown.GroupCount(); ++g)
