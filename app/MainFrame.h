@@ -19,6 +19,7 @@
 
 #include "app/RunSession.h"
 #include "engine/job/SearchJob.h"
+#include "engine/report/SearchResult.h"
 #include "engine/run/RunOutcome.h"
 
 class wxButton;
@@ -96,7 +97,7 @@ private:
     RunSession m_session;
     // The groups the last search found, for Review Last Search; null when it found
     // none (or was cancelled, or failed).
-    std::shared_ptr<const ResultGroups> m_lastGroups;
+    std::optional<SearchResult> m_lastResult;  // of the last search that found groups
     // How the last run ended, until it has been shown.
     std::optional<RunOutcome> m_outcome;
     bool m_closeAfterRun = false;  // the window was closed while a run was going

@@ -36,14 +36,14 @@ void MainFrame::CreateMenuBar()
     Bind(wxEVT_MENU, &MainFrame::OnReviewLastSearch, this, ID_REVIEW_LAST);
     Bind(wxEVT_MENU, &MainFrame::OnOpenReport, this, wxID_OPEN);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_lastGroups != nullptr); }, ID_REVIEW_LAST);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_lastResult.has_value()); }, ID_REVIEW_LAST);
 }
 
 void MainFrame::OnReviewLastSearch(wxCommandEvent&)
 {
-    if (!m_lastGroups)
+    if (!m_lastResult)
         return;
-    auto* review = new ReviewFrame(this, "Last search", m_lastGroups);
+    auto* review = new ReviewFrame(this, "Last search", *m_lastResult);
     review->Show();
 }
 

@@ -14,6 +14,7 @@
 
 #include "Common/zwxFileCommon.h"
 #include "Common/zwxFileCommonDialogs.h"
+#include "app/AskPageOrientation.h"
 #include "app/MainApp.h"
 #include "app/MainFrameIds.h"
 #include "app/ShowRunOutcome.h"
@@ -40,13 +41,7 @@ void MainFrame::OnOK(wxCommandEvent&)
             m_job, [this] { return zsFileCommon::OverwritePrompt(this, m_job.outputFile) == wxID_YES; }))
         return;
     if (ResultFormatOf(m_job.outputFile) == ResultFormat::Pdf)
-    {
-        wxMessageDialog question(this, "Choose PDF page format:", "Please confirm", wxYES_NO | wxICON_WARNING);
-        question.SetIcons(GetIcons());
-        question.SetYesNoLabels(_("Portrait"), _("Landscape"));
-        m_job.pdfOrientation =
-            question.ShowModal() == wxID_YES ? PageOrientation::Portrait : PageOrientation::Landscape;
-    }
+        m_job.pdfOrientation = AskPageOrientation(this);
     m_outcome.reset();
     m_session.Start<std::optional<RunOutcome>>(
         [job = m_job](RunObserver& observer) { return RunToEnd(job, observer); },
@@ -67,7 +62,9 @@ void MainFrame::EndRun(std::optional<RunOutcome> outcome)
     }
     else
     {
-        m_lastGroups = outcome && outcome->groups && !outcome->groups->empty() ? outcome->groups : nullptr;
+        m_lastResult.reset();
+        if (outcome && outcome->groups && !outcome->groups->empty())
+            m_lastResult = SearchResult{m_job, outcome->filesSearched, outcome->skipped, outcome->groups};
         m_outcome = std::move(outcome);
         if (!m_outcome)
             ReturnFocus();  // no summary box follows to hand the focus back

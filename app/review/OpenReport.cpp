@@ -8,6 +8,7 @@
 
 #include "Common/FileNameBytes.h"
 #include "app/review/ReviewFrame.h"
+#include "engine/job/DigestCacheFile.h"
 #include "engine/model/BytePath.h"
 #include "engine/report/ReadResult.h"
 
@@ -29,7 +30,11 @@ ReviewFrame* OpenReportForReview(wxWindow* parent, const std::string& path)
         wxLogError("Cannot review \"%s\": %s.", FileNameFromBytes(path), wxString::FromUTF8(why->text));
         return nullptr;
     }
-    auto* review = new ReviewFrame(parent, FileNameFromBytes(std::string(BytePath::Name(path))), std::move(read.groups));
+    // Searched again as the search window and the command line search: trash folders
+    // left out, digests kept in the default cache.
+    read.job.searchTrash = false;
+    read.job.digestCacheFile = FileNameFromBytes(DefaultDigestCacheFile());
+    auto* review = new ReviewFrame(parent, FileNameFromBytes(std::string(BytePath::Name(path))), std::move(read));
     review->Show();
     return review;
 }

@@ -62,11 +62,10 @@ wxString FileCount(std::uint64_t count)
     return wxString::Format(count == 1 ? "%s file" : "%s files", GroupedNumber(count));
 }
 
-ReviewFrame::ReviewFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const ResultGroups> groups,
-                         std::optional<SearchJob> search)
+ReviewFrame::ReviewFrame(wxWindow* parent, const wxString& title, SearchResult result)
     : wxFrame(parent, wxID_ANY, title + " - Review Duplicates", wxDefaultPosition, wxSize(1220, 680)),
-      m_search(std::move(search)),
-      m_selection(SelectionOver(std::move(groups))),
+      m_result(std::move(result)),
+      m_selection(SelectionOver(m_result.groups)),
       m_model(new ReviewModel(*m_selection)),
       m_session(std::make_unique<RunSession>(this, wxHOURGLASS_CURSOR))
 {
@@ -93,6 +92,7 @@ void ReviewFrame::CreateMenus()
     file->Append(ID_LINK, "Replace by &Hard Links...", "Replace each marked file by a hard link to the file kept");
     file->AppendSeparator();
     file->Append(wxID_OPEN, "&Open Report...\tCtrl+O", "Review the groups of another Twinlode JSON result");
+    file->Append(wxID_SAVEAS, "&Save Report As...\tCtrl+S", "Write the groups as they stand now as CSV, text, HTML, PDF or JSON");
     file->Append(ID_OPEN_FILE, "Open &File", "Open the selected file with its default application (Enter)");
     file->Append(ID_SHOW_IN_FOLDER, "&Show in Folder", "Show the selected file in its folder");
     file->AppendSeparator();
@@ -134,11 +134,12 @@ void ReviewFrame::CreateMenus()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { InvertMarks(); }, ID_INVERT);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { SearchAgain(); }, ID_SEARCH_AGAIN);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ChooseAndSaveReport(); }, wxID_SAVEAS);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { UndoMoveToTrash(); }, wxID_UNDO);
     Bind(wxEVT_MENU, [this](wxCommandEvent& event) { ShowDetails(event.IsChecked()); }, ID_DETAILS);
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!m_lastTrashed.empty() && !m_session->IsRunning()); },
          wxID_UNDO);
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(m_search && !m_session->IsRunning()); },
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(!m_session->IsRunning()); },
          ID_SEARCH_AGAIN);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ClearMarks(); }, ID_CLEAR);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {

@@ -5,7 +5,7 @@
 //   ReviewFrame.cpp         window, menus, marks, status bar, preferences
 //   ReviewFrameActions.cpp  Move to Trash and its undo, Replace by Hard Links, open,
 //                           Show in Folder
-//   ReviewFrameSearch.cpp   Search Again
+//   ReviewFrameSearch.cpp   Search Again, Save Report As
 #pragma once
 
 #include <memory>
@@ -19,6 +19,7 @@
 #include "app/review/ReviewModel.h"
 #include "engine/job/CleanUpJob.h"
 #include "engine/job/SearchJob.h"
+#include "engine/report/SearchResult.h"
 #include "engine/run/CleanUp.h"
 #include "engine/run/RestoreFromTrash.h"
 #include "engine/run/RunOutcome.h"
@@ -33,10 +34,10 @@ wxString FileCount(std::uint64_t count);
 class ReviewFrame : public wxFrame
 {
 public:
-    // `title` names what is reviewed: the report's file name, or "Last search". With
-    // `search`, the job that found the groups, Search Again runs it anew.
-    ReviewFrame(wxWindow* parent, const wxString& title, std::shared_ptr<const ResultGroups> groups,
-                std::optional<SearchJob> search = std::nullopt);
+    // `title` names what is reviewed: the report's file name, or "Last search". The
+    // result's job is what Search Again runs anew; Save Report As writes its facts with
+    // the groups as they stand.
+    ReviewFrame(wxWindow* parent, const wxString& title, SearchResult result);
     ~ReviewFrame() override;
 
     // What the window's parts are, for the desktop's tests.
@@ -65,6 +66,10 @@ public:
     // free, the file in the trash the one moved, the trash information Twinlode's); a
     // file that cannot go back stays in the trash, and the box after says why.
     void UndoMoveToTrash();
+    // Writes the groups as they stand after the clean-ups to `path`, in the format its
+    // extension chooses, through the engine's writers; false, with why shown, when it
+    // cannot.
+    bool SaveReport(const wxString& path, PageOrientation orientation = PageOrientation::Portrait);
     // Runs the window's search again and shows its groups, with the marks of the files
     // unchanged since (CleanSelection::KeepMarksOf).
     void SearchAgain();
@@ -81,6 +86,7 @@ private:
     // Hooks the model to the control's rows in sight and clicks.
     void ConnectModel();
     void SearchEnded(std::optional<RunOutcome> outcome);
+    void ChooseAndSaveReport();
     // The groups a rule applies to: an empty list for every group; nothing when none
     // would be reached (which is said).
     std::optional<std::vector<std::size_t>> RuleGroups();
@@ -99,7 +105,7 @@ private:
     void OnKey(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
 
-    std::optional<SearchJob> m_search;
+    SearchResult m_result;  // its groups are those first shown
     // What the last Move to Trash moved, for its undo; empty once undone.
     std::vector<FileOutcome> m_lastTrashed;
     // The model shows the selection; Search Again replaces both.

@@ -354,7 +354,7 @@ void SearchFrame::SearchEnded(const SearchJob& job, std::optional<RunOutcome> ou
                                ? "Search of " + zsFileCommon::DisplayName(folders.front().path,
                                                                           zsFileCommon::NameForm::Visible)
                                : wxString::Format("Search of %zu folders", folders.size());
-    auto* review = new ReviewFrame(GetParent(), title, outcome->groups, job);
+    auto* review = new ReviewFrame(GetParent(), title, SearchResult{job, outcome->filesSearched, outcome->skipped, outcome->groups});
     m_lastReview = review->GetId();
     review->Show();
     // What could not be read, after the groups are in sight.

@@ -2,6 +2,7 @@
 #include "engine/clean/CleanSelection.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <tuple>
 #include <unordered_set>
 
@@ -264,6 +265,37 @@ std::size_t CleanSelection::Invert(const std::vector<std::size_t>& groups)
 void CleanSelection::Clear(const std::vector<std::size_t>& groups)
 {
     ForGroups(groups, [](std::size_t, std::vector<bool>&) {});
+}
+
+ResultGroups CleanSelection::GroupsAsTheyStand() const
+{
+    ResultGroups groups;
+    for (std::size_t g = 0; g < GroupCount(); ++g)
+    {
+        ReportedGroup group{{}, Group(g).digest};
+        // Each file's place in the new group, for the links that join it.
+        std::vector<std::size_t> placed(m_first[g + 1] - m_first[g], SIZE_MAX);
+        for (std::size_t f = m_first[g]; f < m_first[g + 1]; ++f)
+            if (m_state[f] != State::Trashed && m_state[f] != State::Linked)
+            {
+                placed[f - m_first[g]] = group.files.size();
+                group.files.push_back(File(f));
+            }
+        for (std::size_t f = m_first[g]; f < m_first[g + 1]; ++f)
+        {
+            if (m_state[f] != State::Linked)
+                continue;
+            const std::size_t at = placed[LinkedTo(f) - m_first[g]];
+            if (at == SIZE_MAX)
+                continue;
+            std::vector<std::string>& names = group.files[at].otherNames;
+            names.push_back(File(f).path);
+            names.insert(names.end(), File(f).otherNames.begin(), File(f).otherNames.end());
+        }
+        if (group.files.size() >= 2)
+            groups.push_back(std::move(group));
+    }
+    return groups;
 }
 
 std::size_t CleanSelection::KeepMarksOf(const CleanSelection& before)

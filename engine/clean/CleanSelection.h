@@ -94,6 +94,11 @@ public:
     std::size_t Invert(const std::vector<std::size_t>& groups);
     void Clear(const std::vector<std::size_t>& groups);
 
+    // The groups as the clean-ups left them, for a result saved now: the files moved to
+    // the trash are gone, a linked file is another name of the file it is linked to,
+    // and a group left with fewer than two files is gone.
+    ResultGroups GroupsAsTheyStand() const;
+
     // After the same search ran again: marks each file that `before` had marked and
     // whose device, inode, size and modification time are as they were, by SetMark's
     // rules. The files marked.

@@ -62,13 +62,20 @@ bool RegularOrAbsent(const wxString& outputFile)
     return false;
 }
 
+bool OutsideEverySearch(const SearchJob& job, const InsideSearchRefusal& refuseInside)
+{
+    for (const SearchFolder& folder : job.FoldersSearched())
+        if (!OutsideSearch(folder.path, job.outputFile, job.searchSubFolders, refuseInside))
+            return false;
+    return true;
+}
+
 bool PrepareOutput(const SearchJob& job, const std::function<bool()>& mayReplace,
                    const InsideSearchRefusal& refuseInside)
 {
     const wxString& outputFile = job.outputFile;
-    for (const SearchFolder& folder : job.FoldersSearched())
-        if (!OutsideSearch(folder.path, outputFile, job.searchSubFolders, refuseInside))
-            return false;
+    if (!OutsideEverySearch(job, refuseInside))
+        return false;
     if (!RegularOrAbsent(outputFile) ||
         !zsFileCommon::CanWriteFile(wxFileName(outputFile)))
         return false;

@@ -22,6 +22,9 @@ using InsideSearchRefusal = std::function<void(const wxString& folder)>;
 bool OutsideSearch(const wxString& startFolder, const wxString& outputFile, bool searchSubFolders,
                    const InsideSearchRefusal& refuse = {});
 
+// OutsideSearch for each folder the job searches, with the job's output file.
+bool OutsideEverySearch(const SearchJob& job, const InsideSearchRefusal& refuseInside = {});
+
 // Whatever exists at the output path must be a regular file (a link to one counts):
 // a folder cannot take a result, and a FIFO or a device would block the run or be
 // replaced by it.

@@ -458,3 +458,23 @@ TEST(CleanSelectionTest, MarksStayOnlyOnFilesWhoseKeyIsUnchanged)
     EXPECT_EQ(fewer.KeepMarksOf(allMarked), 1u);
     EXPECT_EQ(fewer.MarkedFiles(), 1u);
 }
+
+// A result saved after clean-ups: what was trashed is gone, a linked copy is another
+// name of the file it is linked to, and a group down to one file is gone.
+TEST(CleanSelectionTest, TheGroupsAsTheyStandAfterCleanUps)
+{
+    CleanSelection selection = Over({{File("/d/a", 1), File("/d/b", 2), File("/d/c", 3)},
+                                     {File("/d/x", 4), File("/d/y", 5)},
+                                     {File("/d/p", 6), File("/d/q", 7)}});
+    const std::size_t a = Index(selection, "/d/a"), b = Index(selection, "/d/b");
+    const std::size_t x = Index(selection, "/d/x"), y = Index(selection, "/d/y");
+    selection.Record({{b, FileOutcome::Act::Linked, a, std::nullopt}, {y, FileOutcome::Act::Trashed, x, std::nullopt}});
+    const ResultGroups groups = selection.GroupsAsTheyStand();
+    ASSERT_EQ(groups.size(), 2u);
+    ASSERT_EQ(groups[0].files.size(), 2u);
+    EXPECT_EQ(groups[0].files[0].path, "/d/a");
+    EXPECT_EQ(groups[0].files[0].otherNames, std::vector<std::string>{"/d/b"});
+    EXPECT_EQ(groups[0].files[1].path, "/d/c");
+    ASSERT_EQ(groups[1].files.size(), 2u);
+    EXPECT_EQ(groups[1].files[0].path, "/d/p");
+}

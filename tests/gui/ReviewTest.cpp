@@ -273,7 +273,10 @@ TEST_F(ReviewTest, ARuleRedrawsEveryBoxItChanged)
         << "the marked copy's box was not drawn again";
     EXPECT_TRUE(guitest::PumpUntil([&] { return drawn(groupRow) != groupNone; }, 3000))
         << "the group's box was not drawn again";
-    EXPECT_EQ(drawn(keptRow), unmarked);
+    // Read once the display has settled: a row read while the list repaints can show
+    // half a frame.
+    EXPECT_TRUE(guitest::PumpUntil([&] { return drawn(keptRow) == unmarked; }, 3000))
+        << "the kept file's box was drawn marked";
 
     frame.ClearMarks();
     EXPECT_TRUE(guitest::PumpUntil([&] { return drawn(copyRow) == unmarked && drawn(groupRow) == groupNone; }, 3000))

@@ -20,6 +20,7 @@
 #include "app/search/SearchFrame.h"
 #include "engine/report/ReadResult.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/ReadBack.h"
 #include "tests/support/RealDialogs.h"
 #include "tests/support/TestFiles.h"
 
@@ -252,4 +253,55 @@ TEST_F(SearchTest, SearchAgainAfterACleanUpShowsFewerGroupsAndKeepsTheMarksOfUnc
             stillMarked.push_back(again.Selection().File(f).path);
     EXPECT_EQ(stillMarked, std::vector<std::string>{Path("downloads/c.txt")});
     EXPECT_EQ(review.StatusText(), "2 groups, 1 file marked, 15 B to free");
+}
+
+// Save Report As writes what the command line writes for the same folders and options,
+// in each format; after a clean-up, the groups as they stand.
+TEST_F(SearchTest, SaveReportAsWritesTheCommandLinesBytesInEachFormat)
+{
+    SearchFrame& search = Open();
+    ASSERT_TRUE(search.AddFolders({Path("photos"), Path("downloads"), Path("backup")}));
+    search.FolderList()->SetTextValue("Reference", 2, 1);
+    SearchSettings settings = search.Settings();
+    settings.digestCache = false;
+    settings.excludes = {"*.txt.tmp"};
+    search.ShowSettings(settings);
+    ASSERT_TRUE(search.StartSearch());
+    ASSERT_TRUE(guitest::PumpUntil([&] { return !search.Session().IsRunning() && search.LastReview(); }));
+    ReviewFrame& review = *search.LastReview();
+
+    testfiles::MakeDirs(Path("cli"));
+    testfiles::MakeDirs(Path("window"));
+    for (const std::string name : {"r.json", "r.csv", "r.txt", "r.htm", "r.pdf"})
+    {
+        int status = -1;
+        testfiles::RunCommand(std::string(TWINLODE_CLI) + " -q --exclude '*.txt.tmp' --reference '" + Path("backup") +
+                                  "' '" + Path("photos") + "' '" + Path("downloads") + "' '" + Path("cli/" + name) + "'",
+                              &status);
+        ASSERT_EQ(status, 0) << name;
+        ASSERT_TRUE(review.SaveReport(Path("window/" + name))) << name;
+        if (name == "r.pdf")
+            EXPECT_EQ(testfiles::PdfText(Path("window/" + name)), testfiles::PdfText(Path("cli/" + name)));
+        else
+            EXPECT_EQ(testfiles::ReadFile(Path("window/" + name)), testfiles::ReadFile(Path("cli/" + name))) << name;
+    }
+
+    // The copies of the reference files moved to the trash: their groups leave the
+    // saved report.
+    review.MarkAllBut(KeepRule::Reference);
+    RealDialogs boxes;
+    boxes.Answer(wxID_YES);
+    review.CleanUpMarked(CleanUpJob::Action::Trash);
+    ASSERT_TRUE(guitest::PumpUntil([&] { return boxes.All().size() == 2 && !boxes.AnyOpen() && !review.Session()->IsRunning(); }));
+    ASSERT_TRUE(review.SaveReport(Path("window/after.json")));
+    SearchResult after;
+    ASSERT_FALSE(ReadResult(Path("window/after.json"), after));
+    EXPECT_EQ(Listed(*after.groups),
+              (std::vector<std::string>{"--", Path("photos/b.jpg"), Path("downloads/b.jpg")}));
+
+    // Never inside a searched folder, where the next search would count it.
+    guitest::ClearRecords();
+    EXPECT_FALSE(review.SaveReport(Path("photos/r.json")));
+    EXPECT_FALSE(testfiles::Exists(Path("photos/r.json")));
+    EXPECT_FALSE(guitest::Logged().empty());
 }
