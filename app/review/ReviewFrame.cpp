@@ -20,6 +20,7 @@
 #include "app/review/OpenReport.h"
 #include "app/ui/Resources.h"
 #include "engine/job/HumanUnits.h"
+#include "engine/os/FileSystemKind.h"
 #include "engine/os/TrashFolders.h"
 
 namespace
@@ -28,6 +29,7 @@ enum
 {
     ID_TRASH = wxID_HIGHEST + 1,
     ID_LINK,
+    ID_SHARE,
     ID_OPEN_FILE,
     ID_SHOW_IN_FOLDER,
     ID_BUT_FOLDER,
@@ -90,6 +92,8 @@ void ReviewFrame::CreateMenus()
     auto* file = new wxMenu;
     file->Append(ID_TRASH, "Move to &Trash...", "Move the marked files to the trash");
     file->Append(ID_LINK, "Replace by &Hard Links...", "Replace each marked file by a hard link to the file kept");
+    file->Append(ID_SHARE, "Share &Storage...",
+                 "Let each marked file share the kept file's storage, each file staying a file of its own (btrfs, XFS)");
     file->AppendSeparator();
     file->Append(wxID_OPEN, "&Open Report...\tCtrl+O", "Review the groups of another Twinlode JSON result");
     file->Append(wxID_SAVEAS, "&Save Report As...\tCtrl+S", "Write the groups as they stand now as CSV, text, HTML, PDF or JSON");
@@ -128,6 +132,8 @@ void ReviewFrame::CreateMenus()
 
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { CleanUpMarked(CleanUpJob::Action::Trash); }, ID_TRASH);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { CleanUpMarked(CleanUpJob::Action::HardLink); }, ID_LINK);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { CleanUpMarked(CleanUpJob::Action::Dedupe); }, ID_SHARE);
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(MarkedCanShare()); }, ID_SHARE);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ChooseReportForReview(this, wxString()); }, wxID_OPEN);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { OpenSelected(); }, ID_OPEN_FILE);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowSelectedInFolder(); }, ID_SHOW_IN_FOLDER);
@@ -373,6 +379,25 @@ void ReviewFrame::ToggleSelected()
     const Trouble refusal = m_model->Toggle(selected);
     ShowTotals();
     Say(refusal ? wxString::FromUTF8(refusal->text) : wxString());
+}
+
+bool ReviewFrame::MarkedCanShare()
+{
+    if (m_selection->MarkedFiles() == 0)
+        return false;
+    // Asked on every menu update: each file system is asked once, by device.
+    for (std::size_t f = 0; f < m_selection->FileCount(); ++f)
+    {
+        if (!m_selection->IsMarked(f))
+            continue;
+        const ReportedFile& file = m_selection->File(f);
+        auto known = m_canShare.find(file.key.id.device);
+        if (known == m_canShare.end())
+            known = m_canShare.emplace(file.key.id.device, FileSystemCanShare(file.path)).first;
+        if (known->second)
+            return true;
+    }
+    return false;
 }
 
 void ReviewFrame::ShowTotals()

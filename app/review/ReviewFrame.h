@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/dataview.h>
@@ -58,7 +59,8 @@ public:
     void ClearMarks();
     // Toggles the marks of the selected files.
     void ToggleSelected();
-    // Asks, then cleans up the marked files on a worker thread with a progress dialog.
+    // Asks, then cleans up the marked files on a worker thread with a progress dialog:
+    // moved to the trash, replaced by hard links, or sharing the kept file's storage.
     void CleanUpMarked(CleanUpJob::Action action);
     void OpenSelected();
     void ShowSelectedInFolder();
@@ -94,6 +96,8 @@ private:
     // After a clean-up: says how many groups it resolved.
     void AfterCleanUp(std::size_t resolved);
     void ShowTotals();
+    // Whether a marked file lies on a file system that can share storage.
+    bool MarkedCanShare();
     void Say(const wxString& word);
     const ReportedFile* SelectedFile() const;
     void CleanUpEnded(CleanUpJob::Action action, const CleanUpOutcome& outcome);
@@ -106,6 +110,7 @@ private:
     void OnClose(wxCloseEvent& event);
 
     SearchResult m_result;  // its groups are those first shown
+    std::unordered_map<std::uint64_t, bool> m_canShare;  // by device
     // What the last Move to Trash moved, for its undo; empty once undone.
     std::vector<FileOutcome> m_lastTrashed;
     // The model shows the selection; Search Again replaces both.

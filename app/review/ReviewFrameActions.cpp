@@ -14,31 +14,61 @@
 #include "engine/job/HumanUnits.h"
 
 
+namespace
+{
+// What the window says of each act.
+struct ActWords
+{
+    const char* title;     // the menu's command, the boxes' title
+    const char* question;  // with the files and bytes
+    const char* yes;
+    const char* done;      // with the files and bytes
+};
+
+ActWords WordsOf(CleanUpJob::Action action)
+{
+    switch (action)
+    {
+    case CleanUpJob::Action::HardLink:
+        return {"Replace by Hard Links", "Replace %s by hard links to the file each group keeps?", "&Replace",
+                "Replaced %s by hard links."};
+    case CleanUpJob::Action::Dedupe:
+        return {"Share Storage",
+                "Let %s share the storage of the file each group keeps? Each stays a file of its own, with its "
+                "own name, owner, mode and times; a later change to one is written apart.",
+                "&Share", "Shared the storage of %s."};
+    case CleanUpJob::Action::Trash: break;
+    }
+    return {"Move to Trash", "Move %s to the trash?", "Move to &Trash", "Moved %s to the trash."};
+}
+} // namespace
+
 void ReviewFrame::CleanUpMarked(CleanUpJob::Action action)
 {
     if (m_selection->MarkedFiles() == 0 || m_session->IsRunning())
         return;
-    const bool trash = action == CleanUpJob::Action::Trash;
+    const ActWords words = WordsOf(action);
     const wxString what = FileCount(m_selection->MarkedFiles()) + " (" + ByteSizeText(m_selection->MarkedBytes()) + ")";
     wxMessageDialog confirm(this,
-                            (trash ? "Move " + what + " to the trash?"
-                                   : "Replace " + what + " by hard links to the file each group keeps?") +
+                            wxString::Format(words.question, what) +
                                 "\n\nEach file is compared with the file kept just before it is changed; a "
                                 "file that changed since the search is left alone.",
-                            trash ? "Move to Trash" : "Replace by Hard Links",
-                            wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
-    confirm.SetYesNoLabels(trash ? "Move to &Trash" : "&Replace", "&Cancel");
+                            words.title, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    confirm.SetYesNoLabels(words.yes, "&Cancel");
     if (confirm.ShowModal() != wxID_YES)
         return;
 
     CleanUpJob job;
     job.action = action;
+    // A hard link and shared storage stay on one file system: each copy pairs with the
+    // file kept on its own.
+    const CleanSelection::Pairing pairing =
+        action == CleanUpJob::Action::Trash ? CleanSelection::Pairing::Group : CleanSelection::Pairing::FileSystem;
     // The worker reads only the selection's files, which never change; the marks stay
     // as they are until the outcome comes back here.
     m_session->Start<CleanUpOutcome>(
-        [&selection = *m_selection, job, plan = m_selection->Plan(CleanSelection::Tell::Marked)](RunObserver& observer) {
-            return CarryOut(selection, plan, job, observer, CleanUpLines());
-        },
+        [&selection = *m_selection, job, plan = m_selection->Plan(CleanSelection::Tell::Marked, pairing)](
+            RunObserver& observer) { return CarryOut(selection, plan, job, observer, CleanUpLines()); },
         [this, action](CleanUpOutcome outcome) { CleanUpEnded(action, outcome); });
 }
 
@@ -60,15 +90,15 @@ void ReviewFrame::CleanUpEnded(CleanUpJob::Action action, const CleanUpOutcome& 
         return;
     }
 
-    const bool trash = action == CleanUpJob::Action::Trash;
-    wxString summary = wxString::Format(trash ? "Moved %s (%s) to the trash." : "Replaced %s (%s) by hard links.",
-                                        FileCount(outcome.handled), ByteSizeText(outcome.handledBytes));
+    const ActWords words = WordsOf(action);
+    wxString summary = wxString::Format(words.done, FileCount(outcome.handled) + " (" +
+                                                        ByteSizeText(outcome.handledBytes) + ")");
     if (outcome.leftAlone > 0)
         summary += "\n" + FileCount(outcome.leftAlone) + (outcome.leftAlone == 1 ? " was" : " were") +
                    " left alone: the last column says why.";
     if (outcome.kind == CleanUpOutcome::Kind::Interrupted)
         summary = "Stopped. " + summary + "\nThe other marked files were not touched.";
-    wxMessageDialog done(this, summary, trash ? "Move to Trash" : "Replace by Hard Links",
+    wxMessageDialog done(this, summary, words.title,
                          wxOK | (outcome.leftAlone > 0 ? wxICON_WARNING : wxICON_INFORMATION));
     done.ShowModal();
 }

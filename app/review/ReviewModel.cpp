@@ -127,6 +127,8 @@ wxString ReviewModel::Outcome(std::size_t file) const
     {
     case CleanSelection::State::Trashed: return "trashed";
     case CleanSelection::State::Linked: return "linked to " + Shown(m_selection.File(m_selection.LinkedTo(file)).path);
+    case CleanSelection::State::Shared:
+        return "shares storage with " + Shown(m_selection.File(m_selection.LinkedTo(file)).path);
     case CleanSelection::State::LeftAlone:
     {
         const Problem* problem = m_selection.ProblemOf(file);

@@ -21,9 +21,13 @@
 #include "app/review/DetailsPane.h"
 #include "app/review/OpenReport.h"
 #include "app/review/ReviewFrame.h"
+#include "engine/os/FileDescriptor.h"
+#include "engine/os/FileSystemKind.h"
+#include "engine/os/SharedExtents.h"
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/gui/RunSessionProbe.h"
 #include "tests/support/DrawnCells.h"
+#include "tests/support/MountedFileSystem.h"
 #include "tests/support/RealDialogs.h"
 #include "tests/support/RunWorker.h"
 #include "tests/support/TestFiles.h"
@@ -246,6 +250,62 @@ TEST_F(ReviewTest, TheDetailsPaneShowsTheSelectedFileAsItIsNow)
         EXPECT_EQ(pane.TextPreview(), row.text) << row.name;
         EXPECT_TRUE(pane.Facts().Contains(row.factsHold)) << row.name << ": " << pane.Facts();
     }
+}
+
+// Share Storage is offered where a marked file's file system can share (here a loop-
+// mounted btrfs), and each copy then shares the kept file's extents, still a file of
+// its own; on the test's own folder it is not offered.
+TEST_F(ReviewTest, ShareStorageSharesTheMarkedCopiesWhereTheFileSystemCan)
+{
+    const auto shareOffered = [](ReviewFrame& frame) {
+        const int id = frame.GetMenuBar()->FindMenuItem("File", "Share Storage...");
+        frame.UpdateWindowUI();
+        return id != wxNOT_FOUND && frame.GetMenuBar()->IsEnabled(id);
+    };
+    {
+        ReviewFrame& frame = Open();
+        frame.MarkAllBut(KeepRule::First);
+        const bool offered = shareOffered(frame);
+        frame.Destroy();
+        guitest::PumpUntil([this] { return !m_frame; }, 2000);
+        if (!FileSystemCanShare(Tree("a/three.txt")))
+        {
+            EXPECT_FALSE(offered);
+        }
+    }
+
+    testfiles::MountedFileSystem btrfs(testfiles::MountedFileSystem::Kind::Btrfs, m_dir / "btrfs", m_dir / "scratch");
+    if (!btrfs.Unavailable().empty())
+    {
+        GTEST_SKIP() << "no btrfs to mount: " << btrfs.Unavailable();
+    }
+    const std::string bytes = testfiles::RandomBytes(1 << 20, 7);
+    testfiles::WriteFile(m_dir / "btrfs/a-kept.bin", bytes);
+    testfiles::WriteFile(m_dir / "btrfs/b-copy.bin", bytes);
+    struct stat before{};
+    ASSERT_EQ(stat((m_dir / "btrfs/b-copy.bin").c_str(), &before), 0);
+    int status = -1;
+    testfiles::RunCommand(std::string(TWINLODE_CLI) + " -q --force '" + m_dir / "btrfs" + "' '" + Report() + "'", &status);
+    ASSERT_EQ(status, 0);
+
+    ReviewFrame& frame = Open();
+    frame.MarkAllBut(KeepRule::First);
+    ASSERT_TRUE(shareOffered(frame));
+    RealDialogs boxes;
+    CleanUp(CleanUpJob::Action::Dedupe, boxes);
+    EXPECT_EQ(boxes.All()[0].title, "Share Storage");
+    EXPECT_EQ(boxes.All()[1].message, "Shared the storage of 1 file (1.0 MB).");
+    EXPECT_EQ(Note(m_dir / "btrfs/b-copy.bin"), "shares storage with " + (m_dir / "btrfs/a-kept.bin"));
+    const FileDescriptor kept(open((m_dir / "btrfs/a-kept.bin").c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor copy(open((m_dir / "btrfs/b-copy.bin").c_str(), O_RDONLY | O_CLOEXEC));
+    EXPECT_TRUE(SharesAllExtents(kept.get(), copy.get()));
+    struct stat after{};
+    ASSERT_EQ(fstat(copy.get(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(testfiles::ReadFile(m_dir / "btrfs/b-copy.bin"), bytes);
+    frame.Destroy();
+    guitest::PumpUntil([this] { return !m_frame; }, 2000);
 }
 
 // What the list draws after a rule, read from the display: each box a rule changed is
