@@ -57,19 +57,8 @@ void MainFrame::OnQuit(wxCommandEvent&) { Close(); }
 
 void MainFrame::OnClose(wxCloseEvent& event)
 {
-    if (m_session.IsRunning())
-    {
-        // The run's end comes to this window: the window must outlive the run,
-        // so the run is cancelled first.
-        if (event.CanVeto())
-        {
-            m_session.RequestCancel();
-            m_closeAfterRun = true;
-            event.Veto();
-            return;
-        }
-        m_session.CancelAndWait();
-    }
+    if (m_session.PutOffClose(event))
+        return;
     SavePreferences();
     event.Skip();
 }

@@ -100,7 +100,6 @@ private:
     std::optional<SearchResult> m_lastResult;  // of the last search that found groups
     // How the last run ended, until it has been shown.
     std::optional<RunOutcome> m_outcome;
-    bool m_closeAfterRun = false;  // the window was closed while a run was going
 
     wxDECLARE_EVENT_TABLE();
 };

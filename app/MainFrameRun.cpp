@@ -55,12 +55,9 @@ void MainFrame::EndRun(std::optional<RunOutcome> outcome)
     // The summary box follows at once: a desktop without notifications needs
     // no second box in front of it.
     DoNotify("Execution complete.", wxLOG_Info);
-    if (m_closeAfterRun)
-    {
-        // Closed during the run: the cancelled run's outcome is not shown.
-        Close();
-    }
-    else
+    // Closed during the run: the cancelled run's outcome is not shown, and the session
+    // closes the window.
+    if (!m_session.ClosingAfterJob())
     {
         m_lastResult.reset();
         if (outcome && outcome->groups && !outcome->groups->empty())

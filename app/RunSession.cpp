@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <wx/app.h>
+#include <wx/event.h>
 #include <wx/log.h>
 #include <wx/progdlg.h>
 #include <wx/toplevel.h>
@@ -101,6 +102,21 @@ void RunSession::CancelAndWait()
     }
 }
 
+bool RunSession::PutOffClose(wxCloseEvent& event)
+{
+    if (!IsRunning())
+        return false;
+    RequestCancel();
+    if (event.CanVeto())
+    {
+        m_closeAfterJob = true;
+        event.Veto();
+        return true;
+    }
+    CancelAndWait();
+    return false;
+}
+
 void RunSession::SetWorkerProgress(const RunProgress& progress)
 {
     const int percent = ProgressPercent(progress);
@@ -176,4 +192,6 @@ void RunSession::End()
     m_busy.reset();
     // Taken out first: the caller may start the next job from it.
     std::exchange(m_ended, nullptr)();
+    if (std::exchange(m_closeAfterJob, false))
+        m_parent->Close();
 }

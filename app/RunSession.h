@@ -22,6 +22,7 @@
 #include "engine/run/RunSteps.h"
 #include "engine/run/WorkerReceiver.h"
 
+class wxCloseEvent;
 class wxCursor;
 class wxGenericProgressDialog;
 class wxTopLevelWindow;
@@ -57,6 +58,14 @@ public:
     // Cancels the job and handles its end here and now, for a window that has to
     // close without waiting for the event loop.
     void CancelAndWait();
+    // For the close handler of the window the dialog is modal over: the job's end comes
+    // to that window, so a job still running is cancelled first. The close is put off
+    // (vetoed, true) where it may be, and made once the job's end has been handed over;
+    // else the job is waited for here.
+    bool PutOffClose(wxCloseEvent& event);
+    // Whether the window closes once the job's end is handed over: the ending need not
+    // show the outcome of a job cancelled by the close.
+    bool ClosingAfterJob() const { return m_closeAfterJob; }
 
     // RunObserver, called on the job's threads.
     void SetWorkerProgress(const RunProgress& progress) override;
@@ -94,4 +103,5 @@ private:
     std::function<void()> m_ended;  // hands the outcome over
 
     bool m_inProgressUpdate = false;  // inside the dialog's Update, which yields
+    bool m_closeAfterJob = false;     // the window was closed while the job ran
 };

@@ -4,7 +4,6 @@
 #include <wx/log.h>
 
 #include "Common/zwxFileCommon.h"
-#include "engine/run/RunOutcome.h"
 
 void ShowRunOutcome(const RunOutcome& outcome)
 {
@@ -20,4 +19,19 @@ void ShowRunOutcome(const RunOutcome& outcome)
         wxLogError("%s", headline);
     }
     wxLog::FlushActive();
+}
+
+const RunOutcome* SearchSummary(const std::optional<RunOutcome>& outcome)
+{
+    if (!outcome || outcome->kind == RunOutcome::Kind::Cancelled)
+    {
+        wxLog::FlushActive();
+        return nullptr;
+    }
+    if (outcome->kind != RunOutcome::Kind::Summary)
+    {
+        ShowRunOutcome(*outcome);
+        return nullptr;
+    }
+    return &*outcome;
 }

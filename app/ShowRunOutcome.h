@@ -4,6 +4,14 @@
 // one box, before this returns.
 #pragma once
 
-struct RunOutcome;
+#include <optional>
+
+#include "engine/run/RunOutcome.h"
 
 void ShowRunOutcome(const RunOutcome& outcome);
+
+// For a window that shows a search's groups at its end: the outcome, when the run
+// reached its summary. Otherwise nothing, once what there is to say has been shown:
+// what a run without a summary logged, with its headline; what was logged when the
+// run could not start; nothing for a cancelled run.
+const RunOutcome* SearchSummary(const std::optional<RunOutcome>& outcome);

@@ -432,18 +432,10 @@ void ReviewFrame::OnKey(wxKeyEvent& event)
 
 void ReviewFrame::OnClose(wxCloseEvent& event)
 {
-    // The clean-up's worker reports to this window: it is stopped (the copy being
-    // checked stays where it is), and the window closes once it has ended.
-    if (m_session->IsRunning())
-    {
-        m_session->RequestCancel();
-        if (event.CanVeto())
-        {
-            m_closeAfterRun = true;
-            event.Veto();
-            return;
-        }
-    }
+    // A clean-up is stopped (the copy being checked stays where it is), and the window
+    // closes once it has ended.
+    if (m_session->PutOffClose(event))
+        return;
     SavePreferences();
     event.Skip();
 }

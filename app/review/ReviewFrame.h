@@ -121,7 +121,6 @@ private:
     DetailsPane* m_details = nullptr;  // shown from the View menu
     wxMenuItem* m_selectedOnly = nullptr;
     std::unique_ptr<RunSession> m_session;
-    bool m_closeAfterRun = false;  // closed while a clean-up ran
     int m_sortColumn = -1;
     bool m_sortAscending = true;
 };

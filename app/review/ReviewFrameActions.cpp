@@ -84,11 +84,8 @@ void ReviewFrame::CleanUpEnded(CleanUpJob::Action action, const CleanUpOutcome& 
     }
     ShowTotals();
     AfterCleanUp(resolved);
-    if (m_closeAfterRun)
-    {
-        Close();
+    if (m_session->ClosingAfterJob())
         return;
-    }
 
     const ActWords words = WordsOf(action);
     wxString summary = wxString::Format(words.done, FileCount(outcome.handled) + " (" +
@@ -124,11 +121,8 @@ void ReviewFrame::UndoEnded(const RestoreOutcome& outcome)
     m_lastTrashed = std::move(left);
     ShowTotals();
     Say(wxString());
-    if (m_closeAfterRun)
-    {
-        Close();
+    if (m_session->ClosingAfterJob())
         return;
-    }
 
     wxString summary = wxString::Format("Put back %s from the trash.", FileCount(outcome.restored));
     if (outcome.leftInTrash > 0)

@@ -31,28 +31,16 @@ void ReviewFrame::SearchAgain()
         [this](std::optional<RunOutcome> outcome) { SearchEnded(std::move(outcome)); });
 }
 
-void ReviewFrame::SearchEnded(std::optional<RunOutcome> outcome)
+void ReviewFrame::SearchEnded(std::optional<RunOutcome> ended)
 {
-    if (m_closeAfterRun)
-    {
-        Close();
+    if (m_session->ClosingAfterJob())
         return;
-    }
-    // Nothing came back: the thread could not start, which is logged.
-    if (!outcome || outcome->kind == RunOutcome::Kind::Cancelled)
-    {
-        wxLog::FlushActive();
+    const RunOutcome* outcome = SearchSummary(ended);
+    if (!outcome)
         return;
-    }
-    if (outcome->kind != RunOutcome::Kind::Summary)
-    {
-        ShowRunOutcome(*outcome);
-        return;
-    }
     m_result.filesSearched = outcome->filesSearched;
     m_result.skipped = outcome->skipped;
-    if (outcome->groups)
-        m_result.groups = outcome->groups;
+    m_result.groups = outcome->groups ? outcome->groups : std::make_shared<const ResultGroups>();
     ShowGroups(m_result.groups);
     Say(wxString::Format("Searched %s files again.", GroupedNumber(outcome->filesSearched)));
     // What could not be read, after the groups are in sight.

@@ -331,20 +331,14 @@ bool SearchFrame::StartSearch()
         [this, job](std::optional<RunOutcome> outcome) { SearchEnded(job, std::move(outcome)); });
 }
 
-void SearchFrame::SearchEnded(const SearchJob& job, std::optional<RunOutcome> outcome)
+void SearchFrame::SearchEnded(const SearchJob& job, std::optional<RunOutcome> ended)
 {
-    if (m_closeAfterRun)
-    {
-        Close();
+    if (m_session->ClosingAfterJob())
         return;
-    }
-    // Nothing came back: the thread could not start, which is logged.
-    if (!outcome || outcome->kind == RunOutcome::Kind::Cancelled)
-    {
-        wxLog::FlushActive();
+    const RunOutcome* outcome = SearchSummary(ended);
+    if (!outcome)
         return;
-    }
-    if (outcome->kind != RunOutcome::Kind::Summary || !outcome->groups || outcome->groups->empty())
+    if (!outcome->groups || outcome->groups->empty())
     {
         ShowRunOutcome(*outcome);
         return;
@@ -354,7 +348,8 @@ void SearchFrame::SearchEnded(const SearchJob& job, std::optional<RunOutcome> ou
                                ? "Search of " + zsFileCommon::DisplayName(folders.front().path,
                                                                           zsFileCommon::NameForm::Visible)
                                : wxString::Format("Search of %zu folders", folders.size());
-    auto* review = new ReviewFrame(GetParent(), title, SearchResult{job, outcome->filesSearched, outcome->skipped, outcome->groups});
+    auto* review = new ReviewFrame(GetParent(), title,
+                                   SearchResult{job, outcome->filesSearched, outcome->skipped, outcome->groups});
     m_lastReview = review->GetId();
     review->Show();
     // What could not be read, after the groups are in sight.
@@ -382,17 +377,8 @@ void SearchFrame::SavePreferences() const
 
 void SearchFrame::OnClose(wxCloseEvent& event)
 {
-    if (m_session->IsRunning())
-    {
-        m_session->RequestCancel();
-        if (event.CanVeto())
-        {
-            m_closeAfterRun = true;
-            event.Veto();
-            return;
-        }
-        m_session->CancelAndWait();
-    }
+    if (m_session->PutOffClose(event))
+        return;
     SavePreferences();
     event.Skip();
 }

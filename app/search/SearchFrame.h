@@ -79,6 +79,5 @@ private:
     wxCheckBox* m_digestCache = nullptr;
 
     std::unique_ptr<RunSession> m_session;
-    bool m_closeAfterRun = false;
     wxWindowID m_lastReview = wxID_NONE;
 };
