@@ -30,4 +30,6 @@ check "twinlode: unknown option '--bogus'" --bogus
 check "twinlode: unknown option '-x'" -x report.json
 check "twinlode: only one report can be opened: 'b.json'" a.json b.json
 check "twinlode: unknown option '--bogus'" --display="$DISPLAY" --bogus
+check "twinlode: --new-search opens no report: 'r.json'" --new-search r.json
+check "twinlode: --new-search opens no report: 'r.json'" r.json --new-search
 exit $failed
