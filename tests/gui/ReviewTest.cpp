@@ -221,6 +221,7 @@ TEST_F(ReviewTest, TheDetailsPaneShowsTheSelectedFileAsItIsNow)
     wxUIActionSimulator mouse;
     mouse.MouseMove(frame.View()->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)));
     mouse.MouseClick();
+    mouse.MouseMove(0, 0);  // off the list, for the tests after this one
     ASSERT_TRUE(guitest::PumpUntil([&] { return frame.Details()->Facts().StartsWith(Tree("b/three.txt")); }));
     EXPECT_TRUE(frame.Details()->Facts().Contains("Size: 15 B (15 bytes)")) << frame.Details()->Facts();
     EXPECT_EQ(frame.Details()->TextPreview(), "three of a kind");
@@ -321,6 +322,9 @@ TEST_F(ReviewTest, ARuleRedrawsEveryBoxItChanged)
     const unsigned keptRow = model.GetRow(model.FileItem(model.Selection().FirstFile(g)));
     const unsigned copyRow = model.GetRow(model.FileItem(model.Selection().FirstFile(g) + 1));
     const auto drawn = [&](unsigned row) { return DrawnCell(view, row, ReviewModel::kMark); };
+    // The pointer, where an earlier test left it on the shared display, would light up
+    // the row under it whenever the list draws it.
+    wxUIActionSimulator().MouseMove(0, 0);
     // Drawn once, then left alone: what is on the display is what stays there.
     ASSERT_TRUE(guitest::PumpUntil([&] { return !drawn(copyRow).empty() && drawn(copyRow) == drawn(keptRow); }));
     wxMilliSleep(200);
