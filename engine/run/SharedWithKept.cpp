@@ -13,13 +13,16 @@
 
 namespace
 {
-// The file at `path`, open to read, when it is still the file measured as `id`.
-FileDescriptor OpenMeasured(const std::string& path, const FileId& id)
+// The file at `path`, open to read, with its device and inode in `id`: when `measured`
+// holds a key (a run that keeps keys), only while it is still the file measured then.
+FileDescriptor OpenMeasured(const std::string& path, const FileId& measured, FileId& id)
 {
     FileDescriptor fd(open(path.c_str(), kReadFlags | O_CLOEXEC));
     struct stat st;
-    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != id.device ||
-        st.st_ino != id.inode)
+    if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return FileDescriptor();
+    id = FileId{st.st_dev, st.st_ino};
+    if (measured != FileId{} && measured != id)
         return FileDescriptor();
     return fd;
 }
@@ -27,27 +30,30 @@ FileDescriptor OpenMeasured(const std::string& path, const FileId& id)
 
 void KeepSharedWithKept(FileEntries& groups)
 {
-    std::unordered_map<std::uint64_t, bool> canShare;  // per device
+    // Per folder: a run that keeps no keys does not know a file's device without
+    // asking, and a folder's file system is asked once, never a file's.
+    std::vector<std::int8_t> canShare(groups.FolderCount(), -1);
     std::vector<FileEntries::SharedBytes> shared;
     for (std::size_t first = 0; first < groups.size();)
     {
         std::size_t end = first + 1;
         while (end < groups.size() && !groups.StartsGroup(end))
             ++end;
-        const FileId kept = groups.KeyOf(groups[first]).id;
-        auto known = canShare.find(kept.device);
-        if (known == canShare.end())
-            known = canShare.emplace(kept.device, FileSystemCanShare(groups.Path(first))).first;
+        std::int8_t& known = canShare[groups[first].folder];
+        if (known < 0)
+            known = FileSystemCanShare(std::string(groups.FolderBytes(groups[first])));
+        FileId kept{};
         FileDescriptor keptFd;
-        if (known->second && groups[first].size > 0)
-            keptFd = OpenMeasured(groups.Path(first), kept);
+        if (known && groups[first].size > 0)
+            keptFd = OpenMeasured(groups.Path(first), groups.KeyOf(groups[first]).id, kept);
         for (std::size_t i = first + 1; keptFd.valid() && i < end; ++i)
         {
-            const FileId id = groups.KeyOf(groups[i]).id;
-            if (groups.IsReference(groups[i]) || id.device != kept.device || id == kept)
+            if (groups.IsReference(groups[i]))
                 continue;
-            const FileDescriptor copy = OpenMeasured(groups.Path(i), id);
-            if (!copy.valid())
+            FileId id{};
+            const FileDescriptor copy = OpenMeasured(groups.Path(i), groups.KeyOf(groups[i]).id, id);
+            // Places on the device compare only within one file system.
+            if (!copy.valid() || id.device != kept.device || id == kept)
                 continue;
             const std::uint64_t bytes = std::min(SharedBytes(keptFd.get(), copy.get()), groups[i].size);
             if (bytes > 0)

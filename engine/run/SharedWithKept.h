@@ -8,8 +8,9 @@
 
 // Keeps (FileEntries::KeepSharedBytes) the bytes each copy of a group shares with the
 // group's first file, the one it keeps (its first reference, the references listed
-// first). Only files on the kept file's device are looked at, and only where that
-// device's file system can share storage: asked once per device, so a search on a file
-// system that cannot share opens no file here. A file that is no longer the one the
-// search measured shares nothing.
+// first). Only groups whose kept file lies where the file system can share storage are
+// looked at (asked once per folder that holds a kept file, so a search on a file
+// system that cannot share opens no file here), and only copies on the kept file's
+// device. Where the run kept the files' keys, a file that is no longer the one it
+// measured shares nothing.
 void KeepSharedWithKept(FileEntries& groups);

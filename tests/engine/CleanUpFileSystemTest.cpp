@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/clean/CleanSelection.h"
+#include "engine/job/HumanUnits.h"
 #include "engine/report/ReadResult.h"
 #include "tests/engine/CleanUpFixture.h"
 #include "tests/support/MountedFileSystem.h"
@@ -193,6 +194,10 @@ TEST_F(CleanUpFileSystemTest, BytesAlreadySharedAreNotReclaimable)
             const std::string report = Report(tree);
             const nlohmann::json json = nlohmann::json::parse(testfiles::ReadFile(report));
             EXPECT_EQ(json["reclaimable_bytes"].get<std::uint64_t>(), row.reclaimable);
+            const Streams search = Cli("--reference '" + tree + "/ref' '" + tree + "/copies' '" + tree + ".csv'");
+            EXPECT_NE(search.err.find(", 1 redundant copy, " + ByteSizeText(row.reclaimable) + " reclaimable\n"),
+                      std::string::npos)
+                << search.err;
             // Ordinary copies keep the bytes of their results.
             const nlohmann::json& copy = json["groups"][0]["files"][1];
             EXPECT_EQ(copy.contains("shared_bytes"), row.reclaimable != kSize) << copy.dump();
