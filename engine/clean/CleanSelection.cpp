@@ -87,18 +87,23 @@ Trouble CleanSelection::Unmarkable(std::size_t file) const
 
 std::uint64_t CleanSelection::Reclaimable(std::size_t g) const
 {
-    std::uint64_t copies = 0;
+    std::uint64_t copies = 0, bytes = 0, mostOwn = 0;
     bool hasReference = false;
     for (std::size_t f = m_first[g]; f < m_first[g + 1]; ++f)
     {
         if (!Keepable(f) || m_state[f] == State::Linked || m_state[f] == State::Shared)
             continue;
         hasReference = hasReference || m_files[f]->reference;
-        copies += !m_files[f]->reference;
+        if (m_files[f]->reference)
+            continue;
+        // Bytes a copy already shares with the file kept are not freed with it.
+        const std::uint64_t own = m_files[f]->key.size - m_files[f]->sharedBytes;
+        ++copies;
+        bytes += own;
+        mostOwn = std::max(mostOwn, own);
     }
-    if (!hasReference && copies > 0)
-        --copies;  // IsRedundantCopy: the one file kept
-    return copies * (Group(g).files.empty() ? 0 : Group(g).files.front().key.size);
+    // IsRedundantCopy: the one file kept, which shares nothing with itself.
+    return !hasReference && copies > 0 ? bytes - mostOwn : bytes;
 }
 
 std::optional<std::size_t> CleanSelection::Kept(std::size_t g) const { return KeptOn(g, std::nullopt); }

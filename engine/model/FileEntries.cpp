@@ -42,6 +42,7 @@ void FileEntries::Clear()
     m_reference.clear();
     m_startFolders.clear();
     m_keys.clear();
+    m_sharedBytes.clear();
     m_otherNames.clear();
     m_names.clear();
     m_entries.clear();
@@ -192,6 +193,19 @@ FileEntries::Entry::Measured FileEntries::KeyOf(const Entry& e) const
     const auto kept = std::lower_bound(m_keys.begin(), m_keys.end(), e.nameOffset,
                                        [](const KeptKey& k, std::uint64_t offset) { return k.first < offset; });
     return kept != m_keys.end() && kept->first == e.nameOffset ? kept->second : Entry::Measured{};
+}
+
+void FileEntries::KeepSharedBytes(std::vector<SharedBytes> shared)
+{
+    std::sort(shared.begin(), shared.end());
+    m_sharedBytes = std::move(shared);
+}
+
+std::uint64_t FileEntries::SharedBytesOf(const Entry& e) const
+{
+    const auto kept = std::lower_bound(m_sharedBytes.begin(), m_sharedBytes.end(), e.nameOffset,
+                                       [](const SharedBytes& s, std::uint64_t offset) { return s.first < offset; });
+    return kept != m_sharedBytes.end() && kept->first == e.nameOffset ? kept->second : 0;
 }
 
 bool FileEntries::StartsGroup(std::size_t i) const

@@ -96,6 +96,11 @@ public:
     // listed in the order given.
     using OtherName = std::pair<std::uint64_t, Entry>;
     void KeepOtherNames(std::vector<OtherName> names);
+    // The bytes of a copy that already lie where the bytes of the file its group keeps
+    // lie (a reflink copy, a snapshot): freeing the copy would not free them. Each
+    // entry's name offset with its bytes, in any order; only entries with some.
+    using SharedBytes = std::pair<std::uint64_t, std::uint64_t>;
+    void KeepSharedBytes(std::vector<SharedBytes> shared);
 
     // --- working access ---
     std::size_t size() const { return m_entries.size(); }
@@ -129,6 +134,8 @@ public:
     bool IsReference(const Entry& e) const { return m_reference[e.folder]; }
     // The key kept by KeepKey (with the entry's size, the whole key); zero when none was kept.
     Entry::Measured KeyOf(const Entry& e) const;
+    // What KeepSharedBytes kept for the entry; 0 when nothing was.
+    std::uint64_t SharedBytesOf(const Entry& e) const;
     // Byte order of the full paths, without building them.
     int ComparePaths(const Entry& a, const Entry& b) const;
     // The order a group lists its files in: by their start folders, as searched, then
@@ -158,6 +165,7 @@ private:
     // Sorted by the entry's name offset, which no two entries share: two thirds of what
     // a hash map took, at the end of the run, where its peak may be.
     std::vector<KeptKey> m_keys;
+    std::vector<SharedBytes> m_sharedBytes;  // sorted by the entry's name offset
     std::vector<OtherName> m_otherNames;  // sorted by the kept entry's name offset, then as given
     std::vector<Entry> m_entries;
 };

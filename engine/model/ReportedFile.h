@@ -4,6 +4,7 @@
 // choose among them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,4 +17,7 @@ struct ReportedFile
     FileKey key;
     // The file's other paths (hard links) in the searched folders, as listed.
     std::vector<std::string> otherNames;
+    // The bytes it already shares with the file its group kept when the search ran
+    // (the same places on the device): freeing it would not free them.
+    std::uint64_t sharedBytes = 0;
 };

@@ -18,7 +18,7 @@ ResultGroups GroupsOf(const FileEntries& entries)
         const FileEntries::Entry::Measured key = entries.KeyOf(entry);
         groups.back().files.push_back({entries.Path(i), entries.IsReference(entry),
                                        FileKey{key.id, entry.size, key.mtimeNs, key.ctimeNs},
-                                       entries.OtherNamesOf(entry)});
+                                       entries.OtherNamesOf(entry), entries.SharedBytesOf(entry)});
     }
     return groups;
 }
@@ -43,6 +43,7 @@ FileEntries EntriesOf(const ResultGroups& groups)
     };
     std::vector<FileEntries::KeptKey> keys;
     std::vector<FileEntries::OtherName> otherNames;
+    std::vector<FileEntries::SharedBytes> shared;
     for (const ReportedGroup& group : groups)
         for (const ReportedFile& file : group.files)
         {
@@ -51,6 +52,8 @@ FileEntries EntriesOf(const ResultGroups& groups)
             entry.digest = group.digest;
             const std::uint64_t kept = entry.nameOffset;
             keys.emplace_back(kept, FileEntries::Entry::Measured{file.key.id, file.key.mtimeNs, file.key.ctimeNs});
+            if (file.sharedBytes > 0)
+                shared.emplace_back(kept, file.sharedBytes);
             // A name is added as a file for its place in the name arena, then taken
             // off the list: it is no entry of its own.
             for (const std::string& name : file.otherNames)
@@ -61,5 +64,6 @@ FileEntries EntriesOf(const ResultGroups& groups)
         }
     entries.KeepKeys(std::move(keys));
     entries.KeepOtherNames(std::move(otherNames));
+    entries.KeepSharedBytes(std::move(shared));
     return entries;
 }

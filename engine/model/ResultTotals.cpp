@@ -22,7 +22,7 @@ ResultTotals ComputeTotals(const FileEntries& entries)
             if (!IsRedundantCopy(entries.IsReference(entries[i]), !hasReference && i == first))
                 continue;
             ++totals.redundantCopies;
-            totals.reclaimableBytes += entries[i].size;  // a copy's size is its group's size
+            totals.reclaimableBytes += entries[i].size - entries.SharedBytesOf(entries[i]);
         }
         first = end;
     }

@@ -5,6 +5,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -54,4 +55,31 @@ bool SharesAllExtents(int a, int b)
 {
     std::vector<Extent> one, two;
     return ExtentsOf(a, one) && ExtentsOf(b, two) && !one.empty() && one == two;
+}
+
+std::uint64_t SharedBytes(int kept, int copy)
+{
+    std::vector<Extent> places, copyExtents;
+    if (!ExtentsOf(kept, places) || !ExtentsOf(copy, copyExtents))
+        return 0;
+    // The kept file's places as disjoint runs in device order: a file may share
+    // extents within itself, and each byte of the copy counts once.
+    std::sort(places.begin(), places.end(),
+              [](const Extent& a, const Extent& b) { return a.physical < b.physical; });
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;  // [begin, end)
+    for (const Extent& e : places)
+        if (!runs.empty() && e.physical <= runs.back().second)
+            runs.back().second = std::max(runs.back().second, e.physical + e.length);
+        else
+            runs.emplace_back(e.physical, e.physical + e.length);
+    std::uint64_t shared = 0;
+    for (const Extent& c : copyExtents)
+    {
+        const std::uint64_t end = c.physical + c.length;
+        auto run = std::upper_bound(runs.begin(), runs.end(), c.physical,
+                                    [](std::uint64_t at, const auto& r) { return at < r.second; });
+        for (; run != runs.end() && run->first < end; ++run)
+            shared += std::min(end, run->second) - std::max(c.physical, run->first);
+    }
+    return shared;
 }

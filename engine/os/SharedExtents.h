@@ -26,3 +26,8 @@ bool ExtentsOf(int fd, std::vector<Extent>& extents);
 
 // Whether the open files `a` and `b` lie wholly at the same places on the device.
 bool SharesAllExtents(int a, int b);
+
+// How many bytes of the open file `copy` lie at places on the device where bytes of the
+// open file `kept` lie too, wherever in either file: what sharing `copy` with `kept`
+// would not free. 0 where the file system cannot tell for either file.
+std::uint64_t SharedBytes(int kept, int copy);

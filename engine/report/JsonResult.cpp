@@ -20,7 +20,9 @@
 // found it, so that a later step can tell whether the file changed since. A file reached
 // by other paths in the searched folders (hard links) lists them after its key, as
 // "other_names": [{"path": ...}, ...], in the order a group lists files; a file with
-// none has no such key.
+// none has no such key. A copy whose bytes already lie, in part or whole, where those
+// of the file its group keeps lie (a reflink copy, a snapshot) says how many as
+// "shared_bytes" last; the totals do not count them as reclaimable.
 //
 // Files are written one by one, so memory stays flat however large the result is.
 // The PDF page orientation is no option of a search and stays out of it.
@@ -180,7 +182,12 @@ public:
         const std::vector<std::string> otherNames = m_groups.OtherNamesOf(entry);
         for (std::size_t k = 0; k < otherNames.size(); ++k)
             m_out << (k == 0 ? ", \"other_names\": [{" : ", {") << PathMembers("path", otherNames[k]) << "}";
-        m_out << (otherNames.empty() ? "}" : "]}");
+        if (!otherNames.empty())
+            m_out << "]";
+        // Only a copy that already shares storage with the file its group keeps has it.
+        if (const std::uint64_t shared = m_groups.SharedBytesOf(entry))
+            m_out << ", " << Member("shared_bytes", shared);
+        m_out << "}";
         return true;
     }
 

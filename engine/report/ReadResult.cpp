@@ -115,6 +115,12 @@ ReportedFile KeyedFileOf(const Json& file, const std::string& where)
     read.key.size = Unsigned(key, "size", inKey);
     read.key.mtimeNs = Signed(key, "mtime_ns", inKey);
     read.key.ctimeNs = Signed(key, "ctime_ns", inKey);
+    if (file.contains("shared_bytes"))
+    {
+        read.sharedBytes = Unsigned(file, "shared_bytes", where);
+        if (read.sharedBytes > read.key.size)
+            throw Refusal{where + " has a \"shared_bytes\" above its size"};
+    }
     return read;
 }
 
@@ -386,7 +392,7 @@ private:
         case Place::File:
             return key == "key"           ? Place::Key
                    : key == "other_names" ? Place::OtherNames
-                                          : kept({"path", "path_bytes", "reference"});
+                                          : kept({"path", "path_bytes", "reference", "shared_bytes"});
         case Place::Key: return kept({"device", "inode", "size", "mtime_ns", "ctime_ns"});
         case Place::OtherName: return kept({"path", "path_bytes"});
         case Place::SkippedItem: return kept({"path", "path_bytes", "reason"});

@@ -12,6 +12,7 @@
 #include "engine/model/ResultTotals.h"
 #include "engine/os/DescriptorLimit.h"
 #include "engine/report/ResultFile.h"
+#include "engine/run/SharedWithKept.h"
 
 namespace
 {
@@ -108,6 +109,8 @@ void WorkerThread::FindFiles()
         return;
     if (m_job.HasReferences())
         PutReferencesFirst(m_entries);
+    // The groups are final: the bytes that freeing a copy would not free are known now.
+    KeepSharedWithKept(m_entries);
 
     // Measured against the total of the step before: 99%, or 1% when nothing was hashed.
     BeginStep(Step::SaveResult, m_progressTotal);

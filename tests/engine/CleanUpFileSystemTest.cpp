@@ -8,6 +8,11 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/clean/CleanSelection.h"
+#include "engine/job/HumanUnits.h"
+#include "engine/report/ReadResult.h"
 #include "tests/engine/CleanUpFixture.h"
 #include "tests/support/MountedFileSystem.h"
 
@@ -155,6 +160,52 @@ TEST_F(CleanUpFileSystemTest, AReflinkCopyIsPassedOver)
                                    (*dry ? "" : "0 copies, 0 B; 0 left alone\n"));
         }
     }
+}
+
+// Bytes a copy already shares with the kept file are not reclaimable: neither in the
+// search's totals nor in what the report read back says clearing its group frees.
+TEST_F(CleanUpFileSystemTest, BytesAlreadySharedAreNotReclaimable)
+{
+    struct Row
+    {
+        const char* name;
+        std::string makeCopy;  // run in the tree: ref/k is the kept file, copies/c the copy
+        std::uint64_t reclaimable;
+    };
+    constexpr std::uint64_t kRewritten = 1 << 20;
+    const std::vector<Row> rows = {
+        {"reflink copy", "cp --reflink=always ref/k copies/c", 0},
+        {"plain copy", "cp --reflink=never ref/k copies/c", kSize},
+        // The same bytes written again over the first MiB lie in places of their own.
+        {"half-shared copy", "cp --reflink=always ref/k copies/c && dd if=ref/k of=copies/c bs=1M count=1 conv=notrunc status=none",
+         kRewritten},
+    };
+    int n = 0;
+    for (const Kind kind : {Kind::Btrfs, Kind::Xfs})
+        for (const Row& row : rows)
+        {
+            SCOPED_TRACE(std::string(MountedFileSystem::Name(kind)) + " " + row.name);
+            std::unique_ptr<MountedFileSystem> mounted;
+            const std::string tree = TreeOn(kind, mounted, 100 + ++n);
+            if (tree.empty())
+                continue;
+            ASSERT_EQ(testfiles::RunCommand("cd '" + tree + "' && rm copies/c && " + row.makeCopy + " && echo ok"),
+                      "ok\n");
+            const std::string report = Report(tree);
+            const nlohmann::json json = nlohmann::json::parse(testfiles::ReadFile(report));
+            EXPECT_EQ(json["reclaimable_bytes"].get<std::uint64_t>(), row.reclaimable);
+            const Streams search = Cli("--reference '" + tree + "/ref' '" + tree + "/copies' '" + tree + ".csv'");
+            EXPECT_NE(search.err.find(", 1 redundant copy, " + ByteSizeText(row.reclaimable) + " reclaimable\n"),
+                      std::string::npos)
+                << search.err;
+            // Ordinary copies keep the bytes of their results.
+            const nlohmann::json& copy = json["groups"][0]["files"][1];
+            EXPECT_EQ(copy.contains("shared_bytes"), row.reclaimable != kSize) << copy.dump();
+            SearchResult result;
+            ASSERT_FALSE(ReadResult(report, result));
+            const CleanSelection selection(result.groups, [](const std::string&) { return false; });
+            EXPECT_EQ(selection.Reclaimable(0), row.reclaimable);
+        }
 }
 
 // The dry run meets what the real run meets, without changing anything: a real run

@@ -98,6 +98,10 @@ TEST_F(ReadResultTest, MembersItDoesNotKnowAreSkippedAndThoseItListsAreChecked)
          "skipped item 1 is not an object"},
         {"a start folder without its role", {{"\"reference\": true}", "\"reference\": \"yes\"}"}},
          "start folder 1 has no valid \"reference\""},
+        {"bytes shared with the kept file that are no number", {{"\"files\": [{", "\"files\": [{\"shared_bytes\": \"4\", "}},
+         "group 1, file 1 has no valid \"shared_bytes\""},
+        {"more bytes shared with the kept file than the file has", {{"\"files\": [{", "\"files\": [{\"shared_bytes\": 5, "}},
+         "group 1, file 1 has a \"shared_bytes\" above its size"},
         // The faults of the groups come first, as they did when only the groups were read.
         {"a fault of a group and one of the options",
          {{"\"hidden\":true", "\"hidden\":1"}, {"\"ctime_ns\"", "\"ctime\""}},
