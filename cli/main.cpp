@@ -118,6 +118,22 @@ RecordWords WordsFor(CleanUpJob::Action action)
     return {"trash ", "trashed ", " (kept ", ")", "Moved ", " to the trash."};
 }
 
+// The end of a clean-up or a restore: a dry run's totals are its record, on stdout; a
+// real run's go to stderr (unless quiet), and stdout ends with the summary line, which
+// says when the run was stopped.
+void SayTotals(bool dryRun, bool quiet, const std::string& totals, bool stopped, const std::string& summary)
+{
+    if (dryRun)
+    {
+        WriteOut(stdout, wxString::FromUTF8(totals));
+        return;
+    }
+    if (!quiet)
+        WriteOut(stderr, wxString::FromUTF8(totals));
+    fflush(stderr);
+    WriteOut(stdout, wxString::FromUTF8((stopped ? "Stopped. " : "") + summary + "\n"));
+}
+
 // A clean-up from a JSON result: stdout gets a record of what was done (in a dry run,
 // what would be), stderr the files left alone with their reasons and the totals.
 ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
@@ -161,17 +177,8 @@ ExitStatus CleanUpFromReport(const CleanUpJob& job, bool quiet)
                                             "\n"));
     const std::string totals = Copies(outcome.handled) + ", " + ByteSizeText(outcome.handledBytes) + "; " +
                                GroupedNumber(outcome.leftAlone) + " left alone\n";
-    if (job.dryRun)
-        WriteOut(stdout, wxString::FromUTF8(totals));
-    else
-    {
-        if (!quiet)
-            WriteOut(stderr, wxString::FromUTF8(totals));
-        fflush(stderr);
-        const bool stopped = outcome.kind == CleanUpOutcome::Kind::Interrupted;
-        WriteOut(stdout, wxString::FromUTF8((stopped ? "Stopped. " : "") + (words.summary + Copies(outcome.handled)) +
-                                            words.summaryEnd + "\n"));
-    }
+    SayTotals(job.dryRun, quiet, totals, outcome.kind == CleanUpOutcome::Kind::Interrupted,
+              words.summary + Copies(outcome.handled) + words.summaryEnd);
     if (outcome.kind == CleanUpOutcome::Kind::Interrupted)
         return kCancelled;
     return outcome.leftAlone == 0 ? kSummary : kIncomplete;
@@ -202,17 +209,8 @@ ExitStatus RestoreReport(const RestoreJob& job, bool quiet)
     const std::string totals = Files(outcome.restored) + (job.dryRun ? " to restore; " : " restored; ") +
                                GroupedNumber(outcome.leftInTrash) + " left in the trash; " +
                                GroupedNumber(outcome.notInTrash) + " not in a trash\n";
-    if (job.dryRun)
-        WriteOut(stdout, wxString::FromUTF8(totals));
-    else
-    {
-        if (!quiet)
-            WriteOut(stderr, wxString::FromUTF8(totals));
-        fflush(stderr);
-        const bool stopped = outcome.kind == RestoreOutcome::Kind::Interrupted;
-        WriteOut(stdout, wxString::FromUTF8((stopped ? "Stopped. Restored " : "Restored ") + Files(outcome.restored) +
-                                            " from the trash.\n"));
-    }
+    SayTotals(job.dryRun, quiet, totals, outcome.kind == RestoreOutcome::Kind::Interrupted,
+              "Restored " + Files(outcome.restored) + " from the trash.");
     if (outcome.kind == RestoreOutcome::Kind::Interrupted)
         return kCancelled;
     return outcome.leftInTrash == 0 ? kSummary : kIncomplete;

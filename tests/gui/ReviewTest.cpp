@@ -178,6 +178,7 @@ TEST_F(ReviewTest, UndoPutsBackWhatWasMovedAndLeavesAFileWhoseNameIsTaken)
     RealDialogs boxes;
     CleanUp(CleanUpJob::Action::Trash, boxes);
     ASSERT_EQ(Rows(), std::vector<std::string>{});
+    EXPECT_EQ(ControlRows(frame.View()), 0u);
     Write("pair-b/one.txt", "a new file here");
 
     frame.UndoMoveToTrash();
@@ -194,6 +195,8 @@ TEST_F(ReviewTest, UndoPutsBackWhatWasMovedAndLeavesAFileWhoseNameIsTaken)
     EXPECT_EQ(frame.StatusText(), "2 groups, 0 files marked, 0 B to free");
     const std::vector<std::string> rows = Rows();
     EXPECT_EQ(std::count(rows.begin(), rows.end(), "group"), 2);
+    // The list itself shows them again, not its empty rows of before.
+    EXPECT_EQ(ControlRows(frame.View()), rows.size());
 
     // Tried again, the file still cannot go back, and nothing else moves.
     frame.UndoMoveToTrash();

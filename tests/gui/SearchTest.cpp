@@ -20,6 +20,7 @@
 #include "app/search/SearchFrame.h"
 #include "engine/report/ReadResult.h"
 #include "tests/gui/GuiTestSupport.h"
+#include "tests/support/DrawnCells.h"
 #include "tests/support/ReadBack.h"
 #include "tests/support/RealDialogs.h"
 #include "tests/support/TestFiles.h"
@@ -253,6 +254,8 @@ TEST_F(SearchTest, SearchAgainAfterACleanUpShowsFewerGroupsAndKeepsTheMarksOfUnc
             stillMarked.push_back(again.Selection().File(f).path);
     EXPECT_EQ(stillMarked, std::vector<std::string>{Path("downloads/c.txt")});
     EXPECT_EQ(review.StatusText(), "2 groups, 1 file marked, 15 B to free");
+    // The list itself shows the new groups: two group rows and their five files.
+    EXPECT_EQ(ControlRows(review.View()), 7u);
 }
 
 // Save Report As writes what the command line writes for the same folders and options,

@@ -28,3 +28,9 @@ std::vector<std::uint8_t> DrawnCell(wxDataViewCtrl* view, unsigned row, unsigned
     g_object_unref(pixels);
     return rgb;
 }
+
+unsigned ControlRows(wxDataViewCtrl* view)
+{
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(view->GtkGetTreeView()));
+    return model ? static_cast<unsigned>(gtk_tree_model_iter_n_children(model, nullptr)) : 0;
+}
